@@ -1,0 +1,106 @@
+#include "foundation/args.h"
+
+StringList argument_pieces(Arena *arena, int count, char **vector) {
+  StringList pieces = {};
+  for (int i = 1; i < count; ++i) {
+    String argument = string_from_cstring(vector[i]);
+    u64 start = 0;
+    bool skipping = false;
+    for (u64 p = 0; p <= argument.size; ++p) {
+      bool at_end = p == argument.size;
+      u8 c = at_end ? 0 : argument.data[p];
+      if (skipping) {
+        if (!at_end && char_is_space(c)) continue;
+        skipping = false;
+        start = p;
+        if (at_end) break;
+      }
+      if (at_end || c == ' ' || c == '"') {
+        list_push(arena, &pieces, String{argument.data + start, p - start});
+        start = p + 1;
+        if (c == ' ') skipping = true;
+      }
+    }
+  }
+  return pieces;
+}
+
+static ArgEntry *arg_table_add(Arena *arena, ArgTable *table, String key) {
+  ArgEntry *entry = PUSH_STRUCT(arena, ArgEntry);
+  entry->key = key;
+  ArgBucket *bucket = &table->buckets[string_hash(key) % table->bucket_count];
+  SLL_QUEUE_PUSH(bucket->first, bucket->last, entry);
+  return entry;
+}
+
+static void append_value_parts(Arena *arena, ArgEntry *entry, String piece) {
+  static const u8 comma = ',';
+  StringList parts = string_split(arena, piece, &comma, 1, SplitKeepEmpty);
+  list_concat(&entry->value_pieces, &parts);
+}
+
+static bool ends_with_comma(String s) { return s.size && s.data[s.size - 1] == ','; }
+
+ArgTable arg_table_build(Arena *arena, const StringList *pieces) {
+  ArgTable table = {};
+  table.bucket_count = ARG_TABLE_BUCKETS;
+  table.buckets = PUSH_ARRAY(arena, ArgBucket, ARG_TABLE_BUCKETS);
+  ArgEntry *open = 0;
+  for (StringNode *node = pieces->first; node; node = node->next) {
+    String piece = trim(node->string);
+    if (open) {
+      append_value_parts(arena, open, piece);
+      if (!ends_with_comma(piece)) open = 0;
+      continue;
+    }
+    if (string_starts_with(piece, S("--"))) {
+      piece = string_skip(piece, 2);
+    } else if (string_starts_with(piece, S("-"))) {
+      piece = string_skip(piece, 1);
+    }
+    u64 colon = string_find(piece, S(":"), 0, 0);
+    u64 equals = string_find(piece, S("="), 0, 0);
+    u64 cut = MIN(colon, equals);
+    String name = string_prefix(piece, cut);
+    String value = cut < piece.size ? string_skip(piece, cut + 1) : String{};
+    ArgEntry *entry = arg_table_add(arena, &table, name);
+    if (value.size) list_push(arena, &entry->value_pieces, value);
+    if (cut < piece.size && (value.size == 0 || ends_with_comma(value))) open = entry;
+  }
+  JoinParts comma = {{}, S(","), {}};
+  for (u64 b = 0; b < table.bucket_count; ++b) {
+    for (ArgEntry *entry = table.buckets[b].first; entry; entry = entry->next) {
+      if (entry->value_pieces.count == 1) {
+        entry->value = entry->value_pieces.first->string;
+      } else if (entry->value_pieces.count > 1) {
+        entry->value = string_join(arena, &entry->value_pieces, &comma);
+      }
+    }
+  }
+  return table;
+}
+
+ArgTable read_arguments(Arena *arena, int count, char **vector) {
+  StringList pieces = argument_pieces(arena, count, vector);
+  return arg_table_build(arena, &pieces);
+}
+
+static const ArgEntry *arg_find(const ArgTable *table, String name) {
+  if (!table->buckets) return 0;
+  for (ArgEntry *entry = table->buckets[string_hash(name) % table->bucket_count].first; entry; entry = entry->next) {
+    if (string_equal(entry->key, name)) return entry;
+  }
+  return 0;
+}
+
+String arg_value(const ArgTable *table, String name) {
+  const ArgEntry *entry = arg_find(table, name);
+  return entry ? entry->value : String{};
+}
+
+bool arg_flag(const ArgTable *table, String name) {
+  const ArgEntry *entry = arg_find(table, name);
+  if (!entry) return false;
+  if (entry->value.size == 0) return true;
+  return string_match(entry->value, S("true"), MatchCaseInsensitive) || string_equal(entry->value, S("1"));
+}

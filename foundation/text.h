@@ -1,0 +1,39 @@
+// Text conversions: UTF-8 and UTF-16, unsigned numbers, dates. All total:
+// bad input gives a replacement or a wrong number, never a failure.
+#pragma once
+
+#include "foundation/strings.h"
+
+#define CODE_POINT_INVALID 0xFFFFFFFFu
+
+struct DecodedCodePoint {
+  u32 code_point;
+  u32 consumed;
+};
+
+struct DateTime {
+  u16 year;
+  u8 month;
+  u8 day;
+  u8 hour;
+  u8 minute;
+  u8 second;
+};
+
+DecodedCodePoint utf8_decode(const u8 *bytes, u64 available);
+DecodedCodePoint utf16_decode(const u16 *units, u64 available);
+u32 utf8_encode(u8 *out, u32 code_point);
+u32 utf16_encode(u16 *out, u32 code_point);
+String utf16_to_utf8(Arena *arena, WideString wide);
+WideString utf8_to_utf16(Arena *arena, String s);
+
+// Class of a UTF-8 byte by its top five bits: 1 to 4 lead bytes, 0 a
+// continuation byte, 5 never valid.
+u8 utf8_class(u8 byte);
+
+u64 parse_unsigned(String s, u32 radix);
+String unsigned_to_string(Arena *arena, u64 value, u32 radix, u32 min_digits, u8 separator);
+
+String month_name(u32 month);
+DateTime parse_date(String s);
+String date_to_string(Arena *arena, DateTime date);

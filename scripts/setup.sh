@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a fresh machine lacks for building, running and
+# testing both programs. Safe to run again.
+set -euo pipefail
+packages=(cmake ninja-build g++ pkg-config libstb-dev libcurl4-openssl-dev libxxhash-dev
+          googletest libgtest-dev openssl python3 clang)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
