@@ -1,0 +1,85 @@
+// Files and folders: the thin layer between the system and the kernel's file
+// calls. Paths are UTF-8 Strings; each call copies its path into scratch
+// memory to terminate it. Results that outlive a call go into the arena the
+// caller passes. Nothing here prints: failures give the invalid handle, an
+// empty String, zero or false, and the caller decides.
+#pragma once
+
+#include "foundation/strings.h"
+
+// An open file. The invalid handle holds -1.
+struct FileHandle {
+  s64 fd;
+};
+
+enum FileOpenFlags : u32 {
+  FileOpenRead = 1,
+  FileOpenWrite = 2,
+  FileOpenCreate = 8,  // an existing file is replaced; without it the file must exist
+  FileOpenShareRead = 16,
+};
+
+// Last-write time: nanoseconds since 1970-01-01 UTC. Only equality and change
+// matter to the callers.
+struct FileProperties {
+  b32 is_folder;
+  u64 size;
+  u64 last_write_time;
+};
+
+struct FolderEntry {
+  String name;
+  FileProperties properties;
+};
+
+// The entries of one folder, read and sorted when the listing is opened.
+struct FolderListing {
+  FolderEntry *entries;
+  u64 count;
+  u64 next;
+  Arena *arena;  // holds the names
+};
+
+enum WriteFileFlags : u32 {
+  WriteFileCreateWithFolders = 2,  // create the file, making missing folders first
+  WriteFileMakeFolders = 4,
+  WriteFileReplace = 8,  // delete an existing file first, then create it
+};
+
+FileHandle file_open(u32 flags, String path);
+void file_close(FileHandle handle);
+bool file_valid(FileHandle handle);
+FileProperties file_properties(FileHandle handle);
+// Reads the bytes of range into a new buffer of range length; the String
+// holds the bytes actually read. Nothing is allocated for an invalid handle.
+String file_read(Arena *arena, FileHandle handle, IndexRange range);
+// Positional write of data at range.min; returns the bytes written.
+u64 file_write(FileHandle handle, IndexRange range, String data);
+
+String file_read_all(Arena *arena, String path);
+// True when at least one byte was written.
+bool file_write_all(String path, String data, u32 flags);
+bool file_exists(String path);
+bool file_delete(String path);
+bool folder_make(String path);
+// Makes every folder on the path of a file, the file name excluded.
+bool folders_make_for(String path);
+
+// Lists the folder that holds path (the part up to its last slash); a path
+// without a slash lists the current folder's entries whose names begin with
+// it. Entries come sorted: names compared with ASCII letters folded to upper
+// case, ties broken by the raw bytes. "." and names beginning with ".." are
+// left out.
+FolderListing folder_list_open(Arena *arena, String path);
+bool folder_list_next(Arena *arena, FolderListing *listing, FolderEntry *entry);
+// Properties of the file or folder at path (nothing is opened); zero when the
+// path does not exist.
+FileProperties path_properties(String path);
+// The current directory, "/" separated, no trailing slash (except for "/").
+String current_folder(Arena *arena);
+
+// A drive path ("C:...") or a path starting with "/" is returned unchanged;
+// any other path is appended to the current directory, its "." parts dropped
+// and each ".." removing the part before it (never climbing above the current
+// directory). Empty parts are kept.
+String make_absolute(Arena *arena, String path);
