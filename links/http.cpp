@@ -1,0 +1,526 @@
+// The HTTP request service on libcurl.
+//
+// Session: one curl share handle holds the cookie store of the whole run, so
+// the consent answer's cookies go out with every later request. It is opened
+// on the first request, never at process start, and lives until exit.
+//
+// Request: one easy handle per call. Redirects are followed here rather than
+// inside curl so that the policy (never from https to http, at most ten hops)
+// and the head of the last response are exactly what the caller sees. Time-
+// outs: connect (name resolution and TLS included) 5000 ms; sending and
+// receiving each give up after 2000 ms without progress.
+//
+// Service: a queue of URL checks, the URL table and the link report, and
+// processors - 1 (at least 1) workers that block on the queue forever.
+#include "links/http.h"
+
+#include <curl/curl.h>
+#include <stdlib.h>
+
+#include "foundation/format.h"
+#include "links/consent.h"
+#include "links/link_report.h"
+#include "platform/threads.h"
+
+//------------------------------------------------------------------------------
+// Session
+
+struct HttpSession {
+  CURLSH *share;
+  Mutex *locks[CURL_LOCK_DATA_LAST];
+  String ca_file;  // extra CA bundle to trust; empty for the system's only
+  bool ready;
+};
+
+static void share_lock(CURL *, curl_lock_data data, curl_lock_access, void *user) {
+  HttpSession *session = (HttpSession *)user;
+  mutex_lock(session->locks[data < CURL_LOCK_DATA_LAST ? data : 0]);
+}
+
+static void share_unlock(CURL *, curl_lock_data data, void *user) {
+  HttpSession *session = (HttpSession *)user;
+  mutex_unlock(session->locks[data < CURL_LOCK_DATA_LAST ? data : 0]);
+}
+
+static HttpSession *session_open(void) {
+  Arena *arena = arena_create_sized(KB(64), KB(4));
+  HttpSession *session = PUSH_STRUCT(arena, HttpSession);
+  for (u32 i = 0; i < CURL_LOCK_DATA_LAST; ++i) session->locks[i] = mutex_create();
+  if (const char *ca_file = getenv("ZET_CA_FILE")) session->ca_file = string_copy(arena, string_from_cstring(ca_file));
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return session;
+  session->share = curl_share_init();
+  if (!session->share) return session;
+  curl_share_setopt(session->share, CURLSHOPT_LOCKFUNC, share_lock);
+  curl_share_setopt(session->share, CURLSHOPT_UNLOCKFUNC, share_unlock);
+  curl_share_setopt(session->share, CURLSHOPT_USERDATA, session);
+  curl_share_setopt(session->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  curl_share_setopt(session->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  session->ready = true;
+  return session;
+}
+
+static HttpSession *session_get(void) {
+  static HttpSession *session = session_open();
+  return session;
+}
+
+//------------------------------------------------------------------------------
+// Failure kinds
+
+struct FailureRow {
+  u32 kind;
+  StringLiteral text;
+};
+
+static constexpr FailureRow kFailures[] = {
+    {FailureNone, ""},
+    {FailureSecure, "couldn't connect (HTTPS protocol)"},
+    {FailureResolve, ""},
+    {FailureProtocol, "wrong protocol used"},
+    {FailureTimeout, "timed out"},
+};
+
+String failure_text(u32 failure) {
+  if (failure >= ARRAY_COUNT(kFailures)) return String{};
+  return string_from_literal(kFailures[failure].text);
+}
+
+static u32 failure_from_curl(CURLcode code) {
+  switch (code) {
+    case CURLE_OK: return FailureNone;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED: return FailureSecure;
+    case CURLE_COULDNT_RESOLVE_HOST: return FailureResolve;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_UNSUPPORTED_PROTOCOL:  // also an HTTP/0.9 reply, i.e. no HTTP at all
+      return FailureProtocol;
+    case CURLE_OPERATION_TIMEDOUT: return FailureTimeout;
+    default: return FailureNone;
+  }
+}
+
+//------------------------------------------------------------------------------
+// Request target
+
+static constexpr StringLiteral kVerbs[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"};
+
+static String verb_of(u32 method) { return string_from_literal(kVerbs[method < ARRAY_COUNT(kVerbs) ? method : 0]); }
+
+struct SchemePort {
+  StringLiteral scheme;
+  u32 port;
+};
+
+static constexpr SchemePort kSchemePorts[] = {
+    {"https://", 443},
+    {"http://", 80},
+    {"ftp://", 21},
+    {"ssh://", 22},
+};
+
+static u32 port_of_scheme(String scheme) {
+  for (const SchemePort &row : kSchemePorts) {
+    if (string_match(string_from_literal(row.scheme), scheme, MatchCaseInsensitive)) return row.port;
+  }
+  return 443;
+}
+
+// 0 unless the text is a plain decimal number from 1 to 65535.
+static u32 port_of_text(String text) {
+  if (text.size == 0 || text.size > 5) return 0;
+  u32 value = 0;
+  for (u64 i = 0; i < text.size; ++i) {
+    if (!char_is_digit(text.data[i])) return 0;
+    value = value * 10 + (text.data[i] - '0');
+  }
+  return value <= 65535 ? value : 0;
+}
+
+static bool is_plain_http(String scheme) { return string_match(S("http://"), scheme, MatchCaseInsensitive); }
+static bool is_https(String scheme) { return string_match(S("https://"), scheme, MatchCaseInsensitive); }
+
+// Plain "http://" goes over plain HTTP on its port. Otherwise TLS is used for
+// "https://", and for every other scheme unless the request is exact.
+static bool uses_tls(String scheme, u32 exact) {
+  if (is_https(scheme)) return true;
+  if (is_plain_http(scheme)) return false;
+  return exact == 0;
+}
+
+static bool host_is_clean(String host) {
+  if (host.size == 0) return false;
+  for (u64 i = 0; i < host.size; ++i) {
+    u8 c = host.data[i];
+    if (c <= 0x20 || c == 0x7F || c == '@' || c == '\\' || c == '?' || c == '#') return false;
+  }
+  return true;
+}
+
+// Blanks, control bytes and bytes above 0x7E are percent-encoded, as a
+// browser does before sending a path.
+static String escaped_path(Arena *arena, String path) {
+  StringList pieces = {};
+  u64 run_start = 0;
+  for (u64 i = 0; i < path.size; ++i) {
+    u8 c = path.data[i];
+    if (c > 0x20 && c < 0x7F) continue;
+    list_push(arena, &pieces, substring(path, IndexRange{run_start, i}));
+    list_push_format(arena, &pieces, "%%%02X", (unsigned)c);
+    run_start = i + 1;
+  }
+  list_push(arena, &pieces, string_skip(path, run_start));
+  return string_join(arena, &pieces, 0);
+}
+
+// The address handed to the client: scheme by the TLS rule, host, port when
+// it is not the default of that scheme (or was written), and the path. Empty
+// when the URL cannot name a server.
+static String request_address(Arena *arena, String url, u32 exact) {
+  UrlParts parts = url_parts(url);
+  if (!host_is_clean(parts.host)) return String{};
+  u32 port = parts.port_text.size ? port_of_text(parts.port_text) : port_of_scheme(parts.scheme);
+  if (port == 0) return String{};
+  bool tls = uses_tls(parts.scheme, exact);
+  u32 default_port = tls ? 443 : 80;
+  String path = escaped_path(arena, parts.path);
+  if (path.size == 0 || path.data[0] != '/') path = string_format(arena, "/%S", path);
+  if (parts.port_text.size == 0 && port == default_port) {
+    return string_format(arena, "%s%S%S", tls ? "https://" : "http://", parts.host, path);
+  }
+  return string_format(arena, "%s%S:%u%S", tls ? "https://" : "http://", parts.host, port, path);
+}
+
+//------------------------------------------------------------------------------
+// Request headers
+
+static void push_header(Arena *arena, curl_slist **headers, String line) {
+  String terminated = string_copy(arena, line);
+  if (curl_slist *grown = curl_slist_append(*headers, (const char *)terminated.data)) *headers = grown;
+}
+
+static bool has_header(curl_slist *headers, String name) {
+  for (curl_slist *node = headers; node; node = node->next) {
+    if (string_starts_with(string_from_cstring(node->data), name, MatchCaseInsensitive)) return true;
+  }
+  return false;
+}
+
+// User-Agent, Content-Type when given, Accept, then the extra block without
+// its first line. Headers the client would add on its own (a form's content
+// type, "Expect") are switched off unless the caller gave them.
+static curl_slist *request_headers(Arena *arena, const RequestOptions *options) {
+  curl_slist *headers = 0;
+  push_header(arena, &headers, string_format(arena, "User-Agent: %S", options->user_agent));
+  if (options->content_type.size) {
+    push_header(arena, &headers, string_format(arena, "Content-Type: %S", options->content_type));
+  }
+  push_header(arena, &headers, string_format(arena, "Accept: %S", options->accept));
+  String rest = parse_status_line(options->extra_headers).rest;
+  while (rest.size) {
+    u64 end = string_find(rest, S("\r\n"), 0, 0);
+    String line = string_prefix(rest, end);
+    if (line.size) push_header(arena, &headers, line);
+    rest = string_skip(rest, end + 2);
+  }
+  if (!has_header(headers, S("Content-Type:"))) push_header(arena, &headers, S("Content-Type:"));
+  if (!has_header(headers, S("Expect:"))) push_header(arena, &headers, S("Expect:"));
+  return headers;
+}
+
+//------------------------------------------------------------------------------
+// Response collection
+
+struct ResponseSink {
+  Arena *arena;
+  StringList head_lines;
+  bool head_complete;
+  StringList body;
+  bool read_body;
+};
+
+static size_t on_header(char *data, size_t size, size_t count, void *user) {
+  ResponseSink *sink = (ResponseSink *)user;
+  u64 length = (u64)size * count;
+  String line = string_of(data, length);
+  while (line.size && (line.data[line.size - 1] == '\n' || line.data[line.size - 1] == '\r')) line.size -= 1;
+  if (string_starts_with(line, S("HTTP/"))) {
+    sink->head_lines = StringList{};
+    sink->head_complete = false;
+    sink->body = StringList{};
+  }
+  if (line.size == 0) {
+    sink->head_complete = true;
+  } else {
+    list_push_format(sink->arena, &sink->head_lines, "%S\r\n", line);
+  }
+  return length;
+}
+
+// Without read body the transfer ends at the first body byte.
+static size_t on_body(char *data, size_t size, size_t count, void *user) {
+  ResponseSink *sink = (ResponseSink *)user;
+  u64 length = (u64)size * count;
+  if (!sink->read_body) return 0;
+  list_push(sink->arena, &sink->body, string_copy(sink->arena, string_of(data, length)));
+  return length;
+}
+
+//------------------------------------------------------------------------------
+// Request
+
+#define HTTP_MAX_REDIRECTS 10
+
+static void set_method(CURL *curl, u32 method, String body) {
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, (const char *)0);
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  if (method == MethodHead) {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    return;
+  }
+  if (method == MethodPost || body.size) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)body.size);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.size ? (const char *)body.data : "");
+  }
+  if (method != MethodGet && method != MethodPost && method < ARRAY_COUNT(kVerbs)) {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, (const char *)verb_of(method).data);
+  } else if (method == MethodGet && body.size) {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
+  }
+}
+
+static void set_fixed_options(CURL *curl, HttpSession *session, ResponseSink *sink, curl_slist *headers) {
+  curl_easy_setopt(curl, CURLOPT_SHARE, session->share);
+  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, (long)HTTP_CONNECT_TIMEOUT_MS);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (long)(HTTP_PROGRESS_TIMEOUT_MS / 1000));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, sink);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+  if (session->ca_file.size) {
+    // The extra bundle is trusted beside the system's certificate folder.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, (const char *)session->ca_file.data);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+  }
+}
+
+// The method after a redirect answered with the given code, as browsers do.
+static u32 method_after_redirect(u32 method, long code) {
+  if (code == 303 && method != MethodHead) return MethodGet;
+  if ((code == 301 || code == 302) && method == MethodPost) return MethodGet;
+  return method;
+}
+
+static String curl_string_info(Arena *arena, CURL *curl, CURLINFO info) {
+  char *text = 0;
+  if (curl_easy_getinfo(curl, info, &text) != CURLE_OK || !text) return String{};
+  return string_copy(arena, string_from_cstring(text));
+}
+
+// The next address to request, or empty when the answer is not followed.
+static String redirect_target(Arena *arena, CURL *curl, String from) {
+  long code = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+  if (code < 300 || code > 399) return String{};
+  String target = curl_string_info(arena, curl, CURLINFO_REDIRECT_URL);
+  UrlParts parts = url_parts(target);
+  if (!is_https(parts.scheme) && !is_plain_http(parts.scheme)) return String{};
+  if (is_https(url_parts(from).scheme) && !is_https(parts.scheme)) return String{};
+  return target;
+}
+
+static void apply_defaults(RequestOptions *options) {
+  if (options->user_agent.size == 0) options->user_agent = S(HTTP_DEFAULT_USER_AGENT);
+  if (options->accept.size == 0) options->accept = S(HTTP_DEFAULT_ACCEPT);
+}
+
+RequestResult http_request(Arena *arena, String url, String body, RequestOptions *options) {
+  RequestResult result = {};
+  apply_defaults(options);
+  HttpSession *session = session_get();
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  String address = request_address(scratch.arena, url, options->exact);
+  CURL *curl = session->ready && address.size ? curl_easy_init() : 0;
+  if (!curl) {
+    scratch_end(scratch);
+    return result;
+  }
+  curl_slist *headers = request_headers(scratch.arena, options);
+  ResponseSink sink = {};
+  sink.arena = scratch.arena;
+  sink.read_body = options->read_body != 0;
+  set_fixed_options(curl, session, &sink, headers);
+
+  u32 method = options->method < ARRAY_COUNT(kVerbs) ? options->method : (u32)MethodGet;
+  String send_body = method == MethodHead ? String{} : body;
+  CURLcode code = CURLE_OK;
+  u64 start = clock_us();
+  for (u32 hop = 0;; ++hop) {
+    curl_easy_setopt(curl, CURLOPT_URL, (const char *)address.data);
+    set_method(curl, method, send_body);
+    code = curl_easy_perform(curl);
+    // An abort at the first body byte, when the body is not wanted, is a
+    // finished request.
+    if (code == CURLE_WRITE_ERROR && !sink.read_body && sink.head_complete) code = CURLE_OK;
+    if (code != CURLE_OK || options->exact || hop == HTTP_MAX_REDIRECTS) break;
+    String next = redirect_target(scratch.arena, curl, address);
+    if (next.size == 0) break;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    method = method_after_redirect(method, status);
+    if (method == MethodGet) send_body = String{};
+    address = next;
+  }
+  result.elapsed = (clock_us() - start) / 1000;
+  result.failure = failure_from_curl(code);
+  if (sink.head_complete) result.head = string_join(arena, &sink.head_lines, 0);
+  if (code == CURLE_OK && sink.read_body) result.body = string_join(arena, &sink.body, 0);
+  result.final_url = curl_string_info(arena, curl, CURLINFO_EFFECTIVE_URL);
+  curl_easy_cleanup(curl);
+  curl_slist_free_all(headers);
+  scratch_end(scratch);
+  return result;
+}
+
+//------------------------------------------------------------------------------
+// Service
+
+struct HttpService {
+  Arena *arena;
+  UrlTable *table;
+  UrlQueue *queue;
+  LinkReport *report;
+  u32 worker_count;
+  Thread **workers;
+  u32 network_reachable;
+  u32 connect_timeout;
+  u64 checks_done;  // checks taken from the queue and finished; atomic
+};
+
+static HttpService *g_http;
+
+static HttpService *service(void) { return __atomic_load_n(&g_http, __ATOMIC_ACQUIRE); }
+
+static void worker_loop(u64 index) {
+  thread_set_name("[HTTP] Request #%llu", (unsigned long long)index);
+  HttpService *http = service();
+  Arena *scratch = context_current()->scratch[0];
+  for (;;) {
+    ArenaMark mark = mark_begin(scratch);
+    UrlCheck check = {};
+    url_queue_take(http->queue, scratch, DEADLINE_NONE, &check);
+    __atomic_add_fetch(&http->table->in_flight, 1, __ATOMIC_ACQ_REL);
+    if (UrlEntry *entry = url_claim(http->table, check.url, check.read_body)) {
+      RequestOptions options = {};
+      options.method = MethodGet;
+      options.read_body = entry->read_body;
+      RequestResult result = http_request(scratch, check.url, String{}, &options);
+      CheckOutcome outcome = classify_and_report(http->report, check, result);
+      url_release(http->table, entry, outcome, check.location);
+    }
+    mark_end(mark);
+    __atomic_sub_fetch(&http->table->in_flight, 1, __ATOMIC_ACQ_REL);
+    __atomic_add_fetch(&http->checks_done, 1, __ATOMIC_ACQ_REL);
+  }
+}
+
+void http_start(void) {
+  if (service()) return;
+  Arena *arena = arena_create_sized(MB(32), KB(4));
+  HttpService *http = PUSH_STRUCT(arena, HttpService);
+  http->arena = arena;
+  http->connect_timeout = HTTP_CONNECT_TIMEOUT_MS;
+  http->queue = url_queue_create(arena, URL_QUEUE_CAPACITY);
+  http->table = url_table_create(arena, g_system_info.logical_processors);
+  http->report = link_report_create(arena);
+  u32 processors = MAX(g_system_info.logical_processors, 1u);
+  http->worker_count = processors > 1 ? processors - 1 : 1;
+  http->workers = PUSH_ARRAY(arena, Thread *, http->worker_count);
+  __atomic_store_n(&g_http, http, __ATOMIC_RELEASE);
+  for (u32 i = 0; i < http->worker_count; ++i) http->workers[i] = thread_start(i, worker_loop);
+
+  ArenaMark scratch = scratch_begin();
+  RequestResult consent = consent_request(scratch.arena);
+  http->network_reachable = parse_status_line(consent.head).status_code != 0;
+  scratch_end(scratch);
+}
+
+bool http_started(void) { return service() != 0; }
+
+bool http_network_reachable(void) {
+  HttpService *http = service();
+  return http && http->network_reachable;
+}
+
+bool http_submit(UrlCheck check, u64 deadline) {
+  HttpService *http = service();
+  return http && url_queue_submit(http->queue, check, deadline);
+}
+
+UrlCheck http_take(Arena *arena, u64 deadline) {
+  UrlCheck check = {};
+  HttpService *http = service();
+  // A check taken here is the caller's: it counts as done for the service.
+  if (http && url_queue_take(http->queue, arena, deadline, &check)) {
+    __atomic_add_fetch(&http->checks_done, 1, __ATOMIC_ACQ_REL);
+  }
+  return check;
+}
+
+u64 http_checks_in_flight(void) {
+  HttpService *http = service();
+  return http ? __atomic_load_n(&http->table->in_flight, __ATOMIC_ACQUIRE) : 0;
+}
+
+// Counted against the records ever queued, so a check between its take and
+// its in-flight mark is never missed.
+u64 http_checks_pending(void) {
+  HttpService *http = service();
+  if (!http) return 0;
+  u64 done = __atomic_load_n(&http->checks_done, __ATOMIC_ACQUIRE);
+  mutex_lock(http->queue->lock);
+  u64 queued = http->queue->records_written;
+  mutex_unlock(http->queue->lock);
+  return queued - done;
+}
+
+bool http_wait_checks(u64 deadline) {
+  for (;;) {
+    if (http_checks_pending() == 0) return true;
+    if (clock_us() >= deadline) return false;
+    sleep_ms(5);
+  }
+}
+
+UrlTable *http_url_table(void) {
+  HttpService *http = service();
+  return http ? http->table : 0;
+}
+
+LinkReport *http_link_report(void) {
+  HttpService *http = service();
+  return http ? http->report : 0;
+}
