@@ -1,0 +1,102 @@
+// The fixed HTML vocabulary: which tags exist, where each may stand, which
+// attributes it must carry and how its content is read; which attributes
+// exist with their value types; and the default style of some tags. The
+// element tree points its elements and attributes at these rows.
+#pragma once
+
+#include "foundation/strings.h"
+
+// Tag flags.
+enum TagFlags : u64 {
+  TagRawText = 0x1,     // content is raw text up to the matching closing tag
+  TagContainer = 0x2,   // set on most containers; read by nothing here
+  TagMayBeEmpty = 0x4,  // content may be empty
+  TagVoid = 0x8,        // no content, no closing tag
+};
+
+// Attribute value types.
+enum AttributeType : u32 {
+  AttributeText = 1,
+  AttributeBoolean = 2,
+  AttributeNumber = 3,
+  AttributeStyle = 4,
+  AttributeLink = 5,
+};
+
+// Attribute flags.
+enum AttributeFlags : u64 {
+  AttributeSingleValued = 0x8,  // setting replaces; values are written space-separated
+};
+
+struct TagRow {
+  StringLiteral name;
+  u32 id;
+  u64 flags;
+  StringLiteral parents;   // tag names each followed by ";", "root" for the top level
+  StringLiteral required;  // attribute names each followed by ";"
+};
+
+struct AttributeRow {
+  StringLiteral name;
+  u32 id;
+  u32 type;
+  u64 flags;
+  StringLiteral default_text;  // default of a required attribute, or a description
+};
+
+struct TagStyleRow {
+  u32 tag_id;
+  StringLiteral tag;
+  StringLiteral style;
+};
+
+// Tag and attribute ids that other modules name.
+enum TagId : u32 {
+  TagIdDetails = 1, TagIdSummary = 2, TagIdMeta = 3, TagIdLink = 5, TagIdStyle = 6, TagIdScript = 7,
+  TagIdHeader = 9, TagIdNav = 10, TagIdMain = 11, TagIdPre = 12, TagIdCode = 13, TagIdSection = 15,
+  TagIdH1 = 19, TagIdH2 = 20, TagIdH3 = 21, TagIdH4 = 22, TagIdH5 = 23, TagIdH6 = 24, TagIdP = 25,
+  TagIdStrong = 26, TagIdI = 27, TagIdEm = 28, TagIdU = 29, TagIdHr = 30, TagIdBr = 31,
+  TagIdBlockquote = 32, TagIdOl = 33, TagIdUl = 34, TagIdLi = 35, TagIdDiv = 39, TagIdSpan = 40,
+  TagIdA = 41, TagIdImg = 42, TagIdFigure = 43, TagIdFigcaption = 44, TagIdTable = 45,
+  TagIdThead = 46, TagIdTbody = 47, TagIdTr = 49, TagIdTh = 50, TagIdTd = 51, TagIdInput = 53,
+  TagIdButton = 54, TagIdLabel = 60, TagIdSup = 70, TagIdTitle = 75, TagIdDoctype = 76,
+  TagIdHtml = 77, TagIdHead = 78, TagIdBody = 79,
+};
+
+enum AttributeId : u32 {
+  AttributeIdAlt = 4, AttributeIdClass = 9, AttributeIdContent = 13, AttributeIdCharset = 15,
+  AttributeIdData = 16, AttributeIdFor = 21, AttributeIdHtml = 28, AttributeIdHeight = 29,
+  AttributeIdHidden = 30, AttributeIdHref = 31, AttributeIdId = 34, AttributeIdLang = 39,
+  AttributeIdLink = 41, AttributeIdName = 50, AttributeIdRel = 59, AttributeIdSrc = 68,
+  AttributeIdDraggable = 71, AttributeIdStyle = 72, AttributeIdTarget = 74, AttributeIdTitle = 75,
+  AttributeIdDataTitle = 76, AttributeIdType = 77, AttributeIdValue = 78, AttributeIdWidth = 80,
+  AttributeIdTodo = 83, AttributeIdDontFetch = 84,
+};
+
+#define TAG_COUNT 79
+#define ATTRIBUTE_COUNT 85
+#define TAG_STYLE_COUNT 30
+
+extern const TagRow g_tag_schema[TAG_COUNT];
+extern const AttributeRow g_attribute_schema[ATTRIBUTE_COUNT];
+extern const TagStyleRow g_tag_styles[TAG_STYLE_COUNT];
+
+// All-zero rows (empty name, id 0) for nodes that are no element or attribute.
+extern const TagRow g_empty_tag_row;
+extern const AttributeRow g_empty_attribute_row;
+
+inline String tag_name(const TagRow *row) { return row ? string_from_literal(row->name) : String{}; }
+
+// Case-insensitive; null when no row has the name.
+const TagRow *tag_by_name(String name);
+// Case-sensitive; the empty row when no row has the name.
+const TagRow *tag_by_name_exact(String name);
+const TagRow *tag_by_id(u32 id);
+const AttributeRow *attribute_by_name(String name);
+const AttributeRow *attribute_by_id(u32 id);
+String attribute_name(u32 id);
+String tag_default_style(u32 tag_id);
+StringList tag_parents(Arena *arena, u32 tag_id);
+u32 tag_first_parent(Arena *arena, u32 tag_id);
+// Appends the CSS of every tag's default style, then the shared table rules.
+void default_tag_css(Arena *arena, StringList *out);

@@ -1,0 +1,238 @@
+#include <functional>
+
+#include "html_test_support.h"
+
+namespace {
+
+struct SerialiseCase {
+  const char *name;
+  std::function<HtmlNode *(Arena *)> build;
+  const char *expected;
+};
+
+HtmlNode *div_with(Arena *a, std::function<void(Arena *, HtmlNode *)> edit) {
+  HtmlNode *div = element_new_by_id(a, TagIdDiv, String{});
+  edit(a, div);
+  return div;
+}
+
+}  // namespace
+
+TEST(HtmlTree, SerialisedForms) {
+  const SerialiseCase cases[] = {
+      {"class set twice keeps the last",
+       [](Arena *a) { return div_with(a, [](Arena *a, HtmlNode *e) { attribute_set(a, e, AttributeIdClass, S("a")); attribute_set(a, e, AttributeIdClass, S("b")); }); },
+       "<div class=\"b\" ></div>"},
+      {"style set twice keeps both, unseparated",
+       [](Arena *a) { return div_with(a, [](Arena *a, HtmlNode *e) { attribute_set(a, e, AttributeIdStyle, S("a:1;")); attribute_set(a, e, AttributeIdStyle, S("b:2;")); }); },
+       "<div style=\"a:1;b:2;\" ></div>"},
+      {"boolean attribute by name alone",
+       [](Arena *a) { return div_with(a, [](Arena *a, HtmlNode *e) { attribute_set(a, e, AttributeIdHidden, String{}); }); },
+       "<div hidden ></div>"},
+      {"img has no closing tag",
+       [](Arena *a) { HtmlNode *img = element_new_by_id(a, TagIdImg, String{}); attribute_set(a, img, AttributeIdSrc, S("x.png")); return img; },
+       "<img src=\"x.png\" >"},
+      {"p with text", [](Arena *a) { return element_new_by_id(a, TagIdP, S("hello")); }, "<p>hello</p>"},
+      {"href with an empty value adds nothing",
+       [](Arena *a) { HtmlNode *e = element_new_by_id(a, TagIdA, String{}); attribute_set(a, e, AttributeIdHref, String{}); return e; },
+       "<a></a>"},
+      {"class_add appends new names once, space-separated",
+       [](Arena *a) { return div_with(a, [](Arena *a, HtmlNode *e) { class_add(a, e, S("x")); class_add(a, e, S("y")); class_add(a, e, S("X")); }); },
+       "<div class=\"x y\" ></div>"},
+      {"data attributes keep their own names",
+       [](Arena *a) { return div_with(a, [](Arena *a, HtmlNode *e) {
+           data_attribute_set(a, e, S("data-flag"), S("a flag"));
+           data_attribute_set(a, e, S("data-x"), S("1"));
+           data_attribute_set(a, e, S("data-flag"), S("b")); }); },
+       "<div data-x=\"1\"  data-flag=\"b\" ></div>"},
+      {"nested elements close innermost first",
+       [](Arena *a) {
+         HtmlNode *div = element_new_by_id(a, TagIdDiv, String{});
+         HtmlNode *p = element_new_by_id(a, TagIdP, S("x"));
+         content_append(p, element_new_by_id(a, TagIdBr, String{}));
+         content_append(div, p);
+         content_append(div, element_new_by_id(a, TagIdSpan, S("y")));
+         return div;
+       },
+       "<div><p>x<br></p><span>y</span></div>"},
+      {"content text set by name, then children",
+       [](Arena *a) { HtmlNode *e = element_new_by_name(a, S("title"), S("T")); text_append(a, e, S("!")); return e; },
+       "<title>T!</title>"},
+      {"unknown tag prints as written",
+       [](Arena *a) { return element_new_by_name(a, S("my-box"), S("t")); },
+       "<my-box>t</my-box>"},
+      {"retag renames",
+       [](Arena *a) { HtmlNode *e = element_new_by_id(a, TagIdDiv, S("t")); element_retag(e, TagIdSection); return e; },
+       "<section>t</section>"},
+  };
+  for (const SerialiseCase &c : cases) {
+    HtmlScratch s;
+    HtmlNode *root = root_with(s.arena(), c.build(s.arena()));
+    EXPECT_EQ(serialised(s.arena(), root), c.expected) << c.name;
+  }
+}
+
+TEST(HtmlTree, NilNodeAbsorbsEverything) {
+  HtmlScratch s;
+  Arena *a = s.arena();
+  HtmlNode *p = element_new_by_id(a, TagIdP, S("x"));
+  html_append(html_nil(), p);
+  html_append(p, html_nil());
+  html_append(p, nullptr);
+  EXPECT_EQ(p->child_count, 2u);
+  EXPECT_TRUE(html_is_nil(html_nil()->next));
+  EXPECT_EQ(html_nil()->child_count, 0u);
+  EXPECT_TRUE(html_is_nil(element_new_by_id(a, 0, S("x"))));
+  EXPECT_TRUE(html_is_nil(attribute_set(a, html_nil(), AttributeIdClass, S("x"))));
+  EXPECT_EQ(std_of(attribute_value(html_nil(), AttributeIdClass)), "");
+}
+
+TEST(HtmlTree, LinksKeepCountsAndNeighbours) {
+  HtmlScratch s;
+  Arena *a = s.arena();
+  HtmlNode *ul = element_new_by_id(a, TagIdUl, String{});
+  HtmlNode *items[3];
+  for (int i = 0; i < 3; ++i) {
+    items[i] = element_new_by_id(a, TagIdLi, str_of(std::string(1, (char)('a' + i))));
+    content_append(ul, items[i]);
+  }
+  HtmlNode *root = root_with(a, ul);
+  HtmlNode *content = related(ul, HtmlKindContent);
+  EXPECT_EQ(content->child_count, 3u);
+  html_detach(items[1]);
+  EXPECT_EQ(content->child_count, 2u);
+  EXPECT_EQ(items[0]->next, items[2]);
+  EXPECT_EQ(items[2]->prev, items[0]);
+  html_insert(items[2], items[1], HtmlInsertAfter);
+  EXPECT_EQ(content->last_child, items[1]);
+  EXPECT_EQ(serialised(a, root), "<ul><li>a</li><li>c</li><li>b</li></ul>");
+  // Moving a node out of one parent into another.
+  html_insert(items[0], items[1], HtmlInsertContentFront);
+  EXPECT_EQ(content->child_count, 2u);
+  EXPECT_EQ(serialised(a, root), "<ul><li><li>b</li>a</li><li>c</li></ul>");
+  html_detach(items[0]);
+  html_prepend(content, items[0]);
+  EXPECT_EQ(content->first_child, items[0]);
+  content_clear(items[0]);
+  EXPECT_EQ(serialised(a, root), "<ul><li></li><li>c</li></ul>");
+  // The cleared child can be placed again.
+  content_append(ul, items[1]);
+  EXPECT_EQ(content->child_count, 3u);
+  EXPECT_EQ(serialised(a, root), "<ul><li></li><li>c</li><li>b</li></ul>");
+}
+
+TEST(HtmlTree, InsertAllKeepsListOrder) {
+  for (u32 mode : {(u32)HtmlInsertAfter, (u32)HtmlInsertContentFront, (u32)HtmlInsertContentBack}) {
+    HtmlScratch s;
+    Arena *a = s.arena();
+    HtmlNode *div = element_new_by_id(a, TagIdDiv, String{});
+    HtmlNode *ref = element_new_by_id(a, TagIdP, S("r"));
+    content_append(div, ref);
+    content_append(ref, element_new_by_id(a, TagIdBr, String{}));
+    ElementList list = {};
+    element_list_push(a, &list, element_new_by_id(a, TagIdSpan, S("1")));
+    element_list_push(a, &list, element_new_by_id(a, TagIdSpan, S("2")));
+    html_insert_all(ref, &list, mode);
+    std::string out = serialised(a, root_with(a, div));
+    const char *expected[] = {"",
+                              "<div><p>r<br></p><span>1</span><span>2</span></div>",
+                              "<div><p><span>1</span><span>2</span>r<br></p></div>",
+                              "<div><p>r<br><span>1</span><span>2</span></p></div>"};
+    EXPECT_EQ(out, expected[mode]) << "mode " << mode;
+  }
+}
+
+TEST(HtmlTree, Lookups) {
+  HtmlScratch s;
+  Arena *a = s.arena();
+  HtmlNode *body = element_new_by_id(a, TagIdBody, String{});
+  HtmlNode *d1 = element_new_by_id(a, TagIdDiv, S("one"));
+  HtmlNode *d2 = element_new_by_id(a, TagIdDiv, String{});
+  HtmlNode *p = element_new_by_id(a, TagIdP, S("deep"));
+  attribute_set(a, d1, AttributeIdId, S("first"));
+  attribute_set(a, d2, AttributeIdId, S("second"));
+  d2->mark = 7;
+  content_append(d2, p);
+  content_append(body, d1);
+  content_append(body, d2);
+  content_append(body, element_new_by_id(a, TagIdSpan, S("s")));
+  HtmlNode *root = root_with(a, body);
+
+  EXPECT_EQ(find_by_attribute(root, AttributeIdId, S("second")), d2);
+  EXPECT_TRUE(html_is_nil(find_by_attribute(root, AttributeIdId, S("SECOND"))));
+  EXPECT_EQ(find_by_tag_and_mark(root, TagIdDiv, 7), d2);
+  EXPECT_EQ(find_by_tag_and_mark(root, TagIdDiv, 0), d1);
+  EXPECT_EQ(last_by_tag(root, TagIdDiv), d2);
+  EXPECT_TRUE(html_is_nil(last_by_tag(root, TagIdTable)));
+  EXPECT_EQ(ancestor_by_tag(p, TagIdBody), body);
+  EXPECT_EQ(ancestor_by_tag(p, TagIdP), p);
+  EXPECT_TRUE(html_is_nil(ancestor_by_tag(p, TagIdTable)));
+  EXPECT_EQ(nearest_element(p->first_child->next->first_child), p);  // text node inside p
+  EXPECT_EQ(related(p->first_child->next->first_child, HtmlKindAttributeList), p->first_child);
+  EXPECT_EQ(related(p, HtmlKindElement), p);
+
+  ElementList found = {};
+  StringList names = {};
+  list_push(a, &names, S("SPAN"));
+  list_push(a, &names, S("div"));
+  collect_children(a, body, &names, &found);
+  ASSERT_EQ(found.count, 3u);
+  EXPECT_EQ(found.head->element, d1);
+  EXPECT_EQ(found.tail->element->tag->id, (u32)TagIdSpan);
+
+  // Pre-order steps: the climb count says how many levels were left.
+  HtmlNode *text_in_p = related(p, HtmlKindContent)->first_child;
+  HtmlStep step = preorder_next(text_in_p, root);
+  EXPECT_FALSE(step.descended);
+  EXPECT_EQ(step.climbed, 4u);  // from the text up through p's content, p, d2's content to d2
+  EXPECT_EQ(step.node->tag->id, (u32)TagIdSpan);
+  EXPECT_TRUE(preorder_next(d2, root).descended);
+  EXPECT_TRUE(html_is_nil(preorder_next(text_in_p, p).node));
+}
+
+TEST(HtmlTree, AttributeValues) {
+  HtmlScratch s;
+  Arena *a = s.arena();
+  HtmlNode *e = element_new_by_id(a, TagIdA, String{});
+  attribute_set(a, e, AttributeIdHref, S("https://Example.test/x"));
+  EXPECT_TRUE(attribute_starts_with(e, AttributeIdHref, S("HTTPS://example")));
+  EXPECT_FALSE(attribute_starts_with(e, AttributeIdTitle, S("")));
+  EXPECT_TRUE(attribute_value_set(e, AttributeIdHref, S("/local")));
+  EXPECT_FALSE(attribute_value_set(e, AttributeIdTitle, S("t")));
+  EXPECT_EQ(std_of(attribute_value(e, AttributeIdHref)), "/local");
+  class_add(a, e, S("Big"));
+  EXPECT_TRUE(class_has(e, S("big")));
+  EXPECT_FALSE(class_has(e, S("small")));
+  attribute_remove(e, AttributeIdHref);
+  EXPECT_TRUE(html_is_nil(attribute_find(e, AttributeIdHref)));
+  // Attribute id 0 is a real row; nodes that are no attribute never match it.
+  EXPECT_TRUE(html_is_nil(attribute_find(e, 0)));
+  attribute_set(a, e, 0, S("image/*"));
+  EXPECT_EQ(std_of(attribute_value(e, 0)), "image/*");
+
+  HtmlNode *clone = element_clone(a, e);
+  content_append(e, element_new_by_id(a, TagIdSpan, S("not copied")));
+  EXPECT_EQ(serialised(a, root_with(a, clone)), "<a class=\"Big\"  accept=\"image/*\" ></a>");
+}
+
+TEST(HtmlTree, StyleValues) {
+  struct Case {
+    const char *style, *property, *expected;
+  } cases[] = {
+      {"display:block;font-size:1em;", "font-size", "1em"},
+      {"padding: 0.5em 1.1em;", "padding", "0.5em 1.1em"},
+      {"color:red", "color", "red"},
+      {"color:red;", "width", ""},
+      {"", "color", ""},
+      {"max-width:10px;width:5px;", "width", "10px"},  // the first occurrence of the name
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(std_of(style_value(str_of(c.style), str_of(c.property))), c.expected) << c.style << " / " << c.property;
+  }
+  HtmlScratch s;
+  HtmlNode *e = element_new_by_id(s.arena(), TagIdDiv, String{});
+  attribute_set(s.arena(), e, AttributeIdStyle, S("max-width:640px;"));
+  EXPECT_EQ(std_of(element_style_value(e, S("max-width"))), "640px");
+  EXPECT_EQ(std_of(tag_style_value(tag_by_id(TagIdTh), S("text-align"))), "center");
+  EXPECT_EQ(std_of(tag_style_value(nullptr, S("x"))), "");
+}
