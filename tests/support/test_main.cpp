@@ -1,21 +1,21 @@
-// Test entry: the main thread gets its context and the process-wide services
-// come up before any test runs, as in the programs.
+// Test entry: the tests run inside the same start-up as the programs (main
+// thread context, system information, object pools, file streaming service).
 #include <gtest/gtest.h>
 
-#include "foundation/arena.h"
-#include "platform/memory.h"
-#include "platform/threads.h"
+#include "platform/startup.h"
 
-#include <unistd.h>
+static int g_argc;
+static char **g_argv;
+static int g_result;
+
+static void run_tests(ArgTable *table) {
+  testing::InitGoogleTest(&g_argc, g_argv);
+  g_result = RUN_ALL_TESTS();
+}
 
 int main(int argc, char **argv) {
-  ThreadContext *context = context_create();
-  context->is_main = 1;
-  context_install(context);
-  g_system_info.page_size = memory_page_size();
-  long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  g_system_info.logical_processors = processors > 0 ? (u32)processors : 1;
-  thread_pools_init();
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  g_argc = argc;
+  g_argv = argv;
+  run_main_thread(run_tests, argc, argv);
+  return g_result;
 }

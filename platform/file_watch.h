@@ -1,0 +1,25 @@
+// Change notification for a set of files. A file is watched through its
+// folder with inotify, so watching costs nothing while nothing changes, no
+// matter how many files are watched. A folder that cannot be watched (missing,
+// unreadable, or the kernel's watch limit reached) is polled instead: its
+// files' last-write times are compared every cycle and the watch is retried
+// now and then. When the kernel drops events (queue overflow) every watched
+// file is reported once.
+//
+// A file's folder is the part of its path up to and including the last "/";
+// changed paths are reported spelled exactly as they were added.
+#pragma once
+
+#include "foundation/strings.h"
+
+struct FileWatch;
+
+FileWatch *file_watch_create(void);
+// Starts watching the file at path (which need not exist yet). Safe from any
+// thread; each path should be added once.
+void file_watch_add(FileWatch *watch, String path);
+// Waits up to timeout_ms for changes and returns the paths that changed, in
+// the arena. A path may be listed more than once. Called by one thread.
+StringList file_watch_wait(FileWatch *watch, Arena *arena, u64 timeout_ms);
+// Number of folders currently polled rather than watched (tests).
+u64 file_watch_polled_folders(FileWatch *watch);

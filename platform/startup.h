@@ -1,0 +1,17 @@
+// Process start-up: the main thread's context, the command line, system
+// information, the object pools and the file streaming service, in that
+// order, then the program's entry. Worker threads get their contexts from
+// run_thread (threads.h).
+#pragma once
+
+#include "foundation/args.h"
+
+typedef void BuildEntry(ArgTable *table);
+
+// Runs the whole program on the calling (main) thread. The ArgTable and the
+// argument strings live in the main thread's first scratch arena until the
+// process ends.
+void run_main_thread(BuildEntry *entry, int argc, char **argv);
+// Fills g_system_info and creates the object pools; only on the main thread
+// and only once (later calls change nothing).
+void process_startup(void);

@@ -1,0 +1,468 @@
+// File streaming service.
+//
+// Three shared structures, each with its own locks:
+// - the request queue: a 64 KiB byte ring of paths (a u64 size, then the
+//   bytes, each entry starting at a multiple of 8) under one mutex;
+// - the path table: 1024 buckets of path entries in 64 stripes, each stripe
+//   with a reader-writer lock, a condition variable that every finished load
+//   signals, and an arena for its entries;
+// - the content table: 1024 buckets of content entries keyed by the XXH3-128
+//   of the bytes, in 128 stripes with a mutex and an arena each.
+//
+// Where the bytes live. Each streamer owns one large slab arena (64 GiB of
+// address space reserved, committed in 1 MiB steps) and reads every file it
+// loads straight into it. When the bytes turn out to be stored already (same
+// key), the read is rolled back: it was the slab's last push, and only its
+// own streamer pushes there. A stored content therefore costs its bytes plus
+// one zero byte, never a mapping of its own: the whole store uses a handful of
+// mappings however many files it holds, far from the kernel's per-process
+// limit. Stored bytes are never written again; they are not page-protected,
+// since a page can hold the tail of one file and the head of the next.
+//
+// A path entry moves through these states (bits of one atomic word, changed
+// only while its stripe is held, shared or exclusive):
+//   Queued      a load is in the request queue;
+//   Loading     a streamer is reading it;
+//   ReloadAfter a change was seen while it was loading: read it once more;
+//   Loaded      a load has finished at least once.
+// A request returns once the entry is Loaded and not Loading. A path is only
+// queued by whoever moves it into Queued, so a file asked for by many threads
+// at once is read once, and a change seen during a load is never lost.
+//
+// Lock order: nobody waits for queue room, takes a content mutex or the
+// watch's mutex while holding a path stripe. Requesters and the scanner
+// queue a path after releasing its stripe, so a full queue can never stall
+// the streamers that would drain it.
+//
+// The scanner sleeps in the kernel's file-change notification (inotify, see
+// file_watch.h) and queues a reload for every requested path that changed.
+#include "platform/streaming.h"
+
+#include <xxhash.h>
+
+#include <atomic>
+
+#include "platform/file_watch.h"
+#include "platform/files.h"
+#include "platform/threads.h"
+
+static const u64 kQueueSize = 65536;
+static const u64 kMaxQueuedPath = kQueueSize - 8;
+static const u64 kPathBuckets = 1024;
+static const u64 kPathStripes = 64;
+static const u64 kContentBuckets = 1024;
+static const u64 kContentStripes = 128;
+static const u64 kSlabReserve = GB(64);
+static const u64 kSlabCommitStep = MB(1);
+static const u64 kScanTimeoutMs = 100;
+
+// ---------------------------------------------------------------------------
+// Records
+
+struct ContentEntry {
+  ContentEntry *next;
+  ContentEntry *previous;
+  ContentKey key;
+  String content;
+};
+
+struct ContentBucket {
+  ContentEntry *first;
+  ContentEntry *last;
+};
+
+struct ContentStripe {
+  Mutex *mutex;
+  Arena *arena;
+};
+
+struct ContentTable {
+  Arena *arena;
+  ContentBucket buckets[kContentBuckets];
+  ContentStripe stripes[kContentStripes];
+};
+
+enum PathState : u32 {
+  PathQueued = 1,
+  PathLoading = 2,
+  PathLoaded = 4,
+  PathReloadAfter = 8,
+};
+
+struct PathEntry {
+  PathEntry *next;
+  String path;
+  ContentKey key;
+  u64 last_write_time;
+  u64 load_count;
+  u32 bucket;
+  u32 state;    // PathState bits, atomic
+  b32 watched;  // touched only by the streamer that holds Loading
+};
+
+struct PathBucket {
+  PathEntry *first;
+  PathEntry *last;
+};
+
+struct PathStripe {
+  Arena *arena;
+  RwLock *lock;
+  CondVar *loaded;
+};
+
+struct RequestQueue {
+  u8 *ring;
+  u64 write_count;
+  u64 read_count;
+  Mutex *mutex;
+  CondVar *changed;
+};
+
+struct PathTable {
+  Arena *arena;
+  PathBucket buckets[kPathBuckets];
+  PathStripe stripes[kPathStripes];
+  RequestQueue queue;
+  FileWatch *watch;
+};
+
+static ContentTable *g_content;
+static PathTable *g_paths;
+
+static u32 state_of(PathEntry *entry) { return std::atomic_ref<u32>(entry->state).load(); }
+
+static bool state_change(PathEntry *entry, u32 expected, u32 desired) {
+  return std::atomic_ref<u32>(entry->state).compare_exchange_strong(expected, desired);
+}
+
+static bool state_ready(u32 state) { return (state & PathLoaded) && !(state & PathLoading); }
+
+static u64 path_bucket_of(String path) { return string_hash(path) % kPathBuckets; }
+static PathStripe *path_stripe_of(u64 bucket) { return &g_paths->stripes[bucket % kPathStripes]; }
+
+// Caller holds the bucket's stripe, shared or exclusive.
+static PathEntry *path_find(u64 bucket, String path) {
+  PathEntry *entry = g_paths->buckets[bucket].first;
+  while (entry && !string_equal(entry->path, path)) entry = entry->next;
+  return entry;
+}
+
+// ---------------------------------------------------------------------------
+// Content table
+
+void content_table_init(void) {
+  if (!is_main_thread() || g_content) return;
+  Arena *arena = arena_create_sized(MB(16), 4096);
+  ContentTable *table = PUSH_STRUCT(arena, ContentTable);
+  table->arena = arena;
+  for (ContentStripe &stripe : table->stripes) {
+    stripe.mutex = mutex_create();
+    stripe.arena = arena_create_sized(MB(64), KB(64));
+  }
+  g_content = table;
+}
+
+static ContentKey content_key_of(String content) {
+  XXH128_hash_t hash = XXH3_128bits(content.size ? (const void *)content.data : "", content.size);
+  return ContentKey{{hash.low64, hash.high64}};
+}
+
+// Keeps the content unless an equal key is stored already; then the new
+// bytes, the slab's last push, are rolled back to the mark.
+static void content_store(ContentKey key, String content, ArenaMark slab_mark) {
+  u64 bucket_index = key.half[1] % kContentBuckets;
+  ContentBucket *bucket = &g_content->buckets[bucket_index];
+  ContentStripe *stripe = &g_content->stripes[bucket_index % kContentStripes];
+  mutex_lock(stripe->mutex);
+  ContentEntry *entry = bucket->first;
+  while (entry && !content_key_equal(entry->key, key)) entry = entry->next;
+  bool duplicate = entry != 0;
+  if (!duplicate) {
+    entry = PUSH_STRUCT(stripe->arena, ContentEntry);
+    entry->key = key;
+    entry->content = content;
+    entry->previous = bucket->last;
+    if (bucket->last) bucket->last->next = entry;
+    else bucket->first = entry;
+    bucket->last = entry;
+  }
+  mutex_unlock(stripe->mutex);
+  if (duplicate) mark_end(slab_mark);
+}
+
+String content_get(ContentKey key) {
+  if (!g_content) return String{};
+  u64 bucket_index = key.half[1] % kContentBuckets;
+  ContentStripe *stripe = &g_content->stripes[bucket_index % kContentStripes];
+  String content = {};
+  mutex_lock(stripe->mutex);
+  for (ContentEntry *entry = g_content->buckets[bucket_index].first; entry; entry = entry->next) {
+    if (content_key_equal(entry->key, key)) {
+      content = entry->content;
+      break;
+    }
+  }
+  mutex_unlock(stripe->mutex);
+  return content;
+}
+
+// ---------------------------------------------------------------------------
+// Request queue
+
+static u64 queue_entry_size(u64 path_size) { return ALIGN_UP_POW2(8 + path_size, 8); }
+
+// Never called with a path stripe held. False when the deadline passed
+// before there was room.
+static bool queue_put(String path, u64 deadline) {
+  RequestQueue *queue = &g_paths->queue;
+  u64 needed = queue_entry_size(path.size);
+  if (needed > kQueueSize) return false;
+  mutex_lock(queue->mutex);
+  while (kQueueSize + queue->read_count - queue->write_count < needed) {
+    if (clock_us() >= deadline) {
+      mutex_unlock(queue->mutex);
+      return false;
+    }
+    cond_wait_mutex(queue->changed, queue->mutex, deadline);
+  }
+  u64 size = path.size;
+  ring_write(queue->ring, kQueueSize, queue->write_count, &size, 8);
+  ring_write(queue->ring, kQueueSize, queue->write_count + 8, path.data, path.size);
+  queue->write_count += needed;
+  mutex_unlock(queue->mutex);
+  cond_wake_all(queue->changed);
+  return true;
+}
+
+static String queue_take(Arena *arena) {
+  RequestQueue *queue = &g_paths->queue;
+  mutex_lock(queue->mutex);
+  while (queue->write_count - queue->read_count < 8) {
+    cond_wait_mutex(queue->changed, queue->mutex, DEADLINE_NONE);
+  }
+  u64 size = 0;
+  ring_read(queue->ring, kQueueSize, queue->read_count, &size, 8);
+  u8 *bytes = PUSH_ARRAY_NO_ZERO(arena, u8, size + 1);
+  ring_read(queue->ring, kQueueSize, queue->read_count + 8, bytes, size);
+  bytes[size] = 0;
+  queue->read_count += queue_entry_size(size);
+  mutex_unlock(queue->mutex);
+  cond_wake_all(queue->changed);
+  return String{bytes, size};
+}
+
+// ---------------------------------------------------------------------------
+// Requests
+
+// Called with the stripe held shared; returns with it held shared again.
+static PathEntry *path_add(u64 bucket, String path) {
+  PathStripe *stripe = path_stripe_of(bucket);
+  rwlock_unlock_shared(stripe->lock);
+  rwlock_lock_exclusive(stripe->lock);
+  PathEntry *entry = path_find(bucket, path);
+  if (!entry) {
+    entry = PUSH_STRUCT(stripe->arena, PathEntry);
+    entry->path = string_copy(stripe->arena, path);
+    entry->bucket = (u32)bucket;
+    SLL_QUEUE_PUSH(g_paths->buckets[bucket].first, g_paths->buckets[bucket].last, entry);
+  }
+  rwlock_unlock_exclusive(stripe->lock);
+  rwlock_lock_shared(stripe->lock);
+  return entry;
+}
+
+FileRequestResult file_request(String path, u64 deadline) {
+  FileRequestResult result = {};
+  if (!g_paths || path.size > kMaxQueuedPath) return result;
+  u64 bucket = path_bucket_of(path);
+  PathStripe *stripe = path_stripe_of(bucket);
+  bool asked = false;
+  rwlock_lock_shared(stripe->lock);
+  for (;;) {
+    PathEntry *entry = path_find(bucket, path);
+    if (entry && state_ready(state_of(entry))) {
+      result.key = entry->key;
+      result.last_write_time = entry->last_write_time;
+      break;
+    }
+    if (!asked) {
+      asked = true;
+      if (!entry) entry = path_add(bucket, path);
+      // Only the one who moves a new entry into Queued queues it.
+      if (state_change(entry, 0, PathQueued)) {
+        rwlock_unlock_shared(stripe->lock);
+        bool queued = queue_put(entry->path, deadline);
+        rwlock_lock_shared(stripe->lock);
+        if (!queued) state_change(entry, PathQueued, 0);  // the next request queues it
+        if (clock_us() >= deadline) break;
+        continue;  // the load may have finished while the stripe was free
+      }
+    }
+    if (clock_us() >= deadline) break;
+    cond_wait_shared(stripe->loaded, stripe->lock, deadline);
+  }
+  rwlock_unlock_shared(stripe->lock);
+  return result;
+}
+
+u64 file_load_count(String path) {
+  if (!g_paths) return 0;
+  u64 bucket = path_bucket_of(path);
+  PathStripe *stripe = path_stripe_of(bucket);
+  rwlock_lock_shared(stripe->lock);
+  PathEntry *entry = path_find(bucket, path);
+  u64 count = entry ? entry->load_count : 0;
+  rwlock_unlock_shared(stripe->lock);
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+// Streamers
+
+// Moves a queued entry to Loading. An entry that is loading already (not
+// expected: a path is queued only when it is not) gets ReloadAfter instead.
+static PathEntry *claim_for_loading(String path) {
+  u64 bucket = path_bucket_of(path);
+  PathStripe *stripe = path_stripe_of(bucket);
+  rwlock_lock_shared(stripe->lock);
+  PathEntry *entry = path_find(bucket, path);
+  PathEntry *claimed = 0;
+  while (entry) {
+    u32 state = state_of(entry);
+    if (!(state & PathQueued)) break;
+    u32 next = (state & ~(u32)PathQueued) | ((state & PathLoading) ? PathReloadAfter : PathLoading);
+    if (state_change(entry, state, next)) {
+      if (!(state & PathLoading)) claimed = entry;
+      break;
+    }
+  }
+  rwlock_unlock_shared(stripe->lock);
+  return claimed;
+}
+
+struct LoadedFile {
+  String content;
+  u64 last_write_time;
+};
+
+// A file that cannot be opened, or is empty, gives empty content and uses
+// no slab memory; its time is the one read (zero when it did not open).
+static LoadedFile load_file(Arena *slab, String path) {
+  LoadedFile loaded = {};
+  FileHandle file = file_open(FileOpenRead | FileOpenShareRead, path);
+  if (!file_valid(file)) return loaded;
+  FileProperties properties = file_properties(file);
+  loaded.last_write_time = properties.last_write_time;
+  if (properties.size) {
+    ArenaMark mark = mark_begin(slab);
+    arena_push(slab, 0, 16);
+    loaded.content = file_read(slab, file, IndexRange{0, properties.size});
+    if (loaded.content.size == 0) {
+      mark_end(mark);
+      loaded.content = String{};
+    }
+  }
+  file_close(file);
+  return loaded;
+}
+
+// Writes the result; true when a change was seen during the load, so the
+// entry stays Loading and is read once more.
+static bool finish_load(PathEntry *entry, ContentKey key, u64 last_write_time) {
+  PathStripe *stripe = path_stripe_of(entry->bucket);
+  rwlock_lock_exclusive(stripe->lock);
+  entry->key = key;
+  entry->last_write_time = last_write_time;
+  entry->load_count += 1;
+  u32 state = state_of(entry);
+  bool again = state & PathReloadAfter;
+  u32 next = again ? (state & ~(u32)PathReloadAfter) : (state & ~(u32)PathLoading);
+  state_change(entry, state, next | PathLoaded);
+  rwlock_unlock_exclusive(stripe->lock);
+  if (!again) cond_wake_all(stripe->loaded);
+  return again;
+}
+
+static void streamer_main(u64 number) {
+  thread_set_name("[FS] Streamer #%llu", (unsigned long long)number);
+  Arena *slab = arena_create_sized(kSlabReserve, kSlabCommitStep);
+  for (;;) {
+    ArenaMark scratch = scratch_begin();
+    String path = queue_take(scratch.arena);
+    PathEntry *entry = claim_for_loading(path);
+    if (entry && !entry->watched) {
+      // Watched before the first read: a change after it is always seen.
+      file_watch_add(g_paths->watch, entry->path);
+      entry->watched = 1;
+    }
+    for (bool again = entry != 0; again;) {
+      ArenaMark slab_mark = mark_begin(slab);
+      LoadedFile loaded = load_file(slab, entry->path);
+      ContentKey key = content_key_of(loaded.content);
+      content_store(key, loaded.content, slab_mark);
+      again = finish_load(entry, key, loaded.last_write_time);
+    }
+    scratch_end(scratch);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Scanner
+
+// Queues the path once more: nothing to do when a load is queued already; a
+// load under way is told to read again when it ends.
+static void request_reload(String path) {
+  u64 bucket = path_bucket_of(path);
+  PathStripe *stripe = path_stripe_of(bucket);
+  rwlock_lock_shared(stripe->lock);
+  PathEntry *entry = path_find(bucket, path);
+  bool must_queue = false;
+  while (entry) {
+    u32 state = state_of(entry);
+    if (state & PathQueued) break;
+    bool loading = state & PathLoading;
+    if (state_change(entry, state, state | (loading ? PathReloadAfter : PathQueued))) {
+      must_queue = !loading;
+      break;
+    }
+  }
+  rwlock_unlock_shared(stripe->lock);
+  if (must_queue) queue_put(entry->path, DEADLINE_NONE);
+}
+
+static void scanner_main(u64 argument) {
+  thread_set_name("[FS] Scanner");
+  for (;;) {
+    ArenaMark scratch = scratch_begin();
+    StringList changed = file_watch_wait(g_paths->watch, scratch.arena, kScanTimeoutMs);
+    for (StringNode *node = changed.first; node; node = node->next) request_reload(node->string);
+    scratch_end(scratch);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Start
+
+void streaming_init(void) {
+  if (!is_main_thread() || g_paths) return;
+  if (!g_content) content_table_init();
+  Arena *arena = arena_create_sized(GB(8), 4096);
+  PathTable *table = PUSH_STRUCT(arena, PathTable);
+  table->arena = arena;
+  for (PathStripe &stripe : table->stripes) {
+    stripe.arena = arena_create_sized(GB(8), 4096);
+    stripe.lock = rwlock_create();
+    stripe.loaded = cond_create();
+  }
+  table->queue.ring = PUSH_ARRAY(arena, u8, kQueueSize);
+  table->queue.mutex = mutex_create();
+  table->queue.changed = cond_create();
+  table->watch = file_watch_create();
+  g_paths = table;
+
+  u64 processors = g_system_info.logical_processors ? g_system_info.logical_processors : 1;
+  u64 streamers = MAX((u64)2, processors - 1);
+  for (u64 n = 0; n < streamers; ++n) thread_start(n, streamer_main);
+  thread_start(0, scanner_main);
+}

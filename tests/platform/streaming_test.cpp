@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/streaming.h"
+#include "platform/threads.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+String load(const std::string &path) { return content_get(file_request(str_of(path), DEADLINE_NONE).key); }
+
+// Requests the path until its content equals expected or 5 s have passed.
+bool eventually_loads(const std::string &path, const std::string &expected) {
+  u64 give_up = clock_us() + 5 * 1000 * 1000;
+  while (clock_us() < give_up) {
+    if (std_of(load(path)) == expected) return true;
+    sleep_ms(5);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(Streaming, IdenticalFilesShareOneKeyAndOneCopy) {
+  std::string dir = make_temp_dir("stream");
+  write_text_file(dir + "/a.txt", "same bytes");
+  write_text_file(dir + "/sub/b.txt", "same bytes");
+  write_text_file(dir + "/c.txt", "other bytes");
+  FileRequestResult a = file_request(str_of(dir + "/a.txt"), DEADLINE_NONE);
+  FileRequestResult b = file_request(str_of(dir + "/sub/b.txt"), DEADLINE_NONE);
+  FileRequestResult c = file_request(str_of(dir + "/c.txt"), DEADLINE_NONE);
+  EXPECT_TRUE(content_key_equal(a.key, b.key));
+  EXPECT_FALSE(content_key_equal(a.key, c.key));
+  EXPECT_NE(a.last_write_time, 0u);
+  String content = content_get(a.key);
+  EXPECT_EQ(std_of(content), "same bytes");
+  EXPECT_EQ(content.data[content.size], 0);
+  EXPECT_EQ(content_get(b.key).data, content.data);
+  EXPECT_EQ(std_of(content_get(c.key)), "other bytes");
+}
+
+TEST(Streaming, MissingAndEmptyFilesGiveEmptyContent) {
+  std::string dir = make_temp_dir("stream");
+  write_text_file(dir + "/empty1", "");
+  write_text_file(dir + "/empty2", "");
+  FileRequestResult keys[] = {
+      file_request(str_of(dir + "/empty1"), DEADLINE_NONE),
+      file_request(str_of(dir + "/empty2"), DEADLINE_NONE),
+      file_request(str_of(dir + "/missing1"), DEADLINE_NONE),
+      file_request(str_of(dir + "/no/such/folder/missing2"), DEADLINE_NONE),
+      file_request(str_of(dir), DEADLINE_NONE),  // a folder is not a file
+  };
+  for (const FileRequestResult &r : keys) {
+    EXPECT_EQ(content_get(r.key).size, 0u);
+    EXPECT_TRUE(content_key_equal(r.key, keys[0].key));  // one shared empty entry
+  }
+  EXPECT_EQ(keys[2].last_write_time, 0u);
+  EXPECT_EQ(content_get(ContentKey{}).size, 0u);
+}
+
+TEST(Streaming, RepeatedRequestsLoadOnce) {
+  std::string dir = make_temp_dir("stream");
+  std::string path = dir + "/once.txt";
+  write_text_file(path, "once");
+  FileRequestResult first = file_request(str_of(path), DEADLINE_NONE);
+  FileRequestResult second = file_request(str_of(path), DEADLINE_NONE);
+  EXPECT_TRUE(content_key_equal(first.key, second.key));
+  EXPECT_EQ(first.last_write_time, second.last_write_time);
+  EXPECT_EQ(file_load_count(str_of(path)), 1u);
+}
+
+TEST(Streaming, PassedDeadlineQueuesButDoesNotWait) {
+  std::string dir = make_temp_dir("stream");
+  std::string path = dir + "/later.txt";
+  write_text_file(path, "later");
+  FileRequestResult early = file_request(str_of(path), clock_us());
+  EXPECT_TRUE(content_key_equal(early.key, ContentKey{}));
+  EXPECT_EQ(std_of(load(path)), "later");
+  EXPECT_EQ(file_load_count(str_of(path)), 1u);
+}
+
+TEST(Streaming, ManyThreadsAskingAtOnceShareOneLoad) {
+  std::string dir = make_temp_dir("stream");
+  const int kFiles = 40, kThreads = 8;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kFiles; ++i) {
+    paths.push_back(dir + "/f" + std::to_string(i));
+    write_text_file(paths.back(), "content " + std::to_string(i));
+  }
+  std::atomic<int> ready{0};
+  std::vector<std::vector<std::string>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready < kThreads) {
+      }
+      for (const std::string &path : paths) seen[t].push_back(std_of(load(path)));
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(seen[t][i], "content " + std::to_string(i));
+  }
+  for (const std::string &path : paths) EXPECT_EQ(file_load_count(str_of(path)), 1u) << path;
+}
+
+TEST(Streaming, ChangedFileGetsNewKeyAndOldKeyKeepsOldBytes) {
+  std::string dir = make_temp_dir("stream");
+  std::string path = dir + "/page.zet";
+  write_text_file(path, "version one");
+  FileRequestResult before = file_request(str_of(path), DEADLINE_NONE);
+  write_text_file(path, "version two, longer");
+  ASSERT_TRUE(eventually_loads(path, "version two, longer"));
+  FileRequestResult after = file_request(str_of(path), DEADLINE_NONE);
+  EXPECT_FALSE(content_key_equal(before.key, after.key));
+  EXPECT_EQ(std_of(content_get(before.key)), "version one");
+}
+
+TEST(Streaming, RapidRewritesEndWithTheLastVersion) {
+  std::string dir = make_temp_dir("stream");
+  std::string path = dir + "/busy.txt";
+  write_text_file(path, "v0");
+  load(path);
+  std::string last;
+  for (int i = 1; i <= 300; ++i) {
+    last = "version " + std::to_string(i) + std::string((size_t)(i * 37 % 4000), 'x');
+    write_text_file(path, last);
+    if (i % 7 == 0) load(path);
+  }
+  EXPECT_TRUE(eventually_loads(path, last));
+}
+
+TEST(Streaming, FilesAppearingLaterAreLoaded) {
+  std::string dir = make_temp_dir("stream");
+  std::string in_folder = dir + "/new.txt";
+  std::string in_new_folder = dir + "/made/later/new.txt";
+  EXPECT_EQ(load(in_folder).size, 0u);
+  EXPECT_EQ(load(in_new_folder).size, 0u);
+  write_text_file(in_folder, "appeared");
+  write_text_file(in_new_folder, "appeared too");
+  EXPECT_TRUE(eventually_loads(in_folder, "appeared"));
+  EXPECT_TRUE(eventually_loads(in_new_folder, "appeared too"));
+}
+
+TEST(Streaming, FolderRemovedAndMadeAgainIsStillWatched) {
+  std::string dir = make_temp_dir("stream");
+  std::string path = dir + "/sub/file.txt";
+  write_text_file(path, "first");
+  EXPECT_EQ(std_of(load(path)), "first");
+  ASSERT_EQ(run_command("rm -rf '" + dir + "/sub'").exit_status, 0);
+  EXPECT_TRUE(eventually_loads(path, ""));
+  write_text_file(path, "second");
+  EXPECT_TRUE(eventually_loads(path, "second"));
+  write_text_file(path, "third");
+  EXPECT_TRUE(eventually_loads(path, "third"));
+}
+
+// Relative paths name files under the current folder as it is when they are
+// first loaded (the programs never change it).
+TEST(Streaming, RelativePathsAreWatchedToo) {
+  std::string dir = make_temp_dir("stream");
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  write_text_file(dir + "/rel.txt", "one");
+  EXPECT_EQ(std_of(load("rel.txt")), "one");
+  write_text_file(dir + "/rel.txt", "two");
+  bool reloaded = eventually_loads("rel.txt", "two");
+  EXPECT_EQ(load("").size, 0u);
+  ASSERT_EQ(chdir(saved), 0);
+  EXPECT_TRUE(reloaded);
+}
