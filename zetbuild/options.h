@@ -1,0 +1,21 @@
+// zetbuild's command line: the named options settled into run values, with
+// the run-mode lines printed as the options are read.
+#pragma once
+
+#include "foundation/args.h"
+
+struct BuildOptions {
+  String target_path;  // absolute
+  String site_root;    // absolute, ends in a slash unless empty
+  bool deploy;
+  bool js;
+  bool dev_js;
+  bool file_path_checks;
+  bool url_checks;
+  bool wait_urls;  // wait for every queued URL check before reporting
+  bool aborted;
+};
+
+// Reads the options, prints the start-up lines and, when a required option
+// is missing, its message and "  aborted".
+BuildOptions settle_build_options(Arena *arena, const ArgTable *table);
