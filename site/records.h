@@ -1,0 +1,83 @@
+// The run-wide records that carry settings and results between the build
+// run, the parser and the page builders. Each is created once, is reachable
+// from anywhere in the process, and lives until the process ends. Only the
+// main thread writes them.
+#pragma once
+
+#include "html/tree.h"
+#include "zet/parser.h"
+
+// A parsed document and the path it was read from.
+struct DocumentRecord {
+  ParseResult result;
+  String source_path;
+};
+
+struct DocumentNode {
+  DocumentNode *next;
+  DocumentRecord record;
+};
+
+struct DocumentList {
+  DocumentNode *first;
+  DocumentNode *last;
+  u64 count;
+};
+
+// One HTML page in memory: its element tree, notes about it, its title and
+// the path it is written to.
+struct PageRecord {
+  HtmlNode *root;
+  String title;
+  StringList notes;
+  String output_path;
+};
+
+struct PageNode {
+  PageNode *next;
+  PageRecord *page;
+};
+
+struct PageList {
+  PageNode *first;
+  PageNode *last;
+  u64 count;
+};
+
+struct BuildContext {
+  Arena *build_arena;  // the file list and the known-searches text live here
+  StringList page_categories;
+};
+
+struct RunSettings {
+  Arena *arena;
+  PageList pages;
+  String site_root;
+  b32 url_checks;
+  b32 deploy;
+};
+
+struct SiteState {
+  Arena *arena;  // pages and templates are built here
+  u64 page_counter;  // numbers the elements of one page
+  DocumentList documents;
+  DiagnosticList build_diagnostics;  // wrong file paths found while parsing
+  String site_root;
+  b32 file_path_checks;
+  b32 url_checks;
+  b32 dev_js;
+  b32 js;
+};
+
+extern BuildContext *g_build_context;
+extern RunSettings *g_run_settings;
+extern SiteState *g_site_state;
+
+BuildContext *build_context_create(void);
+// Does nothing when the run settings exist already.
+RunSettings *run_settings_create(bool deploy, bool url_checks, String site_root);
+// Creates the record only; the shared assets are written by site_state_create.
+SiteState *site_state_record_create(String site_root, bool file_path_checks, bool url_checks, bool dev_js, bool js);
+
+void document_list_push(Arena *arena, DocumentList *list, const DocumentRecord *record);
+void page_list_push(Arena *arena, PageList *list, PageRecord *page);
