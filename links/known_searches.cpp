@@ -7,6 +7,7 @@
 #include "links/known_searches.h"
 
 #include "foundation/format.h"
+#include "platform/files.h"
 
 SearchNode g_search_nil = {0, {}, 0, &g_search_nil, &g_search_nil, &g_search_nil, &g_search_nil, &g_search_nil};
 
@@ -361,6 +362,14 @@ SourceFinderList known_searches_from_text(Arena *arena, String text) {
   SearchTokenArray tokens = tokenize_known_searches(scratch.arena, text);
   SearchParse parse = parse_known_searches(scratch.arena, text, tokens);
   SourceFinderList result = interpret_known_searches(arena, parse.root);
+  scratch_end(scratch);
+  return result;
+}
+
+SourceFinderList load_known_searches(Arena *arena, String site_root) {
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  String text = file_read_all(scratch.arena, known_searches_path(scratch.arena, site_root));
+  SourceFinderList result = known_searches_from_text(arena, text);
   scratch_end(scratch);
   return result;
 }

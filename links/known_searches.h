@@ -131,4 +131,7 @@ SourceFinderList interpret_known_searches(Arena *arena, SearchNode *root);
 // All three stages over a file's text; tokens and tree live in scratch
 // memory, the result in the arena.
 SourceFinderList known_searches_from_text(Arena *arena, String text);
+// Reads "kn_searchs.txt" under the site root (ending in "/"); a missing or
+// unreadable file gives an empty list.
+SourceFinderList load_known_searches(Arena *arena, String site_root);
 u32 metadata_type_from_name(String name);
