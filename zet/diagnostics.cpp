@@ -1,0 +1,89 @@
+#include "zet/diagnostics.h"
+
+#include "foundation/format.h"
+#include "zet/nodes.h"
+
+void diag_add_at(Arena *arena, DiagnosticList *list, const void *subject, u64 offset, s32 severity, String message) {
+  Diagnostic *diagnostic = PUSH_STRUCT(arena, Diagnostic);
+  diagnostic->subject = subject;
+  diagnostic->offset = offset;
+  diagnostic->severity = severity;
+  diagnostic->message = message;
+  SLL_QUEUE_PUSH(list->head, list->tail, diagnostic);
+  list->count += 1;
+  if (severity > list->max_severity) list->max_severity = severity;
+}
+
+void diag_add(Arena *arena, DiagnosticList *list, const DocNode *subject, s32 severity, String message) {
+  diag_add_at(arena, list, subject, subject ? subject->offset : 0, severity, message);
+}
+
+void diag_merge(DiagnosticList *target, DiagnosticList *other) {
+  if (target->head == 0) {
+    *target = *other;
+  } else if (other->head != 0) {
+    target->tail->next = other->head;
+    target->tail = other->tail;
+    target->count += other->count;
+    target->max_severity = MAX(target->max_severity, other->max_severity);
+  }
+  *other = DiagnosticList{};
+}
+
+String diag_level_name(s32 severity) {
+  switch (severity) {
+    case DiagnosticNote: return S("note");
+    case DiagnosticWarning: return S("warning");
+    case DiagnosticError: return S("error");
+    case DiagnosticFatal: return S("fatal error");
+    default: return String{};
+  }
+}
+
+LineCursor line_cursor(String source) {
+  return LineCursor{source, 0, 1, 0};
+}
+
+LineColumn line_cursor_locate(LineCursor *cursor, u64 offset) {
+  u64 end = MIN(offset, cursor->source.size);
+  if (end < cursor->position) *cursor = line_cursor(cursor->source);
+  const u8 *data = cursor->source.data;
+  for (u64 i = cursor->position; i < end;) {
+    const u8 *feed = (const u8 *)memchr(data + i, '\n', end - i);
+    if (!feed) break;
+    i = (u64)(feed - data) + 1;
+    cursor->line += 1;
+    cursor->line_start = i;
+  }
+  cursor->position = end;
+  return LineColumn{cursor->line, end - cursor->line_start + 1};
+}
+
+static String diag_lines(Arena *arena, String path, LineCursor *cursor, const Diagnostic *diagnostic) {
+  LineColumn at = line_cursor_locate(cursor, diagnostic->offset);
+  return string_format(arena, "%S: \ntoken: %S\n%S:%lld:%lld\n", diag_level_name(diagnostic->severity),
+                       diagnostic->message, path, (long long)at.line, (long long)at.column);
+}
+
+void diag_print(String path, String source, const DiagnosticList *list) {
+  LineCursor cursor = line_cursor(source);
+  for (const Diagnostic *d = list->head; d; d = d->next) {
+    ArenaMark scratch = scratch_begin();
+    String lines = diag_lines(scratch.arena, path, &cursor, d);
+    console_print("%.*s", (int)lines.size, (const char *)lines.data);
+    scratch_end(scratch);
+  }
+}
+
+String diag_format(Arena *arena, String path, String source, const DiagnosticList *list) {
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList pieces = {};
+  LineCursor cursor = line_cursor(source);
+  for (const Diagnostic *d = list->head; d; d = d->next) {
+    list_push(scratch.arena, &pieces, diag_lines(scratch.arena, path, &cursor, d));
+  }
+  JoinParts parts = {};
+  String text = string_join(arena, &pieces, &parts);
+  scratch_end(scratch);
+  return text;
+}

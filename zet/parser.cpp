@@ -1,0 +1,590 @@
+// The parse loop and the block rules: skip rules, line starts, outline
+// levels and attachment, quotes, context blocks with the metadata header,
+// and code blocks. Running text is in zet/inline.cpp, lists and tables in
+// zet/lists.cpp; the loop below calls all of them in one global order.
+#include "zet/parser.h"
+
+#include "foundation/format.h"
+#include "zet/inline.h"
+#include "zet/link_checks.h"
+#include "zet/lists.h"
+#include "zet/machine.h"
+
+// Key, key number, group bit, hidden, value style flags, icon. Searched in
+// this order.
+const MetadataKey g_metadata_keys[METADATA_KEY_COUNT] = {
+    {"author", 2, 0x8000, 0, 0, 29},
+    {"author_link", 3, 0x80, 0, 0, 8},
+    {"output_path", 4, 0x400000, 1, 0, 0},
+    {"creation_date", 5, 0x1000, 0, 0x100000, 27},
+    {"last_modification_date", 7, 0x1000, 0, 0x100000, 27},
+    {"remark", 8, 0x10000, 0, 0, 32},
+    {"includes", 6, 0x100000, 1, 0, 0},
+    {"title", 1, 0x2, 0, 0x80000, 0},
+    {"status", 12, 0x200000, 1, 0, 0},
+    {"excerpt", 9, 0x20000, 0, 0, 0},
+    {"summary", 10, 0x40000, 0, 0, 30},
+    {"toc", 13, 0x800000, 1, 0, 1},
+    {"category", 11, 0x80000, 0, 0x100000, 31},
+};
+
+enum MetadataKeyNumber : u32 {
+  KeyTitle = 1,
+  KeyStatus = 12,
+  KeyToc = 13,
+};
+
+const MetadataKey *metadata_key_find(String key, u32 dialect) {
+  for (u64 i = 0; i < METADATA_KEY_COUNT; ++i) {
+    const MetadataKey *row = &g_metadata_keys[i];
+    if (dialect == DialectEarlier && row->number == KeyToc) continue;
+    if (string_match(key, string_from_literal(row->key), MatchCaseInsensitive)) return row;
+  }
+  return 0;
+}
+
+static bool is_quote_marker(const Parser *p, Token t) {
+  return is_symbol(p, t, S(">")) || is_symbol(p, t, S("<"));
+}
+
+// ===========================================================================
+// Skip rules: tokens that every context of a kind passes over
+// ===========================================================================
+
+static bool rule_skip(Parser *p) {
+  ParseContext *x = p->top;
+  Token t = current_token(p);
+  u32 k = x->kind;
+  // 1. A line end outside running text; a header cell's line ends with it.
+  if (k != ContextInline && is_kind(t, Tok::Newline)) {
+    if (x->node->kind == DocKind::TableHeaderColumn) pop_context(p);
+    consume(p);
+    return true;
+  }
+  // 2. Blanks between the parts of an inline context block.
+  if (k == ContextInlineBlock && is_kind(t, Tok::Space)) return consume(p), true;
+  // 3. Pipes in a quote and in the context right on it.
+  bool on_quote = k == ContextQuote || (below(x) && below(x)->kind == ContextQuote);
+  if (on_quote && is_kind(t, Tok::Pipe)) return consume(p), true;
+  // 4. Part separators of an inline context block.
+  if (k == ContextInlineBlock && is_unescaped(t, Tok::Pipe)) return consume(p), true;
+  // 5. Blanks inside a context block.
+  if (k == ContextBlockKind && is_kind(t, Tok::Space)) return consume(p), true;
+  // 6. Blanks at a line start and between words.
+  if ((k == ContextLineStart || k == ContextInline) && is_kind(t, Tok::Space)) return consume(p), true;
+  // 7. A backslash in running text is dropped; the next token is escaped.
+  if (k == ContextInline && is_kind(t, Tok::Backslash)) return consume(p), true;
+  // 8. A comment inside an inline context block runs to the next part.
+  if (k == ContextInlineBlock && is_kind(t, Tok::Comment)) {
+    while (p->index < p->count) {
+      Token c = current_token(p);
+      consume(p);
+      if (is_kind(c, Tok::Escaped | Tok::DoubleBacktick | Tok::Pipe)) break;
+    }
+    return true;
+  }
+  // 9. A comment at a line start or in a block runs to the line end.
+  if ((k == ContextLineStart || k == ContextBlockKind) && is_kind(t, Tok::Comment)) {
+    p->index = MIN(next_newline_index(p, p->index) + 1, p->count);
+    return true;
+  }
+  // 10. A blank and a comment before a line is attached.
+  if (k == ContextAttach && is_kind(t, Tok::Space) && is_kind(next_token(p), Tok::Comment)) {
+    p->index = MIN(p->index + 3, p->count);
+    return true;
+  }
+  // 11. Blanks before list markers.
+  if (k == ContextList && is_kind(t, Tok::Space)) return consume(p), true;
+  // 12. Blanks between table cells.
+  if ((k == ContextTableHeader || k == ContextTableBody) && is_kind(t, Tok::Space)) return consume(p), true;
+  return false;
+}
+
+// ===========================================================================
+// Quotes
+// ===========================================================================
+
+// Line-start rule 4: ">" or "<" starts a quote line.
+static void rule_quote_line(Parser *p) {
+  Token t = current_token(p);
+  if ((p->top->node->kind & 18) != 0) pop_context(p);
+  DocNode *quote = make_node(p, DocKind::Quote, flags_from_token(t), t);
+  push_context(p, ContextQuoteMarker, quote);
+}
+
+// The marker's indentation gives the quote its level.
+static bool rule_quote_marker(Parser *p) {
+  if (!is_quote_marker(p, current_token(p))) return false;
+  DocNode *quote = p->top->node;
+  pop_context(p);
+  DocNode *container = p->top->node;
+  quote->indent = indent_before(p);
+  quote->level = (u8)((quote->indent & ~1u) / 2);
+  if (node_is_nil(p->open_quote)) {
+    quote->level = (container->flags & DocFlag::ContextBlock) ? 0 : container->level;
+  } else if (container->indent < quote->indent) {
+    quote->level = saturate_u8((u64)container->level + 1);
+  } else if (quote->indent == container->indent) {
+    quote->level = container->level;
+  }
+  if (!node_is_nil(p->open_quote)) p->open_quote->sub_level = MAX(p->open_quote->sub_level, quote->level);
+  push_context(p, ContextQuoteAttach, quote);
+  return true;
+}
+
+// The quote finds its place among the open lines or quotes.
+static bool rule_quote_attach(Parser *p) {
+  DocNode *quote = p->top->node;
+  pop_context(p);
+  if (node_is_nil(p->open_quote)) {
+    for (;;) {
+      DocNode *top = p->top->node;
+      bool line = top->kind == DocKind::Paragraph || top->kind == DocKind::Heading;
+      if (at_document_context(p) || top->kind == DocKind::File || !line || top->level < quote->level) break;
+      pop_context(p);
+    }
+    p->open_quote = quote;
+  } else {
+    while (!at_document_context(p) && p->top->node->level >= quote->level) pop_context(p);
+  }
+  node_append(p->top->node, quote);
+  push_context(p, ContextQuote, quote);
+  consume(p);
+  if (is_kind(current_token(p), Tok::Space)) consume(p);
+  push_context(p, ContextLineStart, quote);
+  return true;
+}
+
+// Line-start rule 8 in a quote: a deeper line goes on, any other ends it.
+static void rule_quote_continuation(Parser *p) {
+  Token t = current_token(p);
+  DocNode *quote = p->top->node;
+  if (p->open_quote->indent < line_width_before(p)) {
+    DocNode *paragraph = make_node(p, DocKind::Paragraph, 0, t);
+    node_append(quote, paragraph);
+    push_context(p, ContextInline, paragraph);
+    return;
+  }
+  u8 level = p->open_quote->level;
+  while (!at_document_context(p) && !(p->top->kind == ContextQuote && p->top->node->level == level)) pop_context(p);
+  pop_context(p);
+  p->open_quote = NIL_NODE;
+}
+
+// ===========================================================================
+// Context blocks and the metadata header
+// ===========================================================================
+
+// Line-start rule 6: "``" opens a context block; at the top of the document
+// it is the metadata header.
+static void rule_block_open(Parser *p) {
+  Token t = current_token(p);
+  pop_context(p);
+  DocNode *block = make_node(p, DocKind::Context, flags_from_token(t) | DocFlag::ContextBlock, t);
+  // A line break counts one byte wide, so CR LF and LF files read alike.
+  Token before = previous_token(p);
+  block->indent = is_kind(before, Tok::Newline) ? 1 : saturate_u8(token_width(before));
+  if (p->top->node->kind == DocKind::File) {
+    block->kind = DocKind::ContextDocument;
+    p->result.document_context = block;
+  }
+  node_append(p->top->node, block);
+  bool in_quote = p->top->kind == ContextQuote;
+  push_context(p, ContextBlockKind, block);
+  if (in_quote) {
+    p->quote_block = block;
+  } else {
+    p->open_block = block;
+  }
+  consume(p);
+}
+
+// "``" at the start of a line inside a block closes it.
+static bool rule_block_end_at_line_start(Parser *p) {
+  Token t = current_token(p);
+  if (p->top->kind != ContextLineStart || !(p->top->node->flags & DocFlag::ContextBlock)) return false;
+  if (!is_unescaped(t, Tok::DoubleBacktick)) return false;
+  pop_context(p);
+  pop_context(p);
+  p->open_block = NIL_NODE;
+  consume(p);
+  return true;
+}
+
+static void close_block(Parser *p, DocNode **which) {
+  DocNode *block = *which;
+  while (!at_document_context(p) && p->top->node != block) pop_context(p);
+  pop_context(p);
+  *which = NIL_NODE;
+  push_context(p, ContextLineStart, p->top->node);
+  consume(p);
+}
+
+// "``" anywhere closes the quote's block, or the open block when it stands
+// no deeper than the block's opening marker.
+static bool rule_block_end_anywhere(Parser *p) {
+  Token t = current_token(p);
+  if (!is_kind(t, Tok::DoubleBacktick)) return false;
+  if (node_is_nil(p->open_block) && node_is_nil(p->quote_block)) return false;
+  if (p->top->node->kind == DocKind::Context && !node_is_nil(p->quote_block)) {
+    close_block(p, &p->quote_block);
+    return true;
+  }
+  if (!node_is_nil(p->open_block) && p->open_block->indent >= line_width_before(p)) {
+    close_block(p, &p->open_block);
+    return true;
+  }
+  return false;
+}
+
+// The key of a "key: value" line: the text before the first colon, when that
+// colon comes before the line end and before any "``".
+static const MetadataKey *key_of_line(Parser *p, Token t) {
+  u64 colon = next_colon_offset(p, t.start);
+  u64 line_end = token_at(p, next_newline_index(p, p->index)).start;
+  u64 block_end = next_double_backtick_offset(p, t.start);
+  if (colon >= MIN(line_end, block_end)) return 0;
+  String key = trim_trailing(substring(p->source, IndexRange{t.start, colon}));
+  return metadata_key_find(key, p->options->dialect);
+}
+
+// The value of the status and toc keys: the first token after the colon
+// that is not a blank, so "status:draft" reads as "status: draft".
+static String key_value_word(Parser *p) {
+  Token value = token_at(p, skip_spaces_from(p, p->index));
+  if (value.kind == 0 || is_kind(value, Tok::Newline)) return String{};
+  return text_of(p, value);
+}
+
+// A "key: value" line of a block: the keyword node holds the value's words.
+static void rule_keyword(Parser *p, const MetadataKey *key) {
+  Token t = current_token(p);
+  String name = string_from_literal(key->key);
+  DocNode *keyword = node_new(p->arena, DocKind::ReservedContextKeyword, flags_from_token(t), name, name, t.start);
+  keyword->key_entry = PUSH_STRUCT(p->arena, MetadataKey);
+  *keyword->key_entry = *key;
+  node_append(p->top->node, keyword);
+  while (p->index < p->count && !is_kind(current_token(p), Tok::Punct)) consume(p);
+  if (p->index < p->count) consume(p);
+  if (node_is_nil(p->title) && key->number == KeyTitle) {
+    p->title = keyword;
+  } else if (key->number == KeyStatus) {
+    p->result.status = key_value_word(p);
+  } else if (key->number == KeyToc) {
+    p->result.toc = key_value_word(p);
+  }
+  push_context(p, ContextInline, keyword);
+}
+
+// Lines inside a block: quotes, code, keywords, and text lines.
+static bool rule_block_line(Parser *p) {
+  ParseContext *x = p->top;
+  Token t = current_token(p);
+  bool block = x->kind == ContextBlockKind;
+  if (block && is_quote_marker(p, t)) {
+    push_context(p, ContextLineStart, x->node);
+    return true;
+  }
+  if (block && is_unescaped(t, Tok::TripleBacktick)) {
+    push_context(p, ContextCode, x->node);
+    return true;
+  }
+  bool text = is_kind(t, Tok::Identifier | Tok::StringLiteral | Tok::Number) || is_symbol(p, t, S("_")) ||
+              is_symbol(p, t, S("__"));
+  if (!text) return false;
+  const MetadataKey *key = is_kind(t, Tok::StringLiteral) ? 0 : key_of_line(p, t);
+  if (key) {
+    rule_keyword(p, key);
+  } else if (below(x)->kind == ContextQuote) {
+    push_context(p, ContextInline, x->node->parent);
+  } else if (block && !is_kind(t, Tok::Number | Tok::StringLiteral)) {
+    DocNode *line = make_node(p, DocKind::Main, DocFlag::InContext, t);
+    push_context(p, ContextLineKind, line);
+  } else if (block) {
+    push_context(p, ContextInline, x->node);
+  } else {
+    DocNode *paragraph = make_node(p, DocKind::Paragraph, DocFlag::InContext, t);
+    node_append(x->node, paragraph);
+    push_context(p, ContextInline, paragraph);
+  }
+  return true;
+}
+
+// ===========================================================================
+// Code blocks
+// ===========================================================================
+
+// "```" up to the next unescaped "```": one Word per token, blanks and line
+// breaks kept, the fence's indentation taken off each line, backslashes
+// dropped.
+static bool rule_code(Parser *p) {
+  Token fence = current_token(p);
+  Token before = previous_token(p);
+  u64 indent = is_kind(before, Tok::Space) ? token_width(before) : 0;
+  DocNode *block = make_node(p, DocKind::Block, flags_from_token(fence), fence);
+  node_append(p->top->node, block);
+  u64 i = next_newline_index(p, p->index + 1);
+  if (i < p->count) i += 1;
+  for (; i < p->count && !is_unescaped(p->tokens[i], Tok::TripleBacktick); ++i) {
+    Token t = p->tokens[i];
+    if (is_kind(t, Tok::Backslash)) continue;
+    String text = text_of(p, t);
+    if (is_kind(t, Tok::Space) && i > 0 && is_kind(p->tokens[i - 1], Tok::Newline)) text = string_skip(text, indent);
+    if (text.size == 0) continue;
+    node_append(block, node_new(p->arena, DocKind::Word, flags_from_token(t), text, text, t.start));
+  }
+  pop_context(p);
+  p->index = MIN(i + 1, p->count);
+  return true;
+}
+
+// ===========================================================================
+// Lines: line start, line kind, attachment, line end
+// ===========================================================================
+
+// The first token of a line decides what the line is.
+static void rule_line_start(Parser *p) {
+  DocNode *container = p->top->node;
+  Token t = current_token(p);
+  // 1. A word or number with a period, or a period: a list.
+  if (starts_list_line(p)) {
+    push_context(p, ContextList, container);
+    return;
+  }
+  // 2. A pipe: a table.
+  if (is_unescaped(t, Tok::Pipe)) {
+    push_context(p, ContextTableStart, container);
+    return;
+  }
+  // 3. "---": a separator; the rest of the line is ignored.
+  if (is_unescaped(t, Tok::TripleDash)) {
+    node_append(container, make_node(p, DocKind::Separator, 0, t));
+    p->index = next_newline_index(p, p->index);
+    return;
+  }
+  // 4. ">" or "<": a quote line.
+  if (is_unescaped(t, Tok::Symbol) && is_quote_marker(p, t)) {
+    rule_quote_line(p);
+    return;
+  }
+  // 5. "```": a code block.
+  if (is_unescaped(t, Tok::TripleBacktick)) {
+    push_context(p, ContextCode, container);
+    return;
+  }
+  // 6. "``": a context block.
+  if (is_unescaped(t, Tok::DoubleBacktick)) {
+    rule_block_open(p);
+    return;
+  }
+  // 7. "[": a footnote or internal link definition.
+  if (is_unescaped(t, Tok::OpenBracket)) {
+    push_context(p, ContextReference, NIL_NODE);
+    return;
+  }
+  // 8. Any other token: a line whose kind its indentation decides, or the
+  // next line of a quote.
+  if (container->kind == DocKind::Quote) {
+    rule_quote_continuation(p);
+    return;
+  }
+  push_context(p, ContextLineKind, make_node(p, DocKind::Main, 0, t));
+}
+
+// The indentation gives the line its outline level: even levels are
+// headings, odd levels paragraphs; a line sits at most two levels below the
+// deepest line placed under its top-level heading so far.
+static bool rule_line_kind(Parser *p) {
+  DocNode *line = p->top->node;
+  pop_context(p);
+  DocNode *container = p->top->node;
+  line->indent = indent_before(p);
+  u64 r = line->indent;
+  bool in_block = (container->flags & DocFlag::ContextBlock) && container->parent->kind != DocKind::Quote;
+  if (in_block && line->indent >= p->open_block->indent) r -= p->open_block->indent;
+  line->level = (u8)(r / 2);
+  if (line->level != 0) {
+    for (DocNode *n = container; !node_is_nil(n); n = n->parent) {
+      if (n->kind != DocKind::Heading || n->level != 0) continue;
+      u8 cap = (u8)((n->sub_level & 1) ? n->sub_level + 1 : n->sub_level + 2);
+      line->level = MIN(line->level, cap);
+      n->sub_level = line->level;
+      break;
+    }
+  }
+  line->kind = (line->level & 1) ? DocKind::Paragraph : DocKind::Heading;
+  if (!node_is_nil(p->open_block)) line->flags |= DocFlag::InContext;
+  push_context(p, ContextAttach, line);
+  return true;
+}
+
+// The line is placed under the nearest heading of a lower level (inside a
+// block: under the last heading of the wanted level), and its text follows.
+static bool rule_attach(Parser *p) {
+  DocNode *line = p->top->node;
+  pop_context(p);
+  DocNode *container = p->top->node;
+  DocNode *target = container;
+  if ((container->flags & DocFlag::ContextBlock) && container->parent->kind != DocKind::Quote) {
+    u8 wanted = 0;
+    if (line->level != 0) wanted = (u8)(line->kind == DocKind::Heading ? line->level - 2 : line->level - 1);
+    DocNode *heading = node_find_heading(container, wanted, DocKind::Heading);
+    if (!node_is_nil(heading)) target = heading;
+  } else {
+    for (;;) {
+      DocNode *top = p->top->node;
+      if (at_document_context(p) || top->kind == DocKind::File || (top->flags & DocFlag::ContextBlock)) break;
+      if (top->kind == DocKind::Heading && top->level < line->level) break;
+      pop_context(p);
+    }
+    target = p->top->node;
+  }
+  node_append(target, line);
+  push_context(p, ContextInline, line);
+  return true;
+}
+
+// An inline context meets a line end: the line is done and the next line
+// starts on it (the attach rule then climbs to where it belongs).
+static bool rule_line_end(Parser *p) {
+  if (!is_kind(current_token(p), Tok::Newline)) return false;
+  DocNode *line = p->top->node;
+  pop_context(p);
+  remove_flags(line->last_child, DocFlag::SpaceAfter);
+  if (line->kind == DocKind::Item) return true;  // the list context reads the line end
+  bool in_block_or_quote = p->top->kind == ContextBlockKind || p->top->node->kind == DocKind::Quote;
+  if (!in_block_or_quote) {
+    if (line->kind == DocKind::FootNote) {
+      pop_context(p);
+    } else if (line->kind == DocKind::Heading) {
+      node_list_push(p->arena, &p->result.headings, heading_copy(p->arena, line));
+    }
+    push_context(p, ContextLineStart, line);
+  }
+  consume(p);
+  return true;
+}
+
+// ===========================================================================
+// The parse loop
+// ===========================================================================
+
+// Tries the rules of the top context in the global order; the last resort
+// reports the token as unexpected.
+static void parse_step(Parser *p) {
+  // The document context takes no token itself: a line start on the root
+  // takes over whenever everything above it was popped.
+  if (at_document_context(p)) push_context(p, ContextLineStart, p->root);
+  if (rule_skip(p)) return;
+  u32 x = p->top->kind;
+  Token t = current_token(p);
+  if ((x == ContextReference || x == ContextStringWord) && rule_reference_check(p)) return;
+  if (x == ContextInline && is_unescaped(t, Tok::TagOpen)) return rule_tag_open(p);
+  if (x == ContextInline && is_unescaped(t, Tok::Backtick)) return rule_inline_code(p);
+  if (x == ContextInline && is_unescaped(t, Tok::OpenBracket)) return rule_checkbox_or_reference(p);
+  if (rule_inline_list_end(p)) return;
+  if (x == ContextList) return rule_list(p);
+  if (rule_inline_list_start(p)) return;
+  if (rule_block_end_at_line_start(p) || rule_block_end_anywhere(p)) return;
+  bool taken = false;
+  switch (x) {
+    case ContextLineStart: rule_line_start(p); return;
+    case ContextInline:
+      taken = rule_inline_context_block(p) || rule_value_end(p) || rule_line_end(p) || rule_description_end(p) ||
+              rule_word(p);
+      break;
+    case ContextQuoteMarker: taken = rule_quote_marker(p); break;
+    case ContextQuoteAttach: taken = rule_quote_attach(p); break;
+    case ContextLineKind: taken = rule_line_kind(p); break;
+    case ContextAttach: taken = rule_attach(p); break;
+    case ContextBlockKind:
+    case ContextInlineBlock: taken = rule_block_line(p); break;
+    case ContextTableStart: taken = rule_table_start(p); break;
+    case ContextTableHeader:
+    case ContextTableBody: taken = rule_row_separator(p) || rule_cell_pipe(p); break;
+    case ContextTag: taken = rule_tag_block(p); break;
+    case ContextCode: taken = rule_code(p); break;
+    case ContextItem: taken = rule_item_marker(p); break;
+    case ContextStringWord: taken = rule_link(p); break;
+    default: break;
+  }
+  if (!taken) rule_unexpected(p);
+}
+
+// A rule that leaves the token in place must change the stack, and the
+// stack is finite; a run of steps longer than that is a fault of the rules.
+// It is cut short by reporting the token, so the parse always ends.
+static void parse_tokens(Parser *p) {
+  u64 stalled = 0;
+  while (p->index < p->count) {
+    u64 before = p->index;
+    parse_step(p);
+    if (p->index != before) {
+      stalled = 0;
+    } else if (++stalled > 2 * p->depth + 64) {
+#ifdef ZET_TRAP_PARSER_STALLS
+      __builtin_trap();
+#endif
+      rule_unexpected(p);
+      stalled = 0;
+    }
+  }
+}
+
+// The earlier parser's table of contents and footnote list: one node of
+// each, holding the heading copies and the footnotes, after the document.
+static void add_earlier_lists(Parser *p) {
+  Token end = token_at(p, p->count);
+  p->result.toc_node = make_node(p, DocKind::TOC, 0, end);
+  for (DocNodeRef *ref = p->result.headings.first; ref; ref = ref->next) node_append(p->result.toc_node, ref->node);
+  p->result.footnote_list = make_node(p, DocKind::FootnoteList, 0, end);
+  for (DocNodeRef *ref = p->result.footnotes.first; ref; ref = ref->next) {
+    node_append(p->result.footnote_list, ref->node);
+  }
+  node_append(p->root, p->result.toc_node);
+  node_append(p->root, p->result.footnote_list);
+}
+
+ParseResult parse_document(Arena *arena, String path, String source, TokenArray tokens, const ParseOptions *options) {
+  static const ParseOptions no_options = {};
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  ASSERT(scratch.arena);
+  Parser parser = {};
+  Parser *p = &parser;
+  p->arena = arena;
+  p->scratch = scratch.arena;
+  p->path = path;
+  p->source = source;
+  p->tokens = tokens.tokens;
+  p->count = tokens.count;
+  p->options = options ? options : &no_options;
+  p->open_block = p->quote_block = p->open_quote = p->title = NIL_NODE;
+  p->result.toc_node = p->result.footnote_list = NIL_NODE;
+  p->root = node_new(arena, DocKind::File, 0, source, source, 0);
+  push_context(p, ContextDocumentKind, p->root);
+  push_context(p, ContextLineStart, p->root);
+
+  parse_tokens(p);
+
+  if (p->options->dialect == DialectEarlier) add_earlier_lists(p);
+  check_document_links(p);
+  ParseResult result = p->result;
+  result.root = p->root;
+  result.title = p->title;
+  scratch_end(scratch);
+  return result;
+}
+
+ParseResult parse_document_file(Arena *arena, String path, String source, const ParseOptions *options) {
+  if (source.size == 0) return ParseResult{};
+  TokenArray tokens = lex_document(arena, source);
+  ParseResult result = parse_document(arena, path, source, tokens, options);
+  DiagnosticList merged = {};
+  DiagnosticList lexer_list = tokens.diagnostics;
+  DiagnosticList parser_list = result.diagnostics;
+  diag_merge(&merged, &lexer_list);
+  diag_merge(&merged, &parser_list);
+  result.ok = merged.max_severity <= DiagnosticError;
+  diag_print(path, source, &merged);
+  return result;
+}
