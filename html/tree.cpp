@@ -155,8 +155,8 @@ void html_prepend(HtmlNode *parent, HtmlNode *child) {
 }
 
 static void insert_after(HtmlNode *reference, HtmlNode *node) {
+  if (html_is_nil(reference) || html_is_nil(node) || html_is_nil(reference->parent) || reference == node) return;
   HtmlNode *parent = reference->parent;
-  if (html_is_nil(reference) || html_is_nil(node) || html_is_nil(parent) || reference == node) return;
   html_detach(node);
   node->parent = parent;
   node->prev = reference;
