@@ -196,7 +196,11 @@ static String request_address(Arena *arena, String url, u32 exact) {
   if (port == 0) return String{};
   bool tls = uses_tls(parts.scheme, exact);
   u32 default_port = tls ? 443 : 80;
-  String path = escaped_path(arena, parts.path);
+  // url_parts ignores a trailing "/" (it serves to compare targets); the
+  // request asks for the address as written, since "/a" and "/a/" may differ.
+  String path = parts.path;
+  if (path.size && url.data[url.size - 1] == '/') path.size += 1;
+  path = escaped_path(arena, path);
   if (path.size == 0 || path.data[0] != '/') path = string_format(arena, "/%S", path);
   if (parts.port_text.size == 0 && port == default_port) {
     return string_format(arena, "%s%S%S", tls ? "https://" : "http://", parts.host, path);
@@ -379,6 +383,10 @@ RequestResult http_request(Arena *arena, String url, String body, RequestOptions
   CURLcode code = CURLE_OK;
   u64 start = clock_us();
   for (u32 hop = 0;; ++hop) {
+    // Only the answer of the last request counts.
+    sink.head_lines = StringList{};
+    sink.head_complete = false;
+    sink.body = StringList{};
     curl_easy_setopt(curl, CURLOPT_URL, (const char *)address.data);
     set_method(curl, method, send_body);
     code = curl_easy_perform(curl);

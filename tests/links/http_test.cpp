@@ -146,6 +146,15 @@ TEST(HttpRequest, RedirectPolicy) {
   EXPECT_EQ(relative.code, 200u);
   EXPECT_EQ(relative.final_url, https_url("/ok"));
 
+  // The address is requested as written, trailing slash included.
+  EXPECT_EQ(request(https_url("/trail/")).code, 200u);
+
+  // A redirect to a server that does not answer leaves no head behind.
+  Response lost = request(https_url("/to-refused"));
+  EXPECT_EQ(lost.result.failure, (u32)FailureProtocol);
+  EXPECT_EQ(lost.head, "");
+  EXPECT_EQ(lost.final_url, port_url(link_test_server()->refused_port, "/"));
+
   // Never from https down to http.
   Response downgrade = request(https_url("/to-http"));
   EXPECT_EQ(downgrade.code, 301u);

@@ -12,7 +12,7 @@ std::string list_text(const StringList &list) {
   for (StringNode *node = list.first; node; node = node->next) {
     if (node != list.first) text += "|";
     text += std_of(node->string);
-  }|") + std_of(node->string);
+  }
   return text + "]";
 }
 

@@ -63,6 +63,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(301, b"", [("Location", "https://127.0.0.2:%d/unavailable" % https)])
         if path == "/to-http":
             return self.answer(301, b"", [("Location", "http://127.0.0.1:%d/ok" % ports["http"])])
+        if path == "/trail/":
+            return self.answer(200, b"slash")
+        if path == "/to-refused":
+            return self.answer(302, b"", [("Location", "https://127.0.0.1:%d/" % ports["refused"])])
         if path == "/hop":
             return self.answer(302, b"", [("Location", "/ok")])
         if path == "/never":
