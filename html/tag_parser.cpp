@@ -99,7 +99,7 @@ bool open_element(TagParser *p, TagToken t) {
   if (!is_symbol(p, t, S("<"))) return false;
   bool has_name = has_token(p, p->at + 1);
   TagToken name_token = has_name ? token_at(p, p->at + 1) : t;
-  String name = has_name ? text_of(p, name_token) : String{};
+  String name = has_name ? text_of(p, name_token) : S("");
   if (has_name && (name_token.kind & TagTokenPunctuation) && string_equal(name, S("!")) && has_token(p, p->at + 2)) {
     name = substring(p->source, IndexRange{name_token.start, token_at(p, p->at + 2).end});
   }
