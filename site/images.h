@@ -1,0 +1,29 @@
+// Images: a link word marked with "_" becomes an img element. Its optional
+// description in parentheses is no page text: a quoted word is the
+// alternative text and a first word like "640x480" the size. Without a
+// written size the size is read from the image file itself (the start of
+// frame of a JPEG, the IHDR header of a PNG); when neither gives one the
+// img carries no size at all, so the browser shows the image as it is.
+#pragma once
+
+#include "html/tree.h"
+#include "zet/nodes.h"
+
+// Width and height in pixels; 0 and 0 when none were read.
+struct ImageDimensions {
+  u32 width;
+  u32 height;
+};
+
+// Scans JPEG bytes for start-of-frame markers; the last one counts.
+ImageDimensions jpeg_dimensions_from_bytes(String bytes);
+// The IHDR size of PNG bytes; zero when the signature or header is missing.
+ImageDimensions png_dimensions_from_bytes(String bytes);
+// Read the whole file; a file that cannot be read gives 0 and 0.
+ImageDimensions jpeg_dimensions(Arena *arena, String path);
+ImageDimensions png_dimensions(Arena *arena, String path);
+
+// The img for an image word. When the word has a description, *current is
+// moved onto the description's last word (onto the description itself when
+// it holds none), so the caller's walk resumes after it.
+HtmlNode *image_element(Arena *arena, DocNode **current);
