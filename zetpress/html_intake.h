@@ -1,0 +1,23 @@
+// The HTML intake of zetpress: a finished HTML page is parsed with the
+// structure check and the link collection, its local links are tested
+// against the file system and its remote links queued for checking. The
+// page is later written back in place, once its checks have finished.
+#pragma once
+
+#include "links/known_searches.h"
+#include "zetpress/press_records.h"
+
+// Parses the page, checks its links and adds it to the page list. Remote
+// links are submitted when the HTTP service runs; those that a source
+// finder matches ask for the response body.
+PressPage *press_html_page(String path, String text, const SourceFinderList *finders);
+
+// Checks the links of a page in order; missing local files go to the
+// page's problem list. Returns the number of remote checks submitted.
+u64 check_page_links(Arena *arena, PressPage *page, bool remote, bool local, const SourceFinderList *finders);
+
+// The file a local link target names: the target cut at its first "#",
+// taken under the site root when it starts with a slash and under the
+// page's folder otherwise. Empty for a target that names no file (an empty
+// target, or an address with a scheme such as "mailto:").
+String local_link_file(Arena *arena, String target, String page_path, String site_root);

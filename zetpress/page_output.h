@@ -1,0 +1,43 @@
+// zetpress's page output: its two stylesheet files, the earlier page layout
+// (three regions, stylesheets inline in the head), the raw view, the page
+// writer and the site index it fills in.
+#pragma once
+
+#include "zetpress/press_records.h"
+
+// Files under the site root.
+String head_template_path(Arena *arena, String site_root);
+String default_stylesheet_path(Arena *arena, String site_root);
+String tag_stylesheet_path(Arena *arena, String site_root);
+String site_index_path(Arena *arena, String site_root);
+
+// The default stylesheet: generated and written on the first call of the
+// run, the same text afterwards.
+String default_stylesheet(Arena *arena);
+// The tag stylesheet file's text; generated and written when the file is
+// missing or empty.
+String tag_stylesheet(Arena *arena);
+// The texts without touching any file.
+String default_stylesheet_text(Arena *arena);
+String tag_stylesheet_text(Arena *arena);
+
+// The first element of the head template, parsed anew; a fresh empty head
+// when the template is missing or holds no element.
+HtmlNode *press_head(Arena *arena);
+
+// The page of a parsed document, to be written to output_path.
+PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path, String source);
+// The raw view of a document page: its source as one code block.
+PressPage *press_raw_page(Arena *arena, const PressPage *page);
+// "%S/raw_%S": the page's folder and file name.
+String raw_page_path(Arena *arena, String output_path);
+
+// Writes a file whole (old file deleted, folders made). A file that cannot
+// be written is named on standard output and makes the run fail.
+bool press_write_file(String path, String text);
+bool press_write_page(PressPage *page);
+u64 press_output_failures(void);
+
+// Fills the lists "wp-l-zet" and "wp-l-soft" of the site's index page with
+// the pages and writes it back. A missing index page is left alone.
+void update_site_index(const PressPageList *pages);

@@ -1,0 +1,302 @@
+#include "zetpress/press_run.h"
+
+#include "foundation/format.h"
+#include "links/http.h"
+#include "links/known_searches.h"
+#include "links/link_report.h"
+#include "html/validate.h"
+#include "platform/files.h"
+#include "platform/streaming.h"
+#include "platform/threads.h"
+#include "zetpress/html_intake.h"
+#include "zetpress/link_metadata.h"
+#include "zetpress/page_output.h"
+
+#define PAGE_LOOP_PAUSE_MS 300
+
+struct PressOptions {
+  String target_path;
+  String root_path;
+  String server_root_path;
+  String local_path;
+  String dest_path;
+  bool listen;
+  bool check_urls;
+  bool check_file_paths;
+  bool print_todos;
+};
+
+static SourceFinderList g_finders;
+
+static void print_line(const char *text) { console_print("%s", text); }
+
+static void print_path_line(String path) { console_print("%.*s: \n\t", (int)path.size, (const char *)path.data); }
+
+//------------------------------------------------------------------------------
+// Options and site root
+
+static PressOptions read_press_options(const ArgTable *table) {
+  PressOptions options = {};
+  options.target_path = arg_value(table, S("target_path"));
+  options.root_path = arg_value(table, S("root_path"));
+  options.server_root_path = arg_value(table, S("server_root_path"));
+  options.local_path = arg_value(table, S("local_path"));
+  options.dest_path = arg_value(table, S("dest_path"));
+  options.listen = arg_flag(table, S("listen"));
+  options.check_urls = arg_flag(table, S("check_urls"));
+  options.check_file_paths = arg_flag(table, S("check_file_paths"));
+  options.print_todos = arg_flag(table, S("print_todos"));
+  return options;
+}
+
+// A "/" is appended to a non-empty path that does not end in a slash.
+static String with_slash(Arena *arena, String path) {
+  if (path.size == 0 || char_is_slash(path.data[path.size - 1])) return path;
+  return string_format(arena, "%S/", path);
+}
+
+static bool path_exists(String path) { return path.size && (file_exists(path) || path_properties(path).is_folder); }
+
+static String settle_site_root(Arena *arena, const PressOptions *options) {
+  String root = {};
+  if (options->server_root_path.size) {
+    print_line("server_root_path provided, overwriting the root_path\n");
+    root = options->server_root_path;
+  } else {
+    root = options->root_path;
+    if (!path_exists(root)) print_line("[root_path] was not valid\n");
+  }
+  if (root.size == 0) {
+    print_line("building [root_path] from the program location\n");
+    root = string_format(arena, "%S/local", current_folder(arena));
+  }
+  return with_slash(arena, root);
+}
+
+//------------------------------------------------------------------------------
+// File list
+
+// A target that exists is a file or a folder as the file system says; one
+// that does not is a file when its name holds a dot.
+static bool target_is_file(String target) {
+  if (path_exists(target)) return !path_properties(target).is_folder;
+  return string_find(target, S("."), 0, 0) < target.size;
+}
+
+static StringList collect_files(Arena *arena, String target) {
+  StringList files = {};
+  if (target.size == 0) return files;
+  if (target_is_file(target)) {
+    list_push(arena, &files, target);
+    return files;
+  }
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList folders = {};
+  list_push(scratch.arena, &folders, with_slash(scratch.arena, target));
+  for (StringNode *folder = folders.first; folder; folder = folder->next) {
+    FolderListing listing = folder_list_open(scratch.arena, folder->string);
+    FolderEntry entry = {};
+    while (folder_list_next(scratch.arena, &listing, &entry)) {
+      if (string_equal(entry.name, S(".")) || string_equal(entry.name, S(".."))) continue;
+      if (entry.properties.is_folder) {
+        list_push(scratch.arena, &folders, string_format(scratch.arena, "%S%S/", folder->string, entry.name));
+      } else {
+        list_push(arena, &files, string_format(arena, "%S%S", folder->string, entry.name));
+      }
+    }
+  }
+  scratch_end(scratch);
+  return files;
+}
+
+//------------------------------------------------------------------------------
+// Known searches
+
+// Problems of the file are printed like the parser's diagnostics.
+static void print_search_errors(String path, String text, const SearchErrorList *errors) {
+  ArenaMark scratch = scratch_begin();
+  DiagnosticList list = {};
+  for (SearchError *error = errors->first; error; error = error->next) {
+    diag_add_at(scratch.arena, &list, error->node, error->node ? error->node->offset : 0, (s32)error->severity,
+                error->message);
+  }
+  diag_print(path, text, &list);
+  scratch_end(scratch);
+}
+
+static SourceFinderList load_finders(Arena *arena, String local_path) {
+  SourceFinderList finders = {};
+  // An empty local path names no folder: no rules rather than the file
+  // system's root.
+  if (local_path.size == 0) return finders;
+  String folder = local_path.data[local_path.size - 1] == '/' ? local_path : string_format(arena, "%S/", local_path);
+  String path = known_searches_path(arena, folder);
+  String text = file_read_all(arena, path);
+  if (text.size == 0) return finders;
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  SearchTokenArray tokens = tokenize_known_searches(scratch.arena, text);
+  SearchParse parse = parse_known_searches(scratch.arena, text, tokens);
+  print_search_errors(path, text, &parse.errors);
+  finders = interpret_known_searches(arena, parse.root);
+  scratch_end(scratch);
+  return finders;
+}
+
+//------------------------------------------------------------------------------
+// First pass
+
+static bool is_draft(String status) { return string_match(status, S("draft"), MatchCaseInsensitive); }
+
+static String first_html_output(const ParseResult *result) {
+  for (StringNode *node = result->output_paths.first; node; node = node->next) {
+    if (string_equal(file_extension(node->string), S("html"))) return node->string;
+  }
+  return String{};
+}
+
+static void press_document(String path, String text) {
+  DocumentSettings *settings = g_document_settings;
+  ParseOptions options = {};
+  options.dialect = DialectEarlier;
+  options.check_file_paths = settings->file_path_checks;
+  options.site_root = settings->site_root;
+  DocumentRecord *record = PUSH_STRUCT(settings->arena, DocumentRecord);
+  record->result = parse_document_file(settings->arena, path, text, &options);
+  record->source_path = string_copy(settings->arena, path);
+  String output = first_html_output(&record->result);
+  if (!is_draft(record->result.status) && output.size) {
+    PressPage *page = press_page(g_page_settings->arena, record, output, text);
+    press_page_push(g_page_settings->arena, &g_page_settings->pages, page);
+  }
+  document_list_push(settings->arena, &settings->documents, record);
+}
+
+static void first_pass(const StringList *files) {
+  for (StringNode *node = files->first; node; node = node->next) {
+    String path = node->string;
+    FileRequestResult request = file_request(path, DEADLINE_NONE);
+    String text = content_get(request.key);
+    String extension = file_extension(path);
+    if (string_equal(extension, S("html"))) {
+      press_html_page(path, text, &g_finders);
+    } else if (string_equal(extension, S("zet"))) {
+      press_document(path, text);
+    }
+  }
+}
+
+//------------------------------------------------------------------------------
+// Page loop
+
+static bool link_finished(UrlTable *table, Arena *arena, String url) {
+  UrlLookup entry = url_lookup(table, arena, url);
+  return entry.found && entry.finished > 0;
+}
+
+// Without the HTTP service a page waits for nothing.
+static bool page_ready(const PressPage *page) {
+  UrlTable *table = http_url_table();
+  if (!table) return true;
+  ArenaMark scratch = scratch_begin();
+  bool ready = true;
+  for (PressLink *link = page->links.first; link && ready; link = link->next) {
+    if (link->kind != TagLinkRemote || !link->submitted) continue;
+    ready = link_finished(table, scratch.arena, press_link_text(page, link));
+  }
+  scratch_end(scratch);
+  return ready;
+}
+
+static void print_messages(const PressPage *page) {
+  if (!page->messages.count) return;
+  print_path_line(page->output_path);
+  for (StringNode *message = page->messages.first; message; message = message->next) print_path_line(message->string);
+}
+
+static void finish_page(PressPage *page) {
+  Arena *arena = g_page_settings->arena;
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  LinkMetadataList records = collect_link_metadata(scratch.arena, page, &g_finders, http_url_table());
+  apply_metadata(arena, page, &records);
+  scratch_end(scratch);
+  check_tag_structure(arena, &page->tree);
+  list_push_format(arena, &page->messages, "link checked: %llu", (unsigned long long)page->checks_submitted);
+  press_write_page(page);
+  if (page->document) {
+    PressPage *raw = press_raw_page(arena, page);
+    press_write_page(raw);
+  }
+  print_messages(page);
+  page->finished = true;
+}
+
+static void print_unfinished_pages(const PressPageList *pages) {
+  for (PressPageNode *node = pages->first; node; node = node->next) {
+    String path = node->page->output_path;
+    if (!node->page->finished) {
+      console_print("not written, its link checks did not finish: %.*s\n", (int)path.size, (const char *)path.data);
+    }
+  }
+}
+
+static void finish_run(const PressPageList *pages) {
+  update_site_index(pages);
+  for (PressPageNode *node = pages->first; node; node = node->next) print_path_line(node->page->output_path);
+  print_unfinished_pages(pages);
+}
+
+// One pass over the pages; true when the last page was finished.
+static bool finish_ready_pages(const PressPageList *pages) {
+  for (PressPageNode *node = pages->first; node; node = node->next) {
+    PressPage *page = node->page;
+    if (page->finished || !page_ready(page)) continue;
+    finish_page(page);
+    if (node == pages->last) return true;
+  }
+  return false;
+}
+
+static void page_loop(bool listen) {
+  PageSettings *settings = g_page_settings;
+  for (;;) {
+    sleep_ms(PAGE_LOOP_PAUSE_MS);
+    if (finish_ready_pages(&settings->pages)) {
+      finish_run(&settings->pages);
+      return;
+    }
+    if (listen) continue;
+    if (settings->pages.count == 0) return;
+    if (!settings->url_checks) continue;
+    // Checks still queued count as running: they finish like the others.
+    if (http_checks_pending() == 0) {
+      print_unfinished_pages(&settings->pages);
+      return;
+    }
+  }
+}
+
+//------------------------------------------------------------------------------
+// Run
+
+void press_run(ArgTable *table) {
+  ArenaMark scratch = scratch_begin();
+  PressOptions options = read_press_options(table);
+  bool has_target = options.target_path.size > 0;
+  if (!has_target) print_line("No file to parse provided, use 'target_path' argument\n");
+  String root = settle_site_root(scratch.arena, &options);
+  PageSettings *pages = page_settings_create(options.dest_path, root, options.check_urls, options.print_todos);
+  document_settings_create(root, options.check_file_paths, options.check_urls);
+  if (options.check_urls) {
+    print_line("[check urls]\n");
+    http_start();
+    if (!http_network_reachable()) pages->url_checks = false;
+  }
+  StringList files = collect_files(scratch.arena, options.target_path);
+  g_finders = load_finders(pages->arena, options.local_path);
+  if (!has_target) return;
+  first_pass(&files);
+  scratch_end(scratch);
+  page_loop(options.listen);
+}
+
+int press_exit_status(void) { return press_output_failures() ? 1 : 0; }
