@@ -63,7 +63,7 @@ const NodeKindRow *node_kind_row(u32 kind, u64 flags) {
   for (u64 i = 0; i < NODE_KIND_ROW_COUNT; ++i) {
     const NodeKindRow *row = &g_node_kind_table[i];
     if (row->kind != kind) continue;
-    if (flags == 0 || (row->flag_mask & flags) != 0) return row;
+    if ((row->flag_mask & flags) != 0 || (row->flag_mask == 0 && flags == 0)) return row;
   }
   return 0;
 }

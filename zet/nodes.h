@@ -139,8 +139,8 @@ extern const DocNode g_nil_node;
 #define NIL_NODE ((DocNode *)&g_nil_node)
 
 // The row for a node of this kind and these flags: the first row of the kind
-// whose mask shares a bit with the flags, or with flags 0 the first row of the
-// kind. Null when no row matches.
+// whose mask shares a bit with the flags; with flags 0, the first row of the
+// kind whose mask is 0. Null when no row matches.
 const NodeKindRow *node_kind_row(u32 kind, u64 flags);
 // The class prefix of that row, empty when none matches.
 String node_class_prefix(u32 kind, u64 flags);
