@@ -1,0 +1,427 @@
+// The parse result beside the tree: title, status, toc, the lists of
+// headings, footnotes and links, output paths, diagnostics and their printed
+// form, the link checks after the pass, the mended faults, and the earlier
+// dialect.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tree_dump.h"
+
+namespace {
+
+std::string words_of(const DocNode *node) {
+  std::string out;
+  for (const DocNode *c = node->first_child; !node_is_nil(c); c = c->next) {
+    if (c->kind != DocKind::Word) continue;
+    out += std_of(c->text);
+    if (c->flags & DocFlag::SpaceAfter) out += " ";
+  }
+  return out;
+}
+
+std::vector<const DocNode *> nodes_of(const DocNodeList &list) {
+  std::vector<const DocNode *> nodes;
+  for (DocNodeRef *r = list.first; r; r = r->next) nodes.push_back(r->node);
+  return nodes;
+}
+
+// Everything printf writes while f runs.
+template <typename F>
+std::string capture_stdout(F f) {
+  fflush(stdout);
+  std::string path = make_temp_dir("zet_stdout") + "/out.txt";
+  FILE *file = fopen(path.c_str(), "w+");
+  int saved = dup(fileno(stdout));
+  dup2(fileno(file), fileno(stdout));
+  f();
+  fflush(stdout);
+  dup2(saved, fileno(stdout));
+  close(saved);
+  fclose(file);
+  return read_text_file(path);
+}
+
+// ===========================================================================
+// Metadata: title, status, toc
+// ===========================================================================
+
+TEST(ParseResult, TitleIsTheFirstTitleKeyword) {
+  ParsedDocument parsed = parse_for_test("``\ntitle: First one\ntitle: Second\n``\nBody\n");
+  ASSERT_FALSE(node_is_nil(parsed.result.title));
+  EXPECT_EQ(words_of(parsed.result.title), "First one");
+  ASSERT_TRUE(parsed.result.document_context);
+  EXPECT_EQ(parsed.result.document_context, parsed.result.root->first_child);
+  EXPECT_EQ(parsed.result.title->key_entry->number, 1u);
+  EXPECT_EQ(parsed.result.title->key_entry->value_flags, 0x80000u);
+
+  ParsedDocument plain = parse_for_test("Body\n");
+  EXPECT_TRUE(node_is_nil(plain.result.title));
+  EXPECT_EQ(plain.result.document_context, nullptr);
+}
+
+TEST(ParseResult, StatusAndTocAreTheFirstWordAfterTheColon) {
+  struct Case {
+    const char *header_line;
+    const char *status;
+    const char *toc;
+  };
+  const Case cases[] = {
+      {"status: draft", "draft", ""},
+      {"status:draft", "draft", ""},  // no blank needed
+      {"status:   published later", "published", ""},
+      {"STATUS: Draft", "Draft", ""},
+      {"status:", "", ""},
+      {"status: \"draft\"", "\"draft\"", ""},
+      {"toc: none", "", "none"},
+      {"Toc:NONE", "", "NONE"},
+      {"statuses: draft", "", ""},
+  };
+  for (const Case &c : cases) {
+    ParsedDocument parsed = parse_for_test(std::string("``\n") + c.header_line + "\n``\n");
+    EXPECT_EQ(std_of(parsed.result.status), c.status) << c.header_line;
+    EXPECT_EQ(std_of(parsed.result.toc), c.toc) << c.header_line;
+  }
+}
+
+TEST(ParseResult, EveryMetadataKeyIsKnown) {
+  const char *keys[] = {"author",   "author_link", "output_path", "creation_date", "last_modification_date",
+                        "remark",   "includes",    "title",       "status",        "excerpt",
+                        "summary",  "toc",         "category"};
+  const u32 numbers[] = {2, 3, 4, 5, 7, 8, 6, 1, 12, 9, 10, 13, 11};
+  std::string source = "``\n";
+  for (const char *key : keys) source += std::string(key) + ": v\n";
+  source += "``\n";
+  ParsedDocument parsed = parse_for_test(source);
+  const DocNode *keyword = parsed.result.document_context->first_child;
+  for (size_t i = 0; i < 13; ++i, keyword = keyword->next) {
+    ASSERT_EQ(keyword->kind, (u32)DocKind::ReservedContextKeyword) << keys[i];
+    EXPECT_EQ(std_of(keyword->text), keys[i]);
+    EXPECT_EQ(keyword->key_entry->number, numbers[i]) << keys[i];
+    EXPECT_NE(keyword->key_entry, &g_metadata_keys[i]);  // each node has its own copy
+  }
+  EXPECT_EQ(parsed.diagnostics, "");
+}
+
+TEST(ParseResult, OutputPathsAreResolvedUnderTheSite) {
+  ParseOptions options = {};
+  options.site_root = S("/srv/site/");
+  ParsedDocument parsed =
+      parse_for_test("``\noutput_path: \"blog/a.html\" \"/srv/site/html/b.html\"\n``\n", &options);
+  std::vector<std::string> paths;
+  for (StringNode *n = parsed.result.output_paths.first; n; n = n->next) paths.push_back(std_of(n->string));
+  EXPECT_EQ(paths, (std::vector<std::string>{"/srv/site/html/blog/a.html", "/srv/site/html/b.html"}));
+  EXPECT_EQ(parsed.result.local_links.count, 0u);
+}
+
+// ===========================================================================
+// Lists of headings, footnotes, anchors and links
+// ===========================================================================
+
+TEST(ParseResult, HeadingCopiesInDocumentOrder) {
+  ParsedDocument parsed = parse_for_test("One two\n  para\n    Sub _x_\n``\nin block\n``\nLast");
+  std::vector<std::string> headings;
+  for (const DocNode *h : nodes_of(parsed.result.headings)) {
+    EXPECT_TRUE(node_is_nil(h->parent));
+    headings.push_back(std::to_string(h->level) + ":" + words_of(h));
+  }
+  // The last line has no line end, and headings inside a block are not listed.
+  EXPECT_EQ(headings, (std::vector<std::string>{"0:One two", "2:Sub _x_"}));
+}
+
+TEST(ParseResult, FootnotesAndInternalLinks) {
+  ParsedDocument parsed = parse_for_test("Text[*1] here[#4]_\n[*1] The note\n[*2] Other\n");
+  std::vector<const DocNode *> notes = nodes_of(parsed.result.footnotes);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]->kind, (u32)DocKind::FootNote);
+  EXPECT_EQ(notes[0]->level, 1);
+  EXPECT_EQ(words_of(notes[0]), "The note");
+  EXPECT_EQ(notes[1]->level, 2);
+  EXPECT_TRUE(node_is_nil(notes[0]->parent));
+  std::vector<const DocNode *> anchors = nodes_of(parsed.result.internal_links);
+  ASSERT_EQ(anchors.size(), 1u);
+  EXPECT_EQ(anchors[0]->level, 4);
+  EXPECT_EQ(std_of(anchors[0]->first_child->text), "here");
+  EXPECT_TRUE(anchors[0]->first_child->flags & DocFlag::HasAnchor);
+}
+
+TEST(ParseResult, LinkListsAndLinkTexts) {
+  ParsedDocument parsed = parse_for_test("a \"https://x.org/p\" \"/local.png\" _\"/img.png\"\n");
+  std::vector<const DocNode *> remote = nodes_of(parsed.result.remote_links);
+  std::vector<const DocNode *> local = nodes_of(parsed.result.local_links);
+  ASSERT_EQ(remote.size(), 1u);
+  ASSERT_EQ(local.size(), 2u);
+  EXPECT_EQ(std_of(remote[0]->text), "https://x.org/p");
+  EXPECT_EQ(std_of(remote[0]->source_text), "\"https://x.org/p\"");
+  EXPECT_EQ(std_of(local[1]->text), "/img.png");
+  EXPECT_EQ(std_of(local[1]->source_text), "_");
+  EXPECT_TRUE(local[1]->flags & DocFlag::LinkUnderscored);
+}
+
+// ===========================================================================
+// Diagnostics: the list and its printed form
+// ===========================================================================
+
+TEST(Diagnostics, ThreeLinesWithLevelMessageAndPlace) {
+  DocNode at_start = {}, after_feed = {}, other = {};
+  after_feed.offset = 4;
+  other.offset = 6;
+  DiagnosticList list = {};
+  diag_add(test_arena(), &list, &at_start, DiagnosticError, S("m1"));
+  diag_add(test_arena(), &list, &after_feed, DiagnosticWarning, S("m2"));
+  diag_add(test_arena(), &list, &other, 4, S("m3"));
+  diag_add(test_arena(), &list, &at_start, DiagnosticNote, S("m4"));
+  diag_add(test_arena(), &list, &at_start, DiagnosticFatal, S("m5"));
+  EXPECT_EQ(list.count, 5u);
+  EXPECT_EQ(list.max_severity, DiagnosticFatal);
+  String source = S("abc\nde\tf");
+  EXPECT_EQ(std_of(diag_format(test_arena(), S("dir/p.zet"), source, &list)),
+            "error: \ntoken: m1\ndir/p.zet:1:1\n"
+            "warning: \ntoken: m2\ndir/p.zet:2:1\n"
+            ": \ntoken: m3\ndir/p.zet:2:3\n"
+            "note: \ntoken: m4\ndir/p.zet:1:1\n"
+            "fatal error: \ntoken: m5\ndir/p.zet:1:1\n");
+  std::string printed = capture_stdout([&] { diag_print(S("dir/p.zet"), source, &list); });
+  EXPECT_EQ(printed, std_of(diag_format(test_arena(), S("dir/p.zet"), source, &list)));
+}
+
+TEST(Diagnostics, MergeKeepsOrderCountsAndHighestLevel) {
+  DocNode n = {};
+  DiagnosticList a = {}, b = {}, empty = {};
+  diag_add(test_arena(), &a, &n, 2, S("a"));
+  diag_add(test_arena(), &b, &n, 3, S("b1"));
+  diag_add(test_arena(), &b, &n, 1, S("b2"));
+  diag_merge(&a, &empty);
+  EXPECT_EQ(a.count, 1u);
+  diag_merge(&a, &b);
+  EXPECT_EQ(a.count, 3u);
+  EXPECT_EQ(a.max_severity, 3);
+  EXPECT_EQ(b.head, nullptr);
+  EXPECT_EQ(b.count, 0u);
+  EXPECT_EQ(std_of(a.tail->message), "b2");
+  DiagnosticList target = {};
+  Diagnostic *head = a.head;
+  diag_merge(&target, &a);
+  EXPECT_EQ(target.head, head);
+  EXPECT_EQ(target.count, 3u);
+  EXPECT_EQ(a.count, 0u);
+}
+
+TEST(Diagnostics, UnexpectedTokensWithLinesAndColumns) {
+  struct Case {
+    const char *source;
+    const char *printed;
+  };
+  const Case cases[] = {
+      {"a ] b\n  c }~ d",
+       "error: \ntoken: Unexpected \"]\" token.\nt.zet:1:3\n"
+       "error: \ntoken: Unexpected \"}~\" token.\nt.zet:2:5\n"},
+      {"]", "error: \ntoken: Unexpected \"]\" token.\nt.zet:1:1\n"},
+      {"a\r\n  b ]\r\nc ]", "error: \ntoken: Unexpected \"]\" token.\nt.zet:2:5\n"
+                             "error: \ntoken: Unexpected \"]\" token.\nt.zet:3:3\n"},
+      {"a\n\tb\t]", "error: \ntoken: Unexpected \"]\" token.\nt.zet:2:4\n"},
+      {"a | b \\| c", "error: \ntoken: Unexpected \"|\" token.\nt.zet:1:3\n"},
+      {"text ``` more", "error: \ntoken: Unexpected \"```\" token.\nt.zet:1:6\n"},
+      {"x --- y", "error: \ntoken: Unexpected \"---\" token.\nt.zet:1:3\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(parse_for_test(c.source).diagnostics, c.printed) << c.source;
+}
+
+TEST(Diagnostics, TheDriverPrintsAndUnexpectedTokensLeaveTheDocumentOk) {
+  String source = S("a ] b\n");
+  ParseResult result = {};
+  std::string printed =
+      capture_stdout([&] { result = parse_document_file(test_arena(), S("dir/d.zet"), source, nullptr); });
+  EXPECT_EQ(printed, "error: \ntoken: Unexpected \"]\" token.\ndir/d.zet:1:3\n");
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(result.diagnostics.count, 1u);
+
+  ParseResult empty = parse_document_file(test_arena(), S("e.zet"), String{}, nullptr);
+  EXPECT_FALSE(empty.ok);
+  EXPECT_EQ(empty.root, nullptr);
+}
+
+// ===========================================================================
+// Mended faults
+// ===========================================================================
+
+TEST(MendedFaults, NonAsciiWordsAreNotCutIntoStrayBytes) {
+  ParsedDocument parsed = parse_for_test("Caf\xC3\xA9 na\xC3\xAFve \xE2\x82\xAC\n");
+  EXPECT_EQ(parsed.tree,
+            "Heading\n"
+            "  Word 'Caf\xC3\xA9'+\n"
+            "  Word 'na\xC3\xAFve'+\n"
+            "  Word '\xE2\x82\xAC'\n");
+  EXPECT_EQ(parsed.diagnostics, "");
+  // A continuation byte that follows no letter is still reported.
+  EXPECT_EQ(parse_for_test("a \xA9").diagnostics, "error: \ntoken: Unexpected \"\xA9\" token.\nt.zet:1:3\n");
+}
+
+TEST(MendedFaults, AStrayBracketOrPipeIsReportedOnceAndSkipped) {
+  ParsedDocument bracket = parse_for_test("open [ bracket\nnext line\n[ at start\n");
+  EXPECT_EQ(bracket.tree,
+            "Heading\n"
+            "  Word 'open'+\n"
+            "  Word 'bracket'\n"
+            "Heading\n"
+            "  Word 'next'+\n"
+            "  Word 'line'\n"
+            "Heading\n"
+            "  Word 'at'+\n"
+            "  Word 'start'\n");
+  EXPECT_EQ(bracket.diagnostics,
+            "error: \ntoken: Unexpected \"[\" token.\nt.zet:1:6\n"
+            "error: \ntoken: Unexpected \"[\" token.\nt.zet:3:1\n");
+
+  ParsedDocument pipe = parse_for_test("| not a table\nnext\n");
+  EXPECT_EQ(pipe.tree,
+            "Heading\n"
+            "  Word 'not'+\n"
+            "  Word 'a'+\n"
+            "  Word 'table'\n"
+            "Heading\n"
+            "  Word 'next'\n");
+  EXPECT_EQ(pipe.diagnostics, "error: \ntoken: Unexpected \"|\" token.\nt.zet:1:1\n");
+}
+
+TEST(MendedFaults, ManyStrayBracketsEachGiveOneError) {
+  ParsedDocument parsed = parse_for_test("[[[ x\n");
+  EXPECT_EQ(parsed.result.diagnostics.count, 3u);
+  EXPECT_EQ(parsed.tree, "Heading\n  Word 'x'\n");
+}
+
+// ===========================================================================
+// Link checks after the pass
+// ===========================================================================
+
+std::vector<std::string> g_submitted;
+
+bool capture_submit(UrlCheck check, u64 deadline) {
+  g_submitted.push_back(std_of(check.url) + " @ " + std_of(check.location) + " " + std::to_string(check.read_body));
+  return true;
+}
+
+struct Site {
+  std::string root;  // with a trailing slash
+  ParseOptions options = {};
+  DiagnosticList wrong_paths = {};
+};
+
+Site make_site(u32 dialect) {
+  Site site;
+  site.root = make_temp_dir("zet_site") + "/";
+  write_text_file(site.root + "html/img/a.png", "png");
+  site.options.dialect = dialect;
+  site.options.check_file_paths = 1;
+  site.options.check_urls = 1;
+  site.options.site_root = string_copy(test_arena(), str_of(site.root));
+  site.options.wrong_paths_arena = test_arena();
+  site.options.submit_url = capture_submit;
+  return site;
+}
+
+const char *kLinkedDocument = "Img \"/img/a.png\" and\n  \"/img/missing.png\" \"https://example.org/a\"\n";
+
+TEST(LinkChecks, WrongLocalPathsAreWarningsAndRemoteLinksAreSubmitted) {
+  Site site = make_site(DialectCurrent);
+  site.options.wrong_paths = &site.wrong_paths;
+  g_submitted.clear();
+  ParsedDocument parsed = parse_for_test(kLinkedDocument, &site.options);
+  std::vector<const DocNode *> local = nodes_of(parsed.result.local_links);
+  ASSERT_EQ(local.size(), 2u);
+  EXPECT_EQ(local[0]->flags & (DocFlag::LinkLocal | DocFlag::LinkBroken), (u64)DocFlag::LinkLocal);
+  EXPECT_TRUE(local[1]->flags & DocFlag::LinkBroken);
+  ASSERT_EQ(site.wrong_paths.count, 1u);
+  EXPECT_EQ(site.wrong_paths.max_severity, DiagnosticWarning);
+  EXPECT_EQ(site.wrong_paths.head->subject, local[1]);
+  EXPECT_EQ(std_of(site.wrong_paths.head->message), "t.zet:2:3\n\t " + site.root + "html/img/missing.png");
+  EXPECT_EQ(parsed.diagnostics, "");  // not in the document's own list
+  EXPECT_EQ(g_submitted, (std::vector<std::string>{"https://example.org/a @ t.zet:2:22:42 0"}));
+}
+
+TEST(LinkChecks, NothingIsCheckedWithoutTheFlags) {
+  Site site = make_site(DialectCurrent);
+  site.options.wrong_paths = &site.wrong_paths;
+  site.options.check_file_paths = 0;
+  site.options.check_urls = 0;
+  g_submitted.clear();
+  ParsedDocument parsed = parse_for_test(kLinkedDocument, &site.options);
+  EXPECT_EQ(site.wrong_paths.count, 0u);
+  EXPECT_TRUE(g_submitted.empty());
+  for (const DocNode *n : nodes_of(parsed.result.local_links)) EXPECT_FALSE(n->flags & DocFlag::LinkBroken);
+}
+
+// ===========================================================================
+// The earlier dialect
+// ===========================================================================
+
+TEST(EarlierDialect, NoTocKeyAndAnglesKeptInInlineCode) {
+  ParseOptions options = {};
+  options.dialect = DialectEarlier;
+  ParsedDocument parsed = parse_for_test("``\ntoc: none\nstatus: draft\n``\nx `a<b>`\n", &options);
+  EXPECT_EQ(std_of(parsed.result.toc), "");
+  EXPECT_EQ(std_of(parsed.result.status), "draft");
+  EXPECT_EQ(parsed.tree,
+            "ContextDocument {ContextBlock}\n"
+            "  Heading {InContext}\n"
+            "    Word 'toc'\n"
+            "    Word {Punctuation} ':'+\n"
+            "    Word 'none'\n"
+            "  ReservedContextKeyword 'status'\n"
+            "    Word 'draft'\n"
+            "Heading\n"
+            "  Word 'x'+\n"
+            "  UnformatedText\n"
+            "    Word 'a'\n"
+            "    Word '<'\n"
+            "    Word 'b'\n"
+            "    Word '>'\n"
+            "TOC\n"
+            "  Heading\n"
+            "    Word 'x '\n"
+            "FootnoteList\n");
+}
+
+TEST(EarlierDialect, OneTocAndOneFootnoteListPerDocument) {
+  ParseOptions options = {};
+  options.dialect = DialectEarlier;
+  ParsedDocument parsed = parse_for_test("A\n    B\n[*1] note\n", &options);
+  EXPECT_EQ(parsed.result.toc_node, parsed.result.root->last_child->prev);
+  EXPECT_EQ(parsed.result.footnote_list, parsed.result.root->last_child);
+  EXPECT_EQ(parsed.tree,
+            "Heading\n"
+            "  Word 'A'\n"
+            "  Heading L2\n"
+            "    Word 'B'\n"
+            "TOC\n"
+            "  Heading\n"
+            "    Word 'A'\n"
+            "  Heading L2\n"
+            "    Word 'B'\n"
+            "FootnoteList\n"
+            "  FootNote L1\n"
+            "    Word 'note'\n");
+  ParsedDocument current = parse_for_test("A\n");
+  EXPECT_TRUE(node_is_nil(current.result.toc_node));
+  EXPECT_TRUE(node_is_nil(current.result.footnote_list));
+}
+
+TEST(EarlierDialect, MarksBrokenLinksWithoutWrongPathsOrUrlChecks) {
+  Site site = make_site(DialectEarlier);
+  site.options.wrong_paths = &site.wrong_paths;
+  g_submitted.clear();
+  ParsedDocument parsed = parse_for_test(kLinkedDocument, &site.options);
+  std::vector<const DocNode *> local = nodes_of(parsed.result.local_links);
+  ASSERT_EQ(local.size(), 2u);
+  EXPECT_FALSE(local[0]->flags & DocFlag::LinkBroken);
+  EXPECT_TRUE(local[1]->flags & DocFlag::LinkBroken);
+  EXPECT_EQ(site.wrong_paths.count, 0u);
+  EXPECT_TRUE(g_submitted.empty());
+}
+
+}  // namespace
