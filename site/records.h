@@ -67,6 +67,13 @@ struct SiteState {
   b32 url_checks;
   b32 dev_js;
   b32 js;
+  // Output files (pages, templates, stylesheets) that could not be written
+  // and templates that were missing; any of them makes the run fail.
+  u64 output_failures;
+  // The head and menu elements as the template rewrite left them, parsed
+  // once and copied into every page; nil when a template gave no element.
+  HtmlNode *head_template;
+  HtmlNode *menu_template;
 };
 
 extern BuildContext *g_build_context;

@@ -1,0 +1,17 @@
+// The index page "html/index.html": every published page listed under the
+// name of the folder it was written to. A document published to that path
+// is the base of the index page and gets the list in its left column.
+#pragma once
+
+#include "site/records.h"
+
+// "%Shtml/index.html" under the site root.
+String index_page_path(Arena *arena, String site_root);
+// The index page in memory: the base page (the last one written to the
+// index path, else a new one) with the skeleton, the title and the list.
+PageRecord *build_index_page(Arena *arena, const PageList *pages, const StringList *categories);
+// build_index_page, then the page writer; false (reported) when the page
+// could not be written.
+bool write_index_page(Arena *arena, const PageList *pages, const StringList *categories);
+// The name of the folder that holds a page's output path.
+String page_category(String output_path);

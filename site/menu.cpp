@@ -1,0 +1,73 @@
+#include "site/menu.h"
+
+#include "foundation/format.h"
+#include "html/tag_text.h"
+#include "site/addresses.h"
+#include "site/assets.h"
+#include "site/page_writer.h"
+
+String menu_template_path(Arena *arena, String site_root) {
+  return string_format(arena, "%Shtml/shared/html/default_menu.html", site_root);
+}
+
+// A menu for a template without any element: one link home.
+static HtmlNode *default_menu_root(Arena *arena) {
+  HtmlNode *root = html_node_new(arena, HtmlKindRoot, 0, String{}, String{}, 0);
+  HtmlNode *nav = element_new_by_id(arena, TagIdNav, String{});
+  HtmlNode *home = element_new_by_id(arena, TagIdA, S("Home"));
+  attribute_set(arena, home, AttributeIdHref, S("/"));
+  content_append(nav, home);
+  html_append(root, nav);
+  return root;
+}
+
+// Each item's last link goes to the run's address; "/" is the index page.
+static void address_items(Arena *arena, HtmlNode *menu) {
+  HtmlNode *items = last_by_tag(menu, TagIdUl);
+  if (html_is_nil(items)) return;
+  HtmlNode *content = related(items, HtmlKindContent);
+  for (HtmlNode *item = content->first_child; !html_is_nil(item); item = item->next) {
+    if (!html_is_element(item)) continue;
+    HtmlNode *link = last_by_tag(item, TagIdA);
+    String href = attribute_value(link, AttributeIdHref);
+    if (href.size == 0) continue;
+    if (string_equal(href, S("/"))) href = S("/index.html");
+    attribute_set(arena, link, AttributeIdHref, page_address(arena, href));
+  }
+}
+
+PageRecord menu_template_rewrite(Arena *arena, String path, String text) {
+  PageRecord page = {};
+  page.output_path = path;
+  page.root = parse_tag_text(arena, path, text, 0).root;
+  HtmlNode *menu = first_element_child(page.root);
+  if (html_is_nil(menu)) {
+    page.root = default_menu_root(arena);
+    menu = first_element_child(page.root);
+  } else {
+    attribute_remove(menu, AttributeIdStyle);
+  }
+  address_items(arena, menu);
+  attribute_set(arena, menu, AttributeIdId, S("menu"));
+  return page;
+}
+
+void rewrite_menu_template(Arena *arena) {
+  SiteState *site = g_site_state;
+  String path = menu_template_path(arena, site->site_root);
+  String text = streamed_text(path);
+  PageRecord page = menu_template_rewrite(arena, path, text);
+  String written;
+  if (text.size == 0) {
+    report_missing_template(path);
+    written = page_text(arena, &page);
+  } else {
+    page_write_reported(&page);
+    written = page.root->text;
+  }
+  site->menu_template = template_element_from_text(site->arena, path, written);
+}
+
+HtmlNode *read_menu_template(Arena *arena) {
+  return g_site_state ? html_subtree_copy(arena, g_site_state->menu_template) : html_nil();
+}

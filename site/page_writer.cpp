@@ -1,0 +1,85 @@
+#include "site/page_writer.h"
+
+#include "foundation/format.h"
+#include "html/serialise.h"
+#include "platform/files.h"
+
+static void count_failure(void) {
+  if (g_site_state) g_site_state->output_failures += 1;
+}
+
+void report_unwritten(String path) {
+  console_print("  could not write %.*s\n", (int)path.size, (const char *)path.data);
+  count_failure();
+}
+
+void report_missing_template(String path) {
+  console_print("  missing or empty template: %.*s\n", (int)path.size, (const char *)path.data);
+  count_failure();
+}
+
+String page_text(Arena *arena, PageRecord *page) {
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList pieces = {};
+  html_serialise(scratch.arena, page->root, &pieces);
+  String text = string_join(arena, &pieces, 0);
+  scratch_end(scratch);
+  if (!html_is_nil(page->root)) {
+    page->root->text = text;
+    page->root->source_text = text;
+  }
+  return text;
+}
+
+bool page_write(PageRecord *page) {
+  ASSERT(string_equal(file_extension(page->output_path), S("html")));
+  String text = page_text(g_site_state ? g_site_state->arena : g_run_settings->arena, page);
+  return file_write_all(page->output_path, text, WriteFileReplace | WriteFileMakeFolders);
+}
+
+bool page_write_reported(PageRecord *page) {
+  bool written = page_write(page);
+  if (!written) report_unwritten(page->output_path);
+  return written;
+}
+
+String path_without_dots(Arena *arena, String path) {
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList parts = split_path(scratch.arena, path);
+  StringList resolved = resolve_dots(scratch.arena, &parts);
+  JoinParts slash = {String{}, S("/"), String{}};
+  String result = string_join(arena, &resolved, &slash);
+  scratch_end(scratch);
+  return result;
+}
+
+// ".." parts that find nothing to take away would be dropped by the dot
+// rule; such a path climbs out of every folder it names.
+static bool climbs_above_start(String path) {
+  ArenaMark scratch = scratch_begin();
+  StringList parts = split_path(scratch.arena, path);
+  s64 depth = 0;
+  bool climbs = false;
+  for (StringNode *part = parts.first; part; part = part->next) {
+    if (string_equal(part->string, S("."))) continue;
+    if (string_equal(part->string, S(".."))) {
+      depth -= 1;
+      if (depth < 1) climbs = true;  // the first part ("" of a rooted path) stays
+    } else {
+      depth += 1;
+    }
+  }
+  scratch_end(scratch);
+  return climbs;
+}
+
+bool path_inside_folder(String path, String folder) {
+  if (path.size == 0 || folder.size == 0 || climbs_above_start(path)) return false;
+  ArenaMark scratch = scratch_begin();
+  String resolved = path_without_dots(scratch.arena, path);
+  String root = path_without_dots(scratch.arena, folder);
+  if (root.size == 0 || !char_is_slash(root.data[root.size - 1])) root = string_format(scratch.arena, "%S/", root);
+  bool inside = resolved.size > root.size && string_match(root, resolved, MatchLongerRight | MatchSlashInsensitive);
+  scratch_end(scratch);
+  return inside;
+}

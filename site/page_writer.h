@@ -1,0 +1,25 @@
+// The page writer: an element tree serialised and written whole to its
+// output path, and the console lines for output files that failed.
+#pragma once
+
+#include "site/records.h"
+
+// Serialises the page, keeps the text in its root (text and source_text)
+// and writes it to the output path, replacing any file there and making
+// missing folders. The output path must end in "html". True when written.
+bool page_write(PageRecord *page);
+// The serialised page, also kept in its root; nothing is written.
+String page_text(Arena *arena, PageRecord *page);
+// page_write; a page that could not be written is reported.
+bool page_write_reported(PageRecord *page);
+
+// "  could not write <path>" on standard output; the run will fail.
+void report_unwritten(String path);
+// "  missing or empty template: <path>"; the run will fail.
+void report_missing_template(String path);
+
+// The path with "." dropped and each ".." taking away the part before it.
+String path_without_dots(Arena *arena, String path);
+// True when the path, its dots resolved, lies under the folder (which ends
+// in a slash). A path that climbs above its first part never does.
+bool path_inside_folder(String path, String folder);
