@@ -38,7 +38,8 @@ static int open_mode_from_flags(u32 flags) {
 // ---------------------------------------------------------------------------
 // Handles
 
-FileHandle file_open(u32 flags, String path) {
+FileHandle file_open_with_properties(u32 flags, String path, FileProperties *properties) {
+  *properties = FileProperties{};
   if (path.size == 0) return kInvalidFile;
   ArenaMark scratch = scratch_begin();
   int fd = open(terminated(scratch.arena, path), open_mode_from_flags(flags), 0666);
@@ -50,7 +51,13 @@ FileHandle file_open(u32 flags, String path) {
     close(fd);
     return kInvalidFile;
   }
+  *properties = properties_from_stat(&st);
   return FileHandle{fd};
+}
+
+FileHandle file_open(u32 flags, String path) {
+  FileProperties properties;
+  return file_open_with_properties(flags, path, &properties);
 }
 
 void file_close(FileHandle handle) {
@@ -66,10 +73,9 @@ FileProperties file_properties(FileHandle handle) {
   return p;
 }
 
-String file_read(Arena *arena, FileHandle handle, IndexRange range) {
-  if (!file_valid(handle)) return String{};
+u64 file_read_into(FileHandle handle, IndexRange range, u8 *buffer) {
+  if (!file_valid(handle)) return 0;
   u64 length = range_length(range);
-  u8 *buffer = PUSH_ARRAY_NO_ZERO(arena, u8, length + 1);
   u64 done = 0;
   while (done < length) {
     u64 ask = MIN(length - done, (u64)0x7FFFF000);
@@ -78,6 +84,14 @@ String file_read(Arena *arena, FileHandle handle, IndexRange range) {
     if (got <= 0) break;
     done += (u64)got;
   }
+  return done;
+}
+
+String file_read(Arena *arena, FileHandle handle, IndexRange range) {
+  if (!file_valid(handle)) return String{};
+  u64 length = range_length(range);
+  u8 *buffer = PUSH_ARRAY_NO_ZERO(arena, u8, length + 1);
+  u64 done = file_read_into(handle, range, buffer);
   buffer[done] = 0;
   return String{buffer, done};
 }
@@ -100,9 +114,9 @@ u64 file_write(FileHandle handle, IndexRange range, String data) {
 // Whole files
 
 String file_read_all(Arena *arena, String path) {
-  FileHandle file = file_open(FileOpenRead | FileOpenShareRead, path);
+  FileProperties properties;
+  FileHandle file = file_open_with_properties(FileOpenRead | FileOpenShareRead, path, &properties);
   if (!file_valid(file)) return String{};
-  FileProperties properties = file_properties(file);
   String content = file_read(arena, file, IndexRange{0, properties.size});
   file_close(file);
   return content;

@@ -47,12 +47,17 @@ enum WriteFileFlags : u32 {
 };
 
 FileHandle file_open(u32 flags, String path);
+// file_open that also gives the file's properties, read in the same step
+// (zero when the open fails).
+FileHandle file_open_with_properties(u32 flags, String path, FileProperties *properties);
 void file_close(FileHandle handle);
 bool file_valid(FileHandle handle);
 FileProperties file_properties(FileHandle handle);
 // Reads the bytes of range into a new buffer of range length; the String
 // holds the bytes actually read. Nothing is allocated for an invalid handle.
 String file_read(Arena *arena, FileHandle handle, IndexRange range);
+// The same into a buffer of at least range length bytes; returns the bytes read.
+u64 file_read_into(FileHandle handle, IndexRange range, u8 *buffer);
 // Positional write of data at range.min; returns the bytes written.
 u64 file_write(FileHandle handle, IndexRange range, String data);
 

@@ -9,15 +9,24 @@
 // - the content table: 1024 buckets of content entries keyed by the XXH3-128
 //   of the bytes, in 128 stripes with a mutex and an arena each.
 //
-// Where the bytes live. Each streamer owns one large slab arena (64 GiB of
-// address space reserved, committed in 1 MiB steps) and reads every file it
-// loads straight into it. When the bytes turn out to be stored already (same
-// key), the read is rolled back: it was the slab's last push, and only its
-// own streamer pushes there. A stored content therefore costs its bytes plus
-// one zero byte, never a mapping of its own: the whole store uses a handful of
-// mappings however many files it holds, far from the kernel's per-process
-// limit. Stored bytes are never written again; they are not page-protected,
-// since a page can hold the tail of one file and the head of the next.
+// Who reads. A caller that waits without limit reads a new file itself
+// rather than sleeping while a streamer does the same work: handing each
+// file to another thread and back would cost more than reading it. Loads
+// queued by callers with a deadline and every reload the scanner asks for
+// are read by the streamers; a waiting caller also takes over a queued load
+// that no streamer has started yet.
+//
+// Where the bytes live. Files are read into slab arenas (64 GiB of address
+// space reserved each, committed in 1 MiB steps), kept in a pool: a loader
+// takes a slab for one load and gives it back, so there are only as many
+// slabs as loads ever ran at once. When the bytes turn out to be stored
+// already (same key) the read is rolled back: it was the slab's last push,
+// and nobody else pushes there during the load. A stored content therefore
+// costs its bytes plus one zero byte, never a mapping of its own: the whole
+// store uses a handful of mappings however many files it holds, far from the
+// kernel's per-process limit. Stored bytes are never written again; they are
+// not page-protected, since a page can hold the tail of one file and the head
+// of the next.
 //
 // A path entry moves through these states (bits of one atomic word, changed
 // only while its stripe is held, shared or exclusive):
@@ -38,6 +47,7 @@
 // file_watch.h) and queues a reload for every requested path that changed.
 #include "platform/streaming.h"
 
+#include <sys/mman.h>
 #include <xxhash.h>
 
 #include <atomic>
@@ -48,12 +58,12 @@
 
 static const u64 kQueueSize = 65536;
 static const u64 kMaxQueuedPath = kQueueSize - 8;
-static const u64 kPathBuckets = 1024;
+static const u64 kPathBuckets = 65536;
 static const u64 kPathStripes = 64;
-static const u64 kContentBuckets = 1024;
+static const u64 kContentBuckets = 65536;
 static const u64 kContentStripes = 128;
 static const u64 kSlabReserve = GB(64);
-static const u64 kSlabCommitStep = MB(1);
+static const u64 kSlabCommitStep = MB(2);
 static const u64 kScanTimeoutMs = 100;
 
 // ---------------------------------------------------------------------------
@@ -119,8 +129,20 @@ struct RequestQueue {
   CondVar *changed;
 };
 
+struct SlabNode {
+  SlabNode *next;
+  Arena *slab;
+  Arena *advised_block;
+};
+
+struct SlabPool {
+  Mutex *mutex;
+  SlabNode *free;
+};
+
 struct PathTable {
   Arena *arena;
+  SlabPool slabs;
   PathBucket buckets[kPathBuckets];
   PathStripe stripes[kPathStripes];
   RequestQueue queue;
@@ -255,6 +277,19 @@ static String queue_take(Arena *arena) {
 // ---------------------------------------------------------------------------
 // Requests
 
+static void load_entry(PathEntry *entry);
+
+// A caller that will wait without limit takes a new or queued entry over
+// and reads it itself; false when someone is loading it already.
+static bool claim_for_caller(PathEntry *entry) {
+  for (;;) {
+    u32 state = state_of(entry);
+    bool waiting = state == 0 || (state & PathQueued);
+    if (!waiting || (state & PathLoading)) return false;
+    if (state_change(entry, state, (state & ~(u32)PathQueued) | PathLoading)) return true;
+  }
+}
+
 // Called with the stripe held shared; returns with it held shared again.
 static PathEntry *path_add(u64 bucket, String path) {
   PathStripe *stripe = path_stripe_of(bucket);
@@ -289,6 +324,12 @@ FileRequestResult file_request(String path, u64 deadline) {
     if (!asked) {
       asked = true;
       if (!entry) entry = path_add(bucket, path);
+      if (deadline == DEADLINE_NONE && claim_for_caller(entry)) {
+        rwlock_unlock_shared(stripe->lock);
+        load_entry(entry);
+        rwlock_lock_shared(stripe->lock);
+        continue;
+      }
       // Only the one who moves a new entry into Queued queues it.
       if (state_change(entry, 0, PathQueued)) {
         rwlock_unlock_shared(stripe->lock);
@@ -320,8 +361,10 @@ u64 file_load_count(String path) {
 // ---------------------------------------------------------------------------
 // Streamers
 
-// Moves a queued entry to Loading. An entry that is loading already (not
-// expected: a path is queued only when it is not) gets ReloadAfter instead.
+// Moves a queued entry to Loading. A queued path whose entry is no longer
+// Queued was taken over by a waiting caller: nothing to do. An entry that is
+// loading already (not expected: a path is queued only when it is not) gets
+// ReloadAfter instead.
 static PathEntry *claim_for_loading(String path) {
   u64 bucket = path_bucket_of(path);
   PathStripe *stripe = path_stripe_of(bucket);
@@ -346,19 +389,32 @@ struct LoadedFile {
   u64 last_write_time;
 };
 
+// Slab memory is asked for in huge pages: the store fills it densely, and
+// first touching it then costs one fault per 2 MiB instead of one per page,
+// which dominates the cost of storing small files.
+static void slab_advise(SlabNode *node) {
+  Arena *block = node->slab->current;
+  if (node->advised_block == block) return;
+  node->advised_block = block;
+  madvise(block, block->reserved, MADV_HUGEPAGE);
+}
+
 // A file that cannot be opened, or is empty, gives empty content and uses
 // no slab memory; its time is the one read (zero when it did not open).
-static LoadedFile load_file(Arena *slab, String path) {
+static LoadedFile load_file(SlabNode *node, String path) {
   LoadedFile loaded = {};
-  FileHandle file = file_open(FileOpenRead | FileOpenShareRead, path);
+  FileProperties properties;
+  FileHandle file = file_open_with_properties(FileOpenRead | FileOpenShareRead, path, &properties);
   if (!file_valid(file)) return loaded;
-  FileProperties properties = file_properties(file);
   loaded.last_write_time = properties.last_write_time;
   if (properties.size) {
-    ArenaMark mark = mark_begin(slab);
-    arena_push(slab, 0, 16);
-    loaded.content = file_read(slab, file, IndexRange{0, properties.size});
-    if (loaded.content.size == 0) {
+    ArenaMark mark = mark_begin(node->slab);
+    u8 *buffer = (u8 *)arena_push(node->slab, properties.size + 1, 16);
+    slab_advise(node);
+    u64 size = file_read_into(file, IndexRange{0, properties.size}, buffer);
+    buffer[size] = 0;
+    loaded.content = String{buffer, size};
+    if (size == 0) {
       mark_end(mark);
       loaded.content = String{};
     }
@@ -384,25 +440,53 @@ static bool finish_load(PathEntry *entry, ContentKey key, u64 last_write_time) {
   return again;
 }
 
+static SlabNode *slab_take(void) {
+  SlabPool *pool = &g_paths->slabs;
+  mutex_lock(pool->mutex);
+  SlabNode *node = pool->free;
+  if (node) {
+    pool->free = node->next;
+  } else {
+    node = PUSH_STRUCT(g_paths->arena, SlabNode);
+    node->slab = arena_create_sized(kSlabReserve, kSlabCommitStep);
+  }
+  mutex_unlock(pool->mutex);
+  return node;
+}
+
+static void slab_give_back(SlabNode *node) {
+  SlabPool *pool = &g_paths->slabs;
+  mutex_lock(pool->mutex);
+  node->next = pool->free;
+  pool->free = node;
+  mutex_unlock(pool->mutex);
+}
+
+// The caller has moved the entry to Loading and holds no lock.
+static void load_entry(PathEntry *entry) {
+  if (!entry->watched) {
+    // Watched before the first read: a change after it is always seen.
+    file_watch_add(g_paths->watch, entry->path);
+    entry->watched = 1;
+  }
+  SlabNode *node = slab_take();
+  for (bool again = true; again;) {
+    ArenaMark slab_mark = mark_begin(node->slab);
+    LoadedFile loaded = load_file(node, entry->path);
+    ContentKey key = content_key_of(loaded.content);
+    content_store(key, loaded.content, slab_mark);
+    again = finish_load(entry, key, loaded.last_write_time);
+  }
+  slab_give_back(node);
+}
+
 static void streamer_main(u64 number) {
   thread_set_name("[FS] Streamer #%llu", (unsigned long long)number);
-  Arena *slab = arena_create_sized(kSlabReserve, kSlabCommitStep);
   for (;;) {
     ArenaMark scratch = scratch_begin();
     String path = queue_take(scratch.arena);
     PathEntry *entry = claim_for_loading(path);
-    if (entry && !entry->watched) {
-      // Watched before the first read: a change after it is always seen.
-      file_watch_add(g_paths->watch, entry->path);
-      entry->watched = 1;
-    }
-    for (bool again = entry != 0; again;) {
-      ArenaMark slab_mark = mark_begin(slab);
-      LoadedFile loaded = load_file(slab, entry->path);
-      ContentKey key = content_key_of(loaded.content);
-      content_store(key, loaded.content, slab_mark);
-      again = finish_load(entry, key, loaded.last_write_time);
-    }
+    if (entry) load_entry(entry);
     scratch_end(scratch);
   }
 }
@@ -458,6 +542,7 @@ void streaming_init(void) {
   table->queue.ring = PUSH_ARRAY(arena, u8, kQueueSize);
   table->queue.mutex = mutex_create();
   table->queue.changed = cond_create();
+  table->slabs.mutex = mutex_create();
   table->watch = file_watch_create();
   g_paths = table;
 

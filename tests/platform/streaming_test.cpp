@@ -97,10 +97,13 @@ TEST(Streaming, ManyThreadsAskingAtOnceShareOneLoad) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
+      ThreadContext *context = context_create();  // every thread of the system has one
+      context_install(context);
       ++ready;
       while (ready < kThreads) {
       }
       for (const std::string &path : paths) seen[t].push_back(std_of(load(path)));
+      context_release(context);
     });
   }
   for (std::thread &thread : threads) thread.join();
