@@ -50,3 +50,37 @@ inline std::string content_html_of(Arena *arena, HtmlNode *element) {
   if (open_end == std::string::npos || close == std::string::npos || close < open_end) return std::string();
   return all.substr(open_end + 1, close - open_end - 1);
 }
+
+#include "site/renderer.h"
+#include "zet/lexer.h"
+
+// One arena for everything the tests build; it lives as long as the process.
+inline Arena *render_test_arena() {
+  static Arena *arena = arena_create_sized(GB(4), KB(64));
+  return arena;
+}
+
+// Parses ZET text without checks and without printing.
+inline ParseResult parse_zet(const std::string &source) {
+  Arena *arena = render_test_arena();
+  String text = string_copy(arena, str_of(source));
+  TokenArray tokens = lex_document(arena, text);
+  ParseOptions options = {};
+  return parse_document(arena, S("t.zet"), text, tokens, &options);
+}
+
+inline HtmlNode *new_container(void) {
+  return element_new_by_id(render_test_arena(), TagIdDiv, String{});
+}
+
+// The HTML the renderer writes for a document's whole tree into an empty
+// container, from page number 0, without a table of contents.
+inline std::string render_zet(const std::string &source, const ParseResult *parsed_out = nullptr) {
+  Arena *arena = render_test_arena();
+  ParseResult document = parse_zet(source);
+  if (parsed_out) *(ParseResult *)parsed_out = document;
+  g_site_state->page_counter = 0;
+  HtmlNode *container = new_container();
+  render_nodes(arena, document.root, &document, container, 0, 0, html_nil());
+  return content_html_of(arena, container);
+}

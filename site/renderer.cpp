@@ -1,0 +1,965 @@
+#include "site/renderer.h"
+
+#include "foundation/format.h"
+#include "foundation/text.h"
+#include "html/tag_text.h"
+#include "site/addresses.h"
+#include "site/icons.h"
+#include "site/images.h"
+#include "site/records.h"
+
+// ============================================================================
+// Names and numbers
+// ============================================================================
+
+// Used when no site state exists (a renderer driven on its own).
+static u64 g_fallback_page_counter;
+
+static u64 *page_counter(void) { return g_site_state ? &g_site_state->page_counter : &g_fallback_page_counter; }
+
+u64 next_page_number(void) { return (*page_counter())++; }
+
+u64 current_page_number(void) { return *page_counter(); }
+
+String numbered_name(Arena *arena, String prefix, u64 number) {
+  return string_format(arena, "%S_%llu", prefix, (unsigned long long)number);
+}
+
+// The earlier layout's prefixes, indexed by node kind; a link word and an
+// inline context pick by their flags.
+static constexpr StringLiteral k_earlier_prefixes[] = {
+    "",          // 0
+    "f_",        // 1 File
+    "er_",       // 2 ErrorMarker
+    "m_",        // 3 Main
+    "d_",        // 4 Desc
+    "",          // 5 Checkbox
+    "he_",       // 6 Heading
+    "",          // 7 Word
+    "pre_",      // 8 Prefix
+    "quo_",      // 9 Quote
+    "for_",      // 10 FootNoteReference
+    "fo_",       // 11 FootNote
+    "fn_l",      // 12 FootnoteList
+    "inl_",      // 13 InternalLink
+    "inl_ref_",  // 14 InternalLinkReference
+    "bl_",       // 15 Block
+    "",          // 16 HtmlBlock
+    "un_",       // 17 UnformatedText
+    "co_",       // 18 Context
+    "",          // 19 ContextInlined
+    "cor_",      // 20 ReservedContextKeyword
+    "cod_",      // 21 ContextDocument
+    "pa_",       // 22 Paragraph
+    "l_",        // 23 List
+    "",          // 24 Separator
+    "t_",        // 25 Table
+    "te_",       // 26 TableEntry
+    "th_",       // 27 TableHeaderColumn
+    "i_",        // 28 Item
+};
+
+static String earlier_class_prefix(u32 kind, u64 flags) {
+  if (kind == DocKind::Word) {
+    if (flags & DocFlag::LinkRemote) return S("li_http_");
+    if (flags & DocFlag::LinkBroken) return S("b_link_");
+    if (flags & DocFlag::LinkLocal) return S("li_f_");
+    return String{};
+  }
+  if (kind == DocKind::Context && (flags & DocFlag::ContextInline)) return S("coi_");
+  return kind < ARRAY_COUNT(k_earlier_prefixes) ? string_from_literal(k_earlier_prefixes[kind]) : String{};
+}
+
+// ============================================================================
+// Render call state
+// ============================================================================
+
+enum TextMode : u32 {
+  TextPlain = 0,
+  TextAuthorLink = 1,
+  TextDate = 2,
+  TextCategory = 3,
+};
+
+struct OpenElement {
+  OpenElement *below;
+  HtmlNode *element;
+};
+
+struct Renderer {
+  Arena *arena;    // elements and their strings
+  Arena *scratch;  // everything else
+  const ParseResult *document;
+  DocNode *walk_root;
+  HtmlNode *container;
+  OpenElement *top;  // the container is at the bottom and never closed
+  OpenElement *free_entries;
+  StringList words;
+  DocNode *last_buffered_word;
+  u32 text_mode;
+  HtmlNode *last_text_element;
+  HtmlNode *quote_tree;
+  u64 list_counter;
+  u64 link_counter;
+  HtmlNode *toc;
+  u32 naming;
+};
+
+static String class_prefix(Renderer *r, u32 kind, u64 flags) {
+  return r->naming == RenderNamingEarlier ? earlier_class_prefix(kind, flags) : node_class_prefix(kind, flags);
+}
+
+static String prefix_of(Renderer *r, DocNode *node) { return class_prefix(r, node->kind, node->flags); }
+
+static String plain_prefix(Renderer *r, u32 kind) { return class_prefix(r, kind, 0); }
+
+static String element_name(Renderer *r, String prefix, u64 number) {
+  if (r->naming == RenderNamingEarlier) return string_format(r->arena, "%S%llu", prefix, (unsigned long long)number);
+  return numbered_name(r->arena, prefix, number);
+}
+
+static String number_text(Renderer *r, u64 number) { return string_format(r->arena, "%llu", (unsigned long long)number); }
+
+static u32 time_tag_id(void) {
+  const TagRow *row = tag_by_name(S("time"));
+  return row ? row->id : 0;
+}
+
+// ---- The element stack ----
+
+static HtmlNode *current(Renderer *r) { return r->top->element; }
+
+static bool at_container(Renderer *r) { return r->top->below == 0; }
+
+static void push(Renderer *r, HtmlNode *element) {
+  if (html_is_nil(element)) return;
+  OpenElement *entry = r->free_entries;
+  if (entry) {
+    r->free_entries = entry->below;
+  } else {
+    entry = PUSH_STRUCT(r->scratch, OpenElement);
+  }
+  entry->element = element;
+  entry->below = r->top;
+  r->top = entry;
+}
+
+static void close_one(Renderer *r) {
+  if (at_container(r)) return;
+  OpenElement *entry = r->top;
+  r->top = entry->below;
+  entry->below = r->free_entries;
+  r->free_entries = entry;
+}
+
+static void close_to_container(Renderer *r) {
+  while (!at_container(r)) close_one(r);
+}
+
+static bool id_starts_with(HtmlNode *element, String prefix) {
+  return attribute_starts_with(element, AttributeIdId, prefix);
+}
+
+// Step 3: close until the current element's id starts with the marker.
+static void close_to_marker(Renderer *r, String marker) {
+  if (marker.size == 0) return;
+  while (!at_container(r) && !id_starts_with(current(r), marker)) close_one(r);
+}
+
+static void close_to_tag(Renderer *r, u32 tag_id) {
+  while (!at_container(r) && html_tag_id(current(r)) != tag_id) close_one(r);
+}
+
+static void close_to_class(Renderer *r, String name) {
+  while (!at_container(r) && !class_has(current(r), name)) close_one(r);
+}
+
+// The open element that is exactly this one, or null.
+static OpenElement *open_entry_with_id(Renderer *r, String id) {
+  for (OpenElement *entry = r->top; entry; entry = entry->below) {
+    if (string_equal(attribute_value(entry->element, AttributeIdId), id)) return entry;
+  }
+  return 0;
+}
+
+static void close_to_entry(Renderer *r, OpenElement *entry) {
+  while (r->top != entry && !at_container(r)) close_one(r);
+}
+
+// ---- Element helpers ----
+
+static HtmlNode *new_element(Renderer *r, u32 tag_id, DocNode *node) {
+  HtmlNode *element = element_new_by_id(r->arena, tag_id, String{}, node ? node->offset : 0);
+  if (node) element->mark = node->level;
+  return element;
+}
+
+static HtmlNode *new_plain_element(Renderer *r, u32 tag_id, String style) {
+  HtmlNode *element = element_new_by_id(r->arena, tag_id, String{});
+  attribute_set(r->arena, element, AttributeIdStyle, style);
+  return element;
+}
+
+static void append_to_current(Renderer *r, HtmlNode *element) { content_append(current(r), element); }
+
+static void set_id(Renderer *r, HtmlNode *element, String id) { attribute_set(r->arena, element, AttributeIdId, id); }
+
+static void set_style(Renderer *r, HtmlNode *element, String style) {
+  attribute_set(r->arena, element, AttributeIdStyle, style);
+}
+
+static HtmlNode *styled_icon(Renderer *r, u32 icon, String style) {
+  HtmlNode *element = icon_element(r->arena, icon);
+  set_style(r, element, style);
+  return element;
+}
+
+// A toggle switch: an "Info" icon turned into a checkbox.
+static HtmlNode *toggle_switch(Renderer *r, String id) {
+  HtmlNode *input = icon_element(r->arena, IconInfo);
+  element_retag(input, TagIdInput);
+  set_style(r, input, S("color:#9f9480;margin:0 0.3em;"));
+  set_id(r, input, id);
+  attribute_set(r->arena, input, AttributeIdType, S("checkbox"));
+  return input;
+}
+
+// ---- Node relations ----
+
+static bool has_flags(DocNode *node, u64 flags) { return !node_is_nil(node) && (node->flags & flags) != 0; }
+
+static bool is_kind(DocNode *node, u32 kind) { return !node_is_nil(node) && node->kind == kind; }
+
+static bool is_link_word(DocNode *node) {
+  return has_flags(node, DocFlag::LinkRemote | DocFlag::LinkLocal | DocFlag::LinkBroken);
+}
+
+static bool has_strict_ancestor(DocNode *node, u32 kind) {
+  return !node_is_nil(node) && !node_is_nil(node_find_ancestor(node->parent, kind));
+}
+
+// Inside a collapsible context or the document's metadata panel: both open
+// with an element whose id starts with "contex".
+static bool inside_context(DocNode *node) {
+  return has_strict_ancestor(node, DocKind::Context) || has_strict_ancestor(node, DocKind::ContextDocument);
+}
+
+static bool inside_quote(DocNode *node) { return has_strict_ancestor(node, DocKind::Quote); }
+
+static bool is_hidden_keyword(DocNode *node) {
+  return is_kind(node, DocKind::ReservedContextKeyword) && node->key_entry && node->key_entry->hidden;
+}
+
+// "<" written as "&lt;"; nothing else is escaped.
+static String escaped_text(Renderer *r, String text) {
+  if (string_find(text, S("<"), 0, 0) >= text.size) return text;
+  return string_replace_all(r->scratch, text, S("<"), S("&lt;"));
+}
+
+// ============================================================================
+// Step 6: the word buffer
+// ============================================================================
+
+static void buffer_add(Renderer *r, String text) { list_push(r->scratch, &r->words, text); }
+
+static void flush_date(Renderer *r, String text) {
+  DateTime date = parse_date(text);
+  HtmlNode *time = element_new_by_id(r->arena, time_tag_id(), date_to_string(r->scratch, date));
+  String datetime = string_format(r->scratch, "%u-%u-%u", (u32)date.year, (u32)date.month, (u32)date.day);
+  const AttributeRow *row = attribute_by_name(S("datetime"));
+  if (row) attribute_set(r->arena, time, row->id, datetime);
+  append_to_current(r, time);
+}
+
+// The word's text without its first byte and its enclosing quotes, as
+// pieces between ";".
+static void flush_category(Renderer *r, DocNode *word) {
+  if (node_is_nil(word)) return;
+  String text = strip_quotes(string_skip(word->text, 1));
+  StringList pieces = string_split_by(r->scratch, text, S(";"), 0);
+  for (StringNode *piece = pieces.first; piece; piece = piece->next) {
+    HtmlNode *span = element_new_by_id(r->arena, TagIdSpan, piece->string);
+    class_add(r->arena, span, S("cat-it"));
+    append_to_current(r, span);
+  }
+}
+
+// Writes the buffered words into the current element and starts a fresh
+// buffer; the text mode stays.
+static void flush_words(Renderer *r, DocNode *run_end_word) {
+  if (r->words.count == 0) return;
+  String text = string_join(r->scratch, &r->words, 0);
+  r->words = StringList{};
+  if (text.size == 0) return;
+  switch (r->text_mode) {
+    case TextDate: flush_date(r, text); break;
+    case TextCategory: flush_category(r, run_end_word); break;
+    default: text_append(r->arena, current(r), text); break;
+  }
+}
+
+// ============================================================================
+// Step 2: anchors
+// ============================================================================
+
+static DocNode *anchor_of(Renderer *r, DocNode *node) {
+  if (!r->document) return NIL_NODE;
+  for (DocNodeRef *ref = r->document->internal_links.first; ref; ref = ref->next) {
+    if (ref->node && ref->node->first_child == node) return ref->node;
+  }
+  return NIL_NODE;
+}
+
+static void render_anchor(Renderer *r, DocNode *node) {
+  flush_words(r, r->last_buffered_word);
+  HtmlNode *eye = styled_icon(r, IconEye, S("color:#a9a9a9;transform:translate(0.3em, 0.2em) rotate(90deg);font-size:0.8em;margin:0;"));
+  DocNode *anchor = anchor_of(r, node);
+  if (!node_is_nil(anchor)) set_id(r, eye, element_name(r, plain_prefix(r, DocKind::InternalLink), anchor->level));
+  append_to_current(r, eye);
+  if (node->flags & DocFlag::SpaceAfter) buffer_add(r, S(" "));
+}
+
+// ============================================================================
+// Step 5: words
+// ============================================================================
+
+// Step 5.4: the a (or, for a broken link, the span) of a link word.
+static void render_link(Renderer *r, DocNode *word, String text) {
+  HtmlNode *link;
+  if (word->flags & DocFlag::LinkBroken) {
+    link = new_element(r, TagIdSpan, word);
+    StringList pieces = string_split_by(r->scratch, word->text, S("/\\"), 0);
+    JoinParts slashes = {String{}, S("/"), String{}};
+    attribute_set(r->arena, link, AttributeIdTitle, string_join(r->scratch, &pieces, &slashes));
+    content_append(link, styled_icon(r, IconUnlink, S("color:#440202")));
+  } else {
+    link = new_element(r, TagIdA, word);
+    String href = (word->flags & DocFlag::LinkLocal) ? page_address(r->scratch, word->text) : word->text;
+    attribute_set(r->arena, link, AttributeIdHref, href);
+    if (node_is_nil(word->first_child)) {
+      text_append(r->arena, link, text);
+      r->words = StringList{};
+    }
+  }
+  u64 number = r->naming == RenderNamingEarlier ? next_page_number() : r->link_counter++;
+  set_id(r, link, element_name(r, prefix_of(r, word), number));
+  append_to_current(r, link);
+  if (is_kind(word->first_child, DocKind::Desc)) push(r, link);
+}
+
+static const u64 k_marker_flags = DocFlag::LinkRemote | DocFlag::LinkLocal | DocFlag::LinkBroken | DocFlag::StrongOpen |
+                                  DocFlag::StrongClose | DocFlag::EmphasisOpen | DocFlag::EmphasisClose | DocFlag::Bold |
+                                  DocFlag::Emphasised;
+
+// An inline context ends where the word after it starts. The words still
+// buffered belong to the context's last part; the word itself goes on in
+// the element that holds the context.
+static void leave_inline_context(Renderer *r) {
+  flush_words(r, r->last_buffered_word);
+  String marker = plain_prefix(r, DocKind::Context);
+  close_to_marker(r, marker);
+  if (!at_container(r) && id_starts_with(current(r), marker)) close_one(r);
+}
+
+static void render_word(Renderer *r, DocNode **walk) {
+  DocNode *word = *walk;
+  String text = escaped_text(r, word->text);
+  if (has_flags(word->prev, DocFlag::ContextInline) && !node_is_nil(word->prev->first_child)) leave_inline_context(r);
+  // Code: every word is its own text node, and the last one closes the code.
+  if (is_kind(word->parent, DocKind::Block) || is_kind(word->parent, DocKind::UnformatedText)) {
+    text_append(r->arena, current(r), text);
+    if (node_is_nil(word->next)) close_one(r);
+    return;
+  }
+  if (word->flags & DocFlag::SpaceBefore) buffer_add(r, S(" "));
+  bool link = is_link_word(word);
+  bool underscored = (word->flags & DocFlag::LinkUnderscored) != 0;
+  if (link && (!underscored || r->text_mode == TextAuthorLink)) render_link(r, word, text);
+  if (!is_hidden_keyword(word->parent) && !(word->flags & k_marker_flags)) {
+    buffer_add(r, text);
+    r->last_buffered_word = word;
+  }
+  if (link && underscored) {
+    HtmlNode *img = image_element(r->arena, walk);
+    append_to_current(r, img);
+    push(r, img);
+    // A description without words leaves nothing to end the image's run.
+    if (is_kind(*walk, DocKind::Desc)) close_one(r);
+  }
+  if (word->flags & DocFlag::SpaceAfter) buffer_add(r, S(" "));
+  if (word->flags & DocFlag::EmphasisOpen) {
+    HtmlNode *em = new_element(r, TagIdEm, word);
+    append_to_current(r, em);
+    push(r, em);
+  } else if (word->flags & DocFlag::StrongOpen) {
+    HtmlNode *strong = new_element(r, TagIdStrong, word);
+    set_id(r, strong, element_name(r, prefix_of(r, word), next_page_number()));
+    append_to_current(r, strong);
+    push(r, strong);
+  }
+}
+
+// ============================================================================
+// Step 7: headings
+// ============================================================================
+
+// Levels 0, 2, 4 and 6 have their tags; an odd level takes the tag of the
+// level below it and deeper levels the deepest tag, so no heading is lost.
+static u32 heading_tag(u8 level) {
+  static constexpr u32 k_tags[] = {TagIdH2, TagIdH3, TagIdH4, TagIdH5};
+  u32 index = level / 2;
+  return k_tags[index < ARRAY_COUNT(k_tags) ? index : ARRAY_COUNT(k_tags) - 1];
+}
+
+// The id of the table-of-contents entry made from the same heading. Only
+// the entries' links are compared: the other elements of the table carry
+// offset 0, which would hide the entry of a heading on the first byte.
+static String heading_id_from_toc(Renderer *r, DocNode *heading) {
+  if (html_is_nil(r->toc)) return String{};
+  for (HtmlNode *node = r->toc; !html_is_nil(node); node = preorder_next(node, r->toc).node) {
+    if (html_tag_id(node) != TagIdA || node->offset != heading->offset) continue;
+    String href = attribute_value(node, AttributeIdHref);
+    if (href.size > 1) return string_skip(href, 1);
+  }
+  return String{};
+}
+
+static void render_heading(Renderer *r, DocNode *heading) {
+  bool in_context = inside_context(heading);
+  if (in_context) {
+    close_to_marker(r, plain_prefix(r, DocKind::Context));
+  } else if (inside_quote(heading)) {
+    close_to_marker(r, plain_prefix(r, DocKind::Quote));
+  } else {
+    close_to_container(r);
+  }
+  HtmlNode *element;
+  if (in_context) {
+    element = new_element(r, TagIdSpan, heading);
+    set_id(r, element, element_name(r, prefix_of(r, heading), next_page_number()));
+  } else {
+    element = new_element(r, heading_tag(heading->level), heading);
+    set_id(r, element, heading_id_from_toc(r, heading));
+  }
+  append_to_current(r, element);
+  push(r, element);
+}
+
+// ============================================================================
+// Steps 8 to 12: check boxes, quotes, footnotes, internal links
+// ============================================================================
+
+static void render_checkbox(Renderer *r, DocNode *node) {
+  append_to_current(r, icon_element(r->arena, (node->flags & DocFlag::Ticked) ? IconCheck : IconCheckEmpty));
+}
+
+static HtmlNode *quote_row(Renderer *r, String connector_style) {
+  HtmlNode *row = new_plain_element(r, TagIdDiv, S("margin-left:0.6rem;display:flex;flex-direction:row;"));
+  content_append(row, new_plain_element(r, TagIdDiv, connector_style));
+  return row;
+}
+
+static HtmlNode *quote_content(Renderer *r, DocNode *quote, String style) {
+  HtmlNode *content = new_element(r, TagIdDiv, quote);
+  set_style(r, content, style);
+  set_id(r, content, element_name(r, plain_prefix(r, DocKind::Quote), next_page_number()));
+  return content;
+}
+
+// The blockquote a quote of this level hangs under: the latest one of the
+// parent level, else of the nearest level above that, else the tree's top.
+static HtmlNode *quote_parent(Renderer *r, u8 parent_level) {
+  for (s32 level = parent_level; level >= 0; --level) {
+    HtmlNode *found = html_nil();
+    for (HtmlNode *node = r->quote_tree; !html_is_nil(node); node = preorder_next(node, r->quote_tree).node) {
+      if (html_tag_id(node) == TagIdBlockquote && node->mark == level) found = node;
+    }
+    if (!html_is_nil(found)) return found;
+  }
+  return r->quote_tree;
+}
+
+static void render_quote(Renderer *r, DocNode *quote) {
+  HtmlNode *blockquote = new_element(r, TagIdBlockquote, quote);
+  set_style(r, blockquote, S("display:flex;flex-direction:column;"));
+  if (html_is_nil(r->quote_tree)) {
+    content_append(blockquote, quote_row(r, S("height:0.7rem;width:1rem;border-style:solid;border-color:#cbc8c0;border-bottom:none;border-left-width:2px;border-top:none;border-right:none;")));
+    HtmlNode *content = quote_content(r, quote, S("margin-left:0.2em;margin-left:0.2em;padding:0.5rem 0.5rem 0.5rem 0.2rem;border:2px solid #ebebeb;border-radius:3px;"));
+    content_append(blockquote, content);
+    bool in_context = is_kind(quote->parent, DocKind::Context);
+    content_append(in_context ? current(r) : r->container, blockquote);
+    r->quote_tree = blockquote;
+    push(r, content);
+    return;
+  }
+  u8 tree_level = r->quote_tree->mark;
+  u8 parent_level = quote->level != tree_level && quote->level > 0 ? (u8)(quote->level - 1) : tree_level;
+  set_id(r, blockquote, element_name(r, plain_prefix(r, DocKind::Quote), next_page_number()));
+  HtmlNode *row = quote_row(r, S("height:0.7rem;width:1rem;border-style:solid;border-color:#cbc8c0;border-bottom-width:2px;border-bottom-left-radius:4px;border-left-width:2px;border-top:none;border-right:none;"));
+  HtmlNode *content = quote_content(r, quote, S("margin:0.5em 0 0 0;padding:0.6em 0.7em;border:2px solid #ebebeb;border-radius:3px;"));
+  content_append(row, content);
+  content_append(blockquote, row);
+  push(r, content);
+  set_style(r, blockquote, S("margin:0.5rem 0 0 1rem;"));
+  content_append(quote_parent(r, parent_level), blockquote);
+}
+
+// A small number above the line, followed by an icon; inside an a.
+static HtmlNode *number_badge(Renderer *r, String badge_style, u64 number) {
+  HtmlNode *badge = new_plain_element(r, TagIdSpan, badge_style);
+  HtmlNode *digits = new_plain_element(r, TagIdSpan, S("vertical-align:text-top;margin-right:0.2em;"));
+  text_append(r->arena, digits, number_text(r, number));
+  content_append(badge, digits);
+  return badge;
+}
+
+static String target_of(Renderer *r, u32 kind, u64 number) {
+  return string_format(r->arena, "#%S", element_name(r, plain_prefix(r, kind), number));
+}
+
+static void render_footnote_reference(Renderer *r, DocNode *node) {
+  text_append(r->arena, current(r), S("   "));
+  HtmlNode *a = new_element(r, TagIdA, node);
+  set_style(r, a, S("display:inline;margin-right:1.5em;position:relative;white-space:pre;"));
+  attribute_set(r->arena, a, AttributeIdHref, target_of(r, DocKind::FootNote, node->level));
+  content_append(a, number_badge(r, S("border: 0px solid grey;border-bottom-width:0.1em;position:absolute;left:0;top:0;font-size:0.6rem;font-family:'Fira Code';line-height:1;margin-left:0.5em;"), node->level));
+  content_append(a, icon_element(r->arena, IconDownDir));
+  append_to_current(r, a);
+}
+
+static void render_footnote(Renderer *r, DocNode *node) {
+  HtmlNode *li = new_element(r, TagIdLi, node);
+  text_append(r->arena, li, S(" "));
+  HtmlNode *sup = new_element(r, TagIdSup, node);
+  set_id(r, sup, element_name(r, plain_prefix(r, DocKind::FootNote), node->level));
+  HtmlNode *number = new_plain_element(r, TagIdSpan, S("margin-right:0.5em;vertical-align: super;font-size:0.6rem;font-family:Fira Code;line-height:1;"));
+  text_append(r->arena, number, number_text(r, node->level));
+  content_append(sup, number);
+  content_append(li, sup);
+  append_to_current(r, li);
+  push(r, sup);
+}
+
+static void render_internal_link_reference(Renderer *r, DocNode *node) {
+  HtmlNode *a = new_element(r, TagIdA, node);
+  attribute_set(r->arena, a, AttributeIdHref, target_of(r, DocKind::InternalLink, node->level));
+  content_append(a, number_badge(r, S("border: 0px solid grey;border-bottom-width:0.1em;left:0;top:0;font-size:0.6rem;font-family:Fira Code;line-height:1;"), node->level));
+  HtmlNode *eye = icon_element(r->arena, IconEye);
+  content_append(a, eye);
+  append_to_current(r, a);
+  if (node_is_nil(node->first_child)) {
+    set_style(r, a, S("margin-right:.3em;"));
+  } else {
+    set_style(r, eye, S("margin-right:0.4em;"));
+    push(r, a);
+  }
+}
+
+// ============================================================================
+// Step 13: blocks, tags, inline code, contexts, keywords
+// ============================================================================
+
+// Code that holds no words is never closed by its last word, so it is not
+// opened either.
+static void render_block(Renderer *r, DocNode *node) {
+  HtmlNode *span = new_element(r, TagIdSpan, node);
+  class_add(r->arena, span, plain_prefix(r, DocKind::Block));
+  append_to_current(r, span);
+  if (!node_is_nil(node->first_child)) push(r, span);
+}
+
+static void render_html_block(Renderer *r, DocNode *node) {
+  TagParseResult parsed = parse_tag_text(r->arena, String{}, node->source_text, TagParseQuiet);
+  if (html_is_nil(parsed.root)) return;
+  for (HtmlNode *child = parsed.root->first_child; !html_is_nil(child);) {
+    HtmlNode *next = child->next;
+    append_to_current(r, child);
+    child = next;
+  }
+}
+
+static void render_inline_code(Renderer *r, DocNode *node) {
+  HtmlNode *code = new_element(r, TagIdCode, node);
+  set_id(r, code, element_name(r, plain_prefix(r, DocKind::UnformatedText), next_page_number()));
+  append_to_current(r, code);
+  if (!node_is_nil(node->first_child)) push(r, code);
+}
+
+static void render_context(Renderer *r, DocNode *node) {
+  if (node_is_nil(node->first_child)) return;
+  u64 number = next_page_number();
+  String digits = number_text(r, number);
+  bool inline_context = (node->flags & DocFlag::ContextInline) != 0;
+  HtmlNode *content = new_element(r, inline_context ? TagIdSpan : TagIdDiv, node);
+  class_add(r->arena, content, string_format(r->arena, inline_context ? "toggle-content_i_%S" : "toggle-content_%S", digits));
+  class_add(r->arena, content, prefix_of(r, node));
+  set_id(r, content, element_name(r, plain_prefix(r, DocKind::Context), number));
+  HtmlNode *input = toggle_switch(r, string_format(r->arena, "toggle-checkbox_%S", digits));
+  HtmlNode *blockquote = ancestor_by_tag(current(r), TagIdBlockquote);
+  if (!inline_context && inside_quote(node) && !html_is_nil(blockquote)) {
+    html_insert(blockquote, content, HtmlInsertContentFront);
+    html_insert(blockquote, input, HtmlInsertContentFront);
+  } else {
+    append_to_current(r, input);
+    html_insert(input, content, HtmlInsertAfter);
+  }
+  push(r, content);
+}
+
+static void render_keyword(Renderer *r, DocNode *node) {
+  const MetadataKey *key = node->key_entry;
+  if (!key || key->hidden) return;
+  HtmlNode *element;
+  if (key->number == 1) {
+    element = new_element(r, TagIdH1, node);
+  } else {
+    element = new_element(r, TagIdSpan, node);
+  }
+  if (key->number == 3) {
+    r->text_mode = TextAuthorLink;
+  } else if (key->number == 11) {
+    set_id(r, element, element_name(r, prefix_of(r, node), next_page_number()));
+    r->text_mode = TextCategory;
+  } else if (key->group == 0x1000) {
+    r->text_mode = TextDate;
+  }
+  content_append(element, styled_icon(r, key->icon, S("color:#9f9480;margin-right:0.3em;")));
+  attribute_set(r->arena, element, AttributeIdTitle, node->text);
+  content_append(key->number == 1 ? r->container : current(r), element);
+  push(r, element);
+}
+
+static void render_document_context(Renderer *r, DocNode *node) {
+  String prefix = plain_prefix(r, DocKind::ContextDocument);
+  HtmlNode *panel = new_element(r, TagIdDiv, node);
+  set_id(r, panel, prefix);
+  class_add(r->arena, panel, string_format(r->arena, "toggle-content_%llu", (unsigned long long)next_page_number()));
+  HtmlNode *input = toggle_switch(r, string_format(r->arena, "toggle-checkbox_%S", prefix));
+  append_to_current(r, input);
+  html_insert(input, panel, HtmlInsertAfter);
+  push(r, panel);
+}
+
+// ============================================================================
+// Step 13g: paragraphs
+// ============================================================================
+
+// The margin-left of the current element's last h1 to h5 child, taken from
+// that tag's default style.
+static String heading_margin(Renderer *r) {
+  static constexpr u32 k_heading_tags[] = {TagIdH1, TagIdH2, TagIdH3, TagIdH4, TagIdH5};
+  HtmlNode *content = related(current(r), HtmlKindContent);
+  HtmlNode *last = html_nil();
+  for (HtmlNode *child = content->first_child; !html_is_nil(child); child = child->next) {
+    if (!html_is_element(child)) continue;
+    for (u32 tag : k_heading_tags) {
+      if (html_tag_id(child) == tag) last = child;
+    }
+  }
+  return html_is_nil(last) ? String{} : tag_style_value(last->tag, S("margin-left"));
+}
+
+static void render_paragraph(Renderer *r, DocNode *paragraph) {
+  bool in_context = inside_context(paragraph);
+  bool in_quote = inside_quote(paragraph);
+  if (in_context) {
+    close_to_marker(r, plain_prefix(r, DocKind::Context));
+  } else if (in_quote) {
+    close_to_marker(r, plain_prefix(r, DocKind::Quote));
+  } else {
+    close_to_container(r);
+  }
+  HtmlNode *element = new_element(r, in_context ? TagIdSpan : TagIdP, paragraph);
+  set_id(r, element, element_name(r, prefix_of(r, paragraph), next_page_number()));
+  if (!in_context) {
+    if (in_quote) set_style(r, element, S("line-height:1em;margin:0;"));
+    String margin = heading_margin(r);
+    if (margin.size) set_style(r, element, string_format(r->scratch, "margin-left:%S", margin));
+  }
+  append_to_current(r, element);
+  push(r, element);
+}
+
+// ============================================================================
+// Steps 13h and 13i: lists and items
+// ============================================================================
+
+// The levels of the list and its ancestors, up to the nearest list of
+// level 0, added up.
+static u64 list_level_sum(DocNode *list) {
+  u64 sum = 0;
+  for (DocNode *node = list; !node_is_nil(node); node = node->parent) {
+    sum += node->level;
+    if (node->kind == DocKind::List && node->level == 0) break;
+  }
+  return sum;
+}
+
+static HtmlNode *last_content_child(HtmlNode *element) {
+  return related(element, HtmlKindContent)->last_child;
+}
+
+static String list_indent(Renderer *r, DocNode *list) {
+  HtmlNode *last = last_content_child(current(r));
+  if (!html_is_element(last)) return String{};
+  if (is_kind(list->parent, DocKind::Paragraph)) return element_style_value(last, S("margin-left"));
+  if (is_kind(list->parent, DocKind::Heading)) return tag_style_value(last->tag, S("margin-left"));
+  return String{};
+}
+
+static u8 list_number(Renderer *r, DocNode *list) {
+  u64 number;
+  if (is_kind(list->parent, DocKind::List) || is_kind(list->parent, DocKind::Item)) {
+    number = r->list_counter - 1;
+  } else {
+    number = r->list_counter++;
+  }
+  if (!(list->flags & DocFlag::ListInline)) number += list_level_sum(list);
+  return (u8)number;
+}
+
+static void render_list(Renderer *r, DocNode *list) {
+  String indent = list_indent(r, list);
+  u32 tag = TagIdUl;
+  if (list->flags & DocFlag::ListInline) {
+    tag = TagIdSpan;
+  } else if (list->flags & (DocFlag::ListAlpha | DocFlag::ListNumbered)) {
+    tag = TagIdOl;
+  }
+  HtmlNode *element = new_element(r, tag, list);
+  set_style(r, element, string_format(r->scratch, "margin-left:%S", indent));
+  set_id(r, element, element_name(r, prefix_of(r, list), list_number(r, list)));
+  // An inline list joins the last written words; before any, the current
+  // element takes it.
+  bool joins_text = (list->flags & DocFlag::ListInline) && !html_is_nil(r->last_text_element);
+  content_append(joins_text ? r->last_text_element : current(r), element);
+  push(r, element);
+}
+
+static void render_item(Renderer *r, DocNode *item) {
+  DocNode *list = item->parent;
+  bool inline_list = has_flags(list, DocFlag::ListInline);
+  u8 number = (u8)(r->list_counter - 1);
+  if (!inline_list && is_kind(list, DocKind::List)) number = (u8)(number + list_level_sum(list));
+  String list_id = element_name(r, is_kind(list, DocKind::List) ? prefix_of(r, list) : String{}, number);
+  // An item whose list is not open goes where the walk is.
+  OpenElement *entry = open_entry_with_id(r, list_id);
+  if (entry) close_to_entry(r, entry);
+  HtmlNode *element = new_element(r, inline_list ? TagIdSpan : TagIdLi, item);
+  set_id(r, element, element_name(r, prefix_of(r, item), (u8)(number + item->level)));
+  append_to_current(r, element);
+  push(r, element);
+}
+
+// ============================================================================
+// Steps 13j and 13k: separators and tables
+// ============================================================================
+
+static void render_separator(Renderer *r, DocNode *node) {
+  close_to_container(r);
+  content_append(r->container, new_element(r, TagIdHr, node));
+}
+
+static void render_table(Renderer *r, DocNode *node) {
+  if (at_container(r)) {
+    HtmlNode *wrapper = new_plain_element(r, TagIdDiv, S("overflow:auto;"));
+    class_add(r->arena, wrapper, S("ta_c"));
+    content_append(r->container, wrapper);
+    push(r, wrapper);
+  }
+  HtmlNode *table = new_element(r, TagIdTable, node);
+  HtmlNode *head = element_new_by_id(r->arena, TagIdThead, String{});
+  content_append(head, element_new_by_id(r->arena, TagIdTr, String{}));
+  content_append(table, head);
+  append_to_current(r, table);
+  push(r, table);
+}
+
+static HtmlNode *enclosing_table(Renderer *r) {
+  if (html_tag_id(current(r)) == TagIdTable) return current(r);
+  return ancestor_by_tag(current(r), TagIdTable);
+}
+
+static void render_table_header_column(Renderer *r, DocNode *node) {
+  HtmlNode *th = new_element(r, TagIdTh, node);
+  HtmlNode *row = find_by_tag_and_mark(enclosing_table(r), TagIdTr, 0);
+  content_append(html_is_nil(row) ? current(r) : row, th);
+  push(r, th);
+}
+
+// The body goes into the table that closing made current; a body of a
+// table whose header cell held no words would otherwise land in that cell.
+static void render_table_entry(Renderer *r, DocNode *node) {
+  HtmlNode *noted = current(r);
+  close_to_tag(r, TagIdTable);
+  HtmlNode *table = html_tag_id(current(r)) == TagIdTable ? current(r) : html_nil();
+  HtmlNode *td = new_element(r, TagIdTd, node);
+  if (html_is_nil(table)) {
+    // No table is open: the cell stays where the walk is.
+    content_append(noted, td);
+    push(r, td);
+    return;
+  }
+  HtmlNode *body = last_by_tag(table, TagIdTbody);
+  if (html_is_nil(body)) {
+    body = element_new_by_id(r->arena, TagIdTbody, String{});
+    content_append(table, body);
+  }
+  HtmlNode *row = find_by_tag_and_mark(body, TagIdTr, node->level);
+  if (html_is_nil(row)) {
+    row = element_new_by_id(r->arena, TagIdTr, String{});
+    row->mark = node->level;
+    content_append(body, row);
+  }
+  content_append(row, td);
+  push(r, td);
+}
+
+// ============================================================================
+// Step 4 and the kind dispatch
+// ============================================================================
+
+static void render_node(Renderer *r, DocNode **walk) {
+  DocNode *node = *walk;
+  switch (node->kind) {
+    case DocKind::Word: render_word(r, walk); break;
+    case DocKind::Heading: render_heading(r, node); break;
+    case DocKind::Checkbox: render_checkbox(r, node); break;
+    case DocKind::Quote: render_quote(r, node); break;
+    case DocKind::FootNoteReference: render_footnote_reference(r, node); break;
+    case DocKind::FootNote: render_footnote(r, node); break;
+    case DocKind::InternalLinkReference: render_internal_link_reference(r, node); break;
+    case DocKind::Block: render_block(r, node); break;
+    case DocKind::HtmlBlock: render_html_block(r, node); break;
+    case DocKind::UnformatedText: render_inline_code(r, node); break;
+    case DocKind::Context: render_context(r, node); break;
+    case DocKind::ReservedContextKeyword: render_keyword(r, node); break;
+    case DocKind::ContextDocument: render_document_context(r, node); break;
+    case DocKind::Paragraph: render_paragraph(r, node); break;
+    case DocKind::List: render_list(r, node); break;
+    case DocKind::Item: render_item(r, node); break;
+    case DocKind::Separator: render_separator(r, node); break;
+    case DocKind::Table: render_table(r, node); break;
+    case DocKind::TableHeaderColumn: render_table_header_column(r, node); break;
+    case DocKind::TableEntry: render_table_entry(r, node); break;
+    default: break;  // File, Desc and kinds a parse never links: their children still render
+  }
+}
+
+// ============================================================================
+// Step 14: the end of a run and the closing rules
+// ============================================================================
+
+#define KIND_BIT(kind) (1ull << DocKind::kind)
+
+static bool is_any_kind(DocNode *node, u64 kind_bits) {
+  return !node_is_nil(node) && node->kind < 64 && ((1ull << node->kind) & kind_bits) != 0;
+}
+
+static const u64 k_open_flags = DocFlag::StrongOpen | DocFlag::EmphasisOpen;
+static const u64 k_close_flags = DocFlag::StrongClose | DocFlag::EmphasisClose;
+
+static bool is_last_child_of_desc(DocNode *node) { return is_kind(node->parent, DocKind::Desc) && node_is_nil(node->next); }
+
+static bool run_goes_on(DocNode *n, DocNode *x) {
+  return is_kind(x, DocKind::Word) && !has_flags(x, DocFlag::LinkRemote | DocFlag::LinkLocal) && !has_flags(x, k_open_flags) &&
+         !has_flags(n, k_close_flags) && !is_last_child_of_desc(n);
+}
+
+static DocNode *nearest_context(DocNode *node) { return node_find_ancestor(node, DocKind::Context); }
+
+static void close_after_run(Renderer *r, DocNode *n, DocNode *x) {
+  bool parent_is_item = is_kind(n->parent, DocKind::Item);
+  // 1. The element of the run is closed unless the text goes on.
+  bool x_inline_context = is_kind(x, DocKind::Context) && has_flags(x, DocFlag::ContextInline);
+  if (!parent_is_item && !x_inline_context) {
+    bool x_continues = is_any_kind(x, KIND_BIT(FootNoteReference) | KIND_BIT(UnformatedText) | KIND_BIT(Checkbox) |
+                                          KIND_BIT(HtmlBlock) | KIND_BIT(InternalLinkReference)) ||
+                       has_flags(x, k_open_flags);
+    bool sentence_ends = !is_kind(n->next, DocKind::Word) || has_flags(n, k_close_flags);
+    if (!x_continues && sentence_ends) close_one(r);
+  }
+  // 2. Strong and emphasised text ends with its run.
+  u32 tag = html_tag_id(current(r));
+  if (tag == TagIdStrong || tag == TagIdEm) close_one(r);
+  // 3. Leaving a quote forgets its tree.
+  if (inside_quote(n) && !inside_quote(x)) r->quote_tree = html_nil();
+  // 4. The parts of an inline context are separated by a middle dot.
+  DocNode *context = nearest_context(n);
+  if (has_flags(context, DocFlag::ContextInline) && !node_is_nil(n->parent->next)) {
+    text_append(r->arena, current(r), S(" \xC2\xB7 "));
+  }
+  // 5. The last item of a list ends the list.
+  if (parent_is_item && !is_any_kind(x, KIND_BIT(Item) | KIND_BIT(List) | KIND_BIT(Word) | KIND_BIT(UnformatedText) |
+                                            KIND_BIT(FootNoteReference) | KIND_BIT(InternalLinkReference))) {
+    close_to_container(r);
+  }
+  // 6. Tables: the cell, or the table, ends.
+  DocNode *table = node_find_ancestor(n, DocKind::Table);
+  if (node_is_nil(table)) return;
+  if (!is_any_kind(x, KIND_BIT(TableEntry) | KIND_BIT(Word) | KIND_BIT(Table) | KIND_BIT(FootNoteReference) |
+                          KIND_BIT(InternalLinkReference) | KIND_BIT(UnformatedText) | KIND_BIT(TableHeaderColumn))) {
+    close_to_container(r);
+  } else if (is_kind(x, DocKind::Table)) {
+    if (x->parent == table) {
+      close_to_class(r, S("ta_c"));
+    } else {
+      close_to_container(r);
+    }
+  } else if (!is_any_kind(n->next, KIND_BIT(Word) | KIND_BIT(UnformatedText)) &&
+             !is_any_kind(n->first_child, KIND_BIT(UnformatedText) | KIND_BIT(FootNoteReference)) &&
+             !is_kind(n->parent, DocKind::Desc)) {
+    close_to_tag(r, TagIdTable);
+  }
+}
+
+static void end_of_node(Renderer *r, DocNode *n, DocNode *x) {
+  if (is_kind(n->parent, DocKind::Block) || is_kind(x, DocKind::Desc) || is_hidden_keyword(n->parent)) return;
+  if (n->kind != DocKind::Word || run_goes_on(n, x)) return;
+  r->last_text_element = current(r);
+  flush_words(r, n);
+  r->last_buffered_word = NIL_NODE;
+  r->text_mode = TextPlain;
+  close_after_run(r, n, x);
+}
+
+// ============================================================================
+// Step 1: the walk
+// ============================================================================
+
+static bool lies_under(DocNode *node, DocNode *root) {
+  for (DocNode *at = node; !node_is_nil(at); at = at->parent) {
+    if (at == root) return true;
+  }
+  return false;
+}
+
+void render_nodes(Arena *arena, DocNode *first, const ParseResult *document, HtmlNode *container, u64 list_counter,
+                  u64 link_counter, HtmlNode *toc, const RenderOptions *options) {
+  if (node_is_nil(first) || html_is_nil(container)) return;
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  Renderer r = {};
+  r.arena = arena;
+  r.scratch = scratch.arena;
+  r.document = document;
+  DocNode *root = document ? document->root : 0;
+  r.walk_root = lies_under(first, root) ? root : first;
+  r.container = container;
+  r.top = PUSH_STRUCT(scratch.arena, OpenElement);
+  r.top->element = container;
+  r.last_buffered_word = NIL_NODE;
+  r.last_text_element = html_nil();
+  r.quote_tree = html_nil();
+  r.list_counter = list_counter;
+  r.link_counter = link_counter;
+  r.toc = html_is_nil(toc) ? html_nil() : toc;
+  r.naming = options ? options->naming : RenderNamingCurrent;
+  for (DocNode *node = first; !node_is_nil(node);) {
+    if (node->flags & DocFlag::HasAnchor) render_anchor(&r, node);
+    render_node(&r, &node);
+    DocNode *next = node_preorder_next(node, r.walk_root).next;
+    end_of_node(&r, node, next);
+    node = next;
+  }
+  scratch_end(scratch);
+}

@@ -1,0 +1,45 @@
+// The document renderer: turns a stretch of a parsed document into HTML
+// elements inside a container element the caller has placed in the page.
+//
+// The walk visits the nodes in document order and keeps a stack of open
+// elements; most nodes append an element to the element on top (the current
+// element) and push it, so that the following nodes land inside it. Words
+// are collected in a word buffer and written as one text node when their
+// run ends, and the end of a run is also when open elements are closed.
+// Elements are named by the class prefix of their node kind and a number
+// ("par_3", "hea_0"); the stylesheet selects them by those prefixes, and
+// several rules here find open elements again by the prefix of their id.
+//
+// Numbers taken from the page counter of the site state are unique within
+// one page; page assembly resets the counter before each page.
+#pragma once
+
+#include "html/tree.h"
+#include "zet/parser.h"
+
+// How elements are named. The earlier layout of zetpress writes the prefix
+// and the number without an underscore and uses its own, shorter prefixes;
+// its other layout differences are made by its own page builder.
+enum RenderNaming : u32 {
+  RenderNamingCurrent = 0,
+  RenderNamingEarlier = 1,
+};
+
+struct RenderOptions {
+  u32 naming;  // RenderNaming
+};
+
+// Renders first and every node after it in document order, up to the end
+// of the document root's subtree (of first's own subtree when first is not
+// in the document tree: a heading copy or a footnote), into container.
+// Both counters are taken by value. toc is the table-of-contents element
+// whose entries give headings their ids, or nil. Null options: current.
+void render_nodes(Arena *arena, DocNode *first, const ParseResult *document, HtmlNode *container, u64 list_counter,
+                  u64 link_counter, HtmlNode *toc, const RenderOptions *options = 0);
+
+// The page counter's value, then incremented.
+u64 next_page_number(void);
+// The page counter's value, unchanged.
+u64 current_page_number(void);
+// "%S_%llu": a prefix and a number.
+String numbered_name(Arena *arena, String prefix, u64 number);
