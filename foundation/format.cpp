@@ -35,6 +35,7 @@ void sink_flush(Sink *sink) {
 }
 
 void sink_put(Sink *sink, const char *bytes, u64 length) {
+  if (length == 0) return;  // an empty String may carry a null pointer
   if (sink->callback) {
     while (length && !sink->stopped) {
       u64 room = FORMAT_CHUNK_SIZE - sink->chunk_used;
