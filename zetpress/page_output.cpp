@@ -221,6 +221,26 @@ String raw_page_path(Arena *arena, String output_path) {
   return string_format(arena, "%S/raw_%S", folder, file_name(output_path));
 }
 
+// The words of the document's title, each followed by a blank when one
+// followed it in the text; without any, the output file name up to its
+// last ".".
+static String page_title(Arena *arena, const ParseResult *document, String output_path) {
+  const u64 markup = DocFlag::LinkRemote | DocFlag::LinkLocal | DocFlag::LinkBroken | DocFlag::StrongOpen |
+                     DocFlag::StrongClose | DocFlag::EmphasisOpen | DocFlag::EmphasisClose | DocFlag::Bold |
+                     DocFlag::Emphasised;
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList words = {};
+  DocNode *title = document->title;
+  for (DocNode *word = node_is_nil(title) ? NIL_NODE : title->first_child; !node_is_nil(word); word = word->next) {
+    if (word->kind != DocKind::Word || (word->flags & markup)) continue;
+    list_push(scratch.arena, &words, word->source_text);
+    if (word->flags & DocFlag::SpaceAfter) list_push(scratch.arena, &words, S(" "));
+  }
+  String text = words.total_size ? string_join(arena, &words, 0) : string_copy(arena, chop_extension(file_name(output_path)));
+  scratch_end(scratch);
+  return text;
+}
+
 PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path, String source) {
   PressPage *page = PUSH_STRUCT(arena, PressPage);
   page->output_path = string_copy(arena, output_path);
@@ -240,7 +260,7 @@ PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path
   content_append(head, style_element(arena, S("*{all:unset;}")));
   content_append(head, style_element(arena, default_stylesheet(arena)));
   content_append(head, style_element(arena, tag_stylesheet(arena)));
-  page->title = string_copy(arena, chop_extension(file_name(output_path)));
+  page->title = page_title(arena, &document->result, output_path);
   content_append(head, element_new_by_id(arena, TagIdTitle, page->title));
   HtmlNode *body = element_new_by_id(arena, TagIdBody, String{});
   content_append(html, body);

@@ -87,7 +87,8 @@ static StringList collect_files(Arena *arena, String target) {
   StringList files = {};
   if (target.size == 0) return files;
   if (target_is_file(target)) {
-    list_push(arena, &files, target);
+    // A file that is not there would be written as an empty page.
+    if (path_exists(target)) list_push(arena, &files, target);
     return files;
   }
   ArenaMark scratch = scratch_begin_avoiding(arena);
