@@ -165,7 +165,10 @@ PageRecord head_template_rewrite(Arena *arena, String path, String text) {
   page.output_path = path;
   page.root = parse_tag_text(arena, path, text, 0).root;
   HtmlNode *head = first_element_child(page.root);
-  if (html_is_nil(head)) return page;
+  if (html_is_nil(head)) {
+    page.root = html_nil();
+    return page;
+  }
   keep_author_elements(arena, head);
   ElementList links = {};
   generated_links(arena, &links);
@@ -189,14 +192,14 @@ void rewrite_head_template(Arena *arena) {
     text = S("<head></head>");
   }
   PageRecord page = head_template_rewrite(arena, path, text);
-  if (!html_is_nil(page.root)) {
-    if (missing) {
-      page_text(arena, &page);
-    } else {
-      page_write_reported(&page);
-    }
+  // A template without any element is left as the author wrote it.
+  if (html_is_nil(page.root)) return;
+  if (missing) {
+    page_text(arena, &page);
+  } else {
+    page_write_reported(&page);
   }
-  String written = html_is_nil(page.root) ? String{} : page.root->text;
+  String written = page.root->text;
   site->head_template = template_element_from_text(site->arena, path, written);
 }
 

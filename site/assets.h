@@ -13,7 +13,8 @@
 SiteState *site_state_create(String site_root, bool file_path_checks, bool url_checks, bool dev_js, bool js);
 
 // The head template record rewritten from its text: the first element
-// under the root is the head. Its output path is the given path.
+// under the root is the head. Its output path is the given path; its root
+// is nil when the text holds no element (such a template is kept as it is).
 PageRecord head_template_rewrite(Arena *arena, String path, String text);
 // Reads, rewrites and writes back the head template of the site root, and
 // keeps the result in the site state. A missing or empty template is

@@ -1,0 +1,347 @@
+// The whole build run of the real program on small sites made in temporary
+// folders: console lines, written pages, raw views, templates and index.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/zetbuild/late_server.h"
+
+namespace {
+
+const char *kHeadTemplate =
+    "<head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"css/extra.css\"><meta name=\"author\" "
+    "content=\"someone\"></head>\n";
+const char *kMenuTemplate =
+    "<nav style=\"color:red;\"><ul><li><a href=\"/\">Home</a></li><li><a href=\"blog/index.html\">Blog</a></li>"
+    "</ul></nav>\n";
+
+// A site root in a temporary folder, with templates, the author's site
+// stylesheet and a docs folder for the documents.
+struct Site {
+  std::string root;  // without a trailing slash
+
+  explicit Site(const char *tag, bool with_templates = true) {
+    root = make_temp_dir(tag);
+    run_command("mkdir -p '" + root + "/docs'");
+    if (with_templates) {
+      write("html/shared/html/default_head.html", kHeadTemplate);
+      write("html/shared/html/default_menu.html", kMenuTemplate);
+    }
+    write("shared/css/zet/css_zet.css", "body{color:#111;}");
+  }
+  void write(const std::string &relative, const std::string &text) const { write_text_file(root + "/" + relative, text); }
+  void doc(const std::string &relative, const std::string &text) const { write("docs/" + relative, text); }
+  std::string read(const std::string &relative) const { return read_text_file(root + "/" + relative); }
+  bool has(const std::string &relative) const { return path_exists(root + "/" + relative); }
+  RunResult build(const std::string &options = "", const std::string &environment = "",
+                  const std::string &target = "") const {
+    std::string targ = target.empty() ? root + "/docs" : target;
+    return run_command(environment + build_dir() + "/zetbuild targ_p='" + targ + "' root_p='" + root + "' " + options);
+  }
+};
+
+// A document with a metadata header.
+std::string document(const std::string &header, const std::string &body = "Heading\n  A paragraph.\n") {
+  return "``\n" + header + "``\n" + body;
+}
+
+std::string summary(int parsed, int produced) {
+  return "  ZET (parsing):    " + std::to_string(parsed) + " files processed.\n  HTML (production)  " +
+         std::to_string(produced) + " HTML files produced.\n  All done. program terminated.";
+}
+
+int count_of(const std::string &text, const std::string &piece) {
+  int n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+  return n;
+}
+
+std::string head_of(const std::string &page) {
+  size_t start = page.find("<head>"), end = page.find("</head>");
+  return start == std::string::npos || end == std::string::npos ? "" : page.substr(start, end - start);
+}
+
+}  // namespace
+
+// ---- Console lines and counts ----
+
+TEST(BuildRun, EmptyTargetFolderStillWritesTheIndexPage) {
+  Site site("empty");
+  RunResult r = site.build();
+  EXPECT_EQ(r.output, "  mode: local\n" + summary(0, 0));
+  EXPECT_EQ(r.exit_status, 0);
+  std::string index = site.read("html/index.html");
+  EXPECT_NE(index.find("<title>Veltara | Home</title>"), std::string::npos);
+  EXPECT_NE(index.find("<h2>Webpage List</h2>"), std::string::npos);
+}
+
+TEST(BuildRun, DraftsAndOutputExtensionsInTheCounts) {
+  Site site("counts");
+  site.doc("a.zet", document("title: Two outputs\noutput_path: \"one/a.html\"\noutput_path: \"two/a.html\"\n"));
+  site.doc("sub/draft.zet", document("status: Draft\noutput_path: \"d/draft.html\"\n"));
+  site.doc("c.zet", document("output_path: \"c/c.htm\"\noutput_path: \"c/c.HTML\"\n"));
+  site.doc("page.ZET", document("output_path: \"z/page.html\"\n"));
+  site.doc("notes.txt", "output_path: \"t/notes.html\"\n");
+  RunResult r = site.build();
+  EXPECT_EQ(r.output, "  mode: local\n" + summary(3, 2));
+  for (const char *written : {"html/one/a.html", "html/one/raw_a.html", "html/two/a.html", "html/two/raw_a.html"}) {
+    EXPECT_TRUE(site.has(written)) << written;
+  }
+  for (const char *skipped : {"html/d", "html/c", "html/z", "html/t"}) EXPECT_FALSE(site.has(skipped)) << skipped;
+}
+
+TEST(BuildRun, WrongFilePathsAreListedBeforeTheSummary) {
+  Site site("wrong_paths");
+  site.write("html/here.html", "x");
+  site.doc("w.zet", document("output_path: \"w.html\"\n", "Links\n  A \"/missing/page.html\" and a \"/here.html\".\n"));
+  RunResult r = site.build("file_p_check");
+  std::string expected = "  mode: local\n  check mode:[file]\n"
+                         "------------------------------------------------------------\n"
+                         "  Wrong file path(s):\n"
+                         "  w.zet:5:5\n\t " + site.root + "/html/missing/page.html\n" + summary(1, 1);
+  EXPECT_EQ(r.output, expected);
+}
+
+TEST(BuildRun, TargetPathsFollowTheFileSystemFirst) {
+  Site site("targets");
+  site.doc("my.site/a.zet", document("output_path: \"a.html\"\n"));
+  // An existing folder whose name holds a dot is walked.
+  EXPECT_EQ(site.build("", "", site.root + "/docs/my.site").output, "  mode: local\n" + summary(1, 1));
+  // An existing file without a dot is one file; it is loaded, not parsed.
+  site.write("docs/plain", "text");
+  EXPECT_EQ(site.build("", "", site.root + "/docs/plain").output, "  mode: local\n" + summary(0, 0));
+  // A path that does not exist is a file when it holds a dot.
+  EXPECT_EQ(site.build("", "", site.root + "/docs/none.zet").output, "  mode: local\n" + summary(1, 0));
+  EXPECT_EQ(site.build("", "", site.root + "/docs/none").output, "  mode: local\n" + summary(0, 0));
+}
+
+// ---- Pages, raw views, categories and the index page ----
+
+TEST(BuildRun, PagesAndRawViewsCarryTheirTitlesAndLinks) {
+  Site site("pages");
+  site.doc("posts/a.zet", document("output_path: \"blog/a.html\"\n"));
+  site.build();
+  std::string page = site.read("html/blog/a.html");
+  std::string raw = site.read("html/blog/raw_a.html");
+  EXPECT_NE(page.find("<title>a</title>"), std::string::npos);
+  EXPECT_NE(raw.find("<title>raw_a</title>"), std::string::npos);
+  EXPECT_NE(page.find("href=\"file://" + site.root + "/html/blog/raw_a.html\""), std::string::npos);
+  EXPECT_NE(raw.find("href=\"file://" + site.root + "/html/blog/a.html\""), std::string::npos);
+  EXPECT_EQ(raw.find("id=\"menu\""), std::string::npos);
+  EXPECT_NE(page.find("id=\"menu\""), std::string::npos);
+  EXPECT_TRUE(page.rfind("<!DOCTYPE html >", 0) == 0);
+}
+
+TEST(BuildRun, PageCategoriesAndTheIndexList) {
+  Site site("categories");
+  site.doc("1.zet", document("title: First\noutput_path: \"blog/a.html\"\n"));
+  site.doc("2.zet", document("title: Second\noutput_path: \"Blog/b.html\"\n"));
+  site.doc("3.zet", document("title: Third\noutput_path: \"c.html\"\n"));
+  site.doc("4.zet", document("title: Fourth\noutput_path: \"HTML/d.html\"\n"));
+  site.doc("5.zet", document("title: Fifth\noutput_path: \"notes/e.html\"\n"));
+  EXPECT_EQ(site.build().output, "  mode: local\n" + summary(5, 5));
+  std::string index = site.read("html/index.html");
+  size_t blog = index.find("<div id=\"wp-l-blog\" >"), notes = index.find("<div id=\"wp-l-notes\" >");
+  ASSERT_NE(blog, std::string::npos);
+  ASSERT_NE(notes, std::string::npos);
+  EXPECT_LT(blog, notes);
+  EXPECT_EQ(count_of(index, "wp-l-"), 2);
+  std::string blog_list = index.substr(blog, notes - blog);
+  EXPECT_NE(blog_list.find(">First</a>"), std::string::npos);
+  EXPECT_NE(blog_list.find(">Second</a>"), std::string::npos);
+  EXPECT_NE(blog_list.find("href=\"file://" + site.root + "/html/Blog/b.html\""), std::string::npos);
+  EXPECT_EQ(index.find(">Third</a>"), std::string::npos);
+  EXPECT_EQ(index.find(">Fourth</a>"), std::string::npos);
+}
+
+TEST(BuildRun, DocumentPublishedToTheIndexPathGetsTheList) {
+  Site site("own_index");
+  site.doc("home.zet", document("title: Home page\noutput_path: \"index.html\"\n"));
+  site.doc("post.zet", document("title: A post\noutput_path: \"blog/post.html\"\n"));
+  EXPECT_EQ(site.build().output, "  mode: local\n" + summary(2, 2));
+  std::string index = site.read("html/index.html");
+  EXPECT_NE(index.find("<title>Home page</title>"), std::string::npos);
+  EXPECT_NE(index.find("<title>Veltara | Home</title>"), std::string::npos);
+  EXPECT_EQ(count_of(index, "id=\"warn-ban\""), 2);
+  EXPECT_NE(index.find(">A post</a>"), std::string::npos);
+  EXPECT_EQ(count_of(index, "id=\"left\""), 1);
+}
+
+TEST(BuildRun, LocalAndDeployAddresses) {
+  Site site("addresses");
+  site.doc("a.zet", document("output_path: \"blog/a.html\"\n"));
+  site.build();
+  std::string local_root = "file://" + site.root + "/html/";
+  std::string menu = site.read("html/shared/html/default_menu.html");
+  EXPECT_EQ(menu, "<nav id=\"menu\" ><ul><li><a href=\"" + local_root + "index.html\" >Home</a></li><li><a href=\"" +
+                      local_root + "blog/index.html\" >Blog</a></li></ul></nav>");
+  std::string head = site.read("html/shared/html/default_head.html");
+  EXPECT_TRUE(head.rfind("<head><link class=\"internal\"  href=\"" + local_root + "assets/images/favicon-32x32.png\"", 0) == 0)
+      << head.substr(0, 200);
+  EXPECT_NE(head.find("href=\"" + local_root + "css/extra.css\""), std::string::npos);
+
+  site.build("deploy");
+  menu = site.read("html/shared/html/default_menu.html");
+  EXPECT_EQ(menu, "<nav id=\"menu\" ><ul><li><a href=\"/index.html\" >Home</a></li><li><a href=\"/blog/index.html\" "
+                  ">Blog</a></li></ul></nav>");
+  head = site.read("html/shared/html/default_head.html");
+  EXPECT_NE(head.find("<link class=\"internal\"  crossorigin=\"anonymous\"  href=\"/shared/fonts/Figtree_variable.woff2\""),
+            std::string::npos);
+  EXPECT_NE(head.find("href=\"/css/extra.css\""), std::string::npos);
+  EXPECT_NE(site.read("html/blog/a.html").find("href=\"/blog/raw_a.html\""), std::string::npos);
+  EXPECT_NE(site.read("html/blog/raw_a.html").find("href=\"/blog/a.html\""), std::string::npos);
+}
+
+TEST(BuildRun, TheHeadTemplateIsTheSameAfterEveryRun) {
+  for (const char *options : {"", "js", "deploy dev_js"}) {
+    Site site("head_twice");
+    site.doc("a.zet", document("output_path: \"a.html\"\n"));
+    site.build(options);
+    std::string first = site.read("html/shared/html/default_head.html");
+    std::string first_page = head_of(site.read("html/a.html"));
+    site.build(options);
+    EXPECT_EQ(site.read("html/shared/html/default_head.html"), first) << options;
+    EXPECT_EQ(head_of(site.read("html/a.html")), first_page) << options;
+    // The author's elements keep their order, after the generated links.
+    size_t charset = first.find("<meta charset=\"utf-8\" >"), extra = first.find("css/extra.css"),
+           author = first.find("<meta name=\"author\""), generated = first.find("Figtree_variable.woff2");
+    EXPECT_LT(generated, charset) << options;
+    EXPECT_LT(charset, extra) << options;
+    EXPECT_LT(extra, author) << options;
+    EXPECT_EQ(count_of(first, "<style class=\"internal\" >"), 1) << options;
+  }
+}
+
+TEST(BuildRun, SharedStylesheetAddressesFollowTheMode) {
+  Site site("css_urls");
+  std::string css = "a{b:url('/shared/fonts/a.woff2')}c{d:url(\"../fonts/b.woff2\")}e{f:url(none)}";
+  site.write("html/shared/css/site.css", css);
+  site.write("html/shared/css/plain.css", "g{h:i}");
+  site.write("html/shared/css/inner/deep.css", css);
+  site.build();
+  std::string local_root = "file://" + site.root + "/html/";
+  EXPECT_EQ(site.read("html/shared/css/site.css"), "a{b:url('" + local_root + "shared/fonts/a.woff2')}c{d:url(\"" +
+                                                       local_root + "fonts/b.woff2\")}e{f:url(none)}");
+  EXPECT_EQ(site.read("html/shared/css/plain.css"), "g{h:i}");
+  EXPECT_EQ(site.read("html/shared/css/inner/deep.css"), css);
+  site.build("deploy");
+  EXPECT_EQ(site.read("html/shared/css/site.css"),
+            "a{b:url('/shared/fonts/a.woff2')}c{d:url(\"/fonts/b.woff2\")}e{f:url(none)}");
+}
+
+// ---- Files that cannot be written, or must not be ----
+
+TEST(BuildRun, UnwritablePagesAreNamedAndFailTheRun) {
+  Site site("unwritable");
+  site.write("html/blocked", "a file where a folder should be");
+  site.doc("a.zet", document("output_path: \"blocked/a.html\"\n"));
+  site.doc("b.zet", document("output_path: \"fine/b.html\"\n"));
+  RunResult r = site.build();
+  EXPECT_EQ(r.output, "  mode: local\n  ZET (parsing):    2 files processed.\n"
+                      "  could not write " + site.root + "/html/blocked/raw_a.html\n"
+                      "  could not write " + site.root + "/html/blocked/a.html\n"
+                      "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_TRUE(site.has("html/fine/b.html"));
+}
+
+TEST(BuildRun, UnwritableIndexPageFailsTheRun) {
+  Site site("unwritable_index");
+  site.write("html/index.html/inside", "the index path is a folder");
+  RunResult r = site.build();
+  EXPECT_EQ(r.output, "  mode: local\n" + std::string("  ZET (parsing):    0 files processed.\n") +
+                          "  HTML (production)  0 HTML files produced.\n  could not write " + site.root +
+                          "/html/index.html\n  All done. program terminated.");
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(BuildRun, MissingTemplatesAreNamedAndFailTheRun) {
+  Site site("no_templates", false);
+  site.write("html/shared/html/default_menu.html", "");
+  site.doc("a.zet", document("output_path: \"a.html\"\n"));
+  RunResult r = site.build();
+  EXPECT_EQ(r.output, "  mode: local\n  missing or empty template: " + site.root +
+                          "/html/shared/html/default_head.html\n  missing or empty template: " + site.root +
+                          "/html/shared/html/default_menu.html\n" + summary(1, 1));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_FALSE(site.has("html/shared/html/default_head.html"));
+  // The pages still get the generated head and the default menu.
+  std::string page = site.read("html/a.html");
+  EXPECT_NE(page.find("<style class=\"internal\" >"), std::string::npos);
+  EXPECT_NE(page.find("<nav id=\"menu\" ><a href=\"/\" >Home</a></nav>"), std::string::npos);
+}
+
+TEST(BuildRun, OutputPathsOutsideTheSiteRootAreRefused) {
+  Site site("escape");
+  site.doc("e.zet", document("output_path: \"../../escaped.html\"\noutput_path: \"inside.html\"\n"));
+  RunResult r = site.build();
+  std::string refused = site.root + "/html/../../escaped.html";
+  EXPECT_EQ(r.output, "  mode: local\n  ZET (parsing):    1 files processed.\n  warning: " + site.root +
+                          "/docs/e.zet: output path outside the site root refused: " + refused + "\n" +
+                          "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
+  EXPECT_EQ(r.exit_status, 0);
+  std::string parent = site.root.substr(0, site.root.rfind('/'));
+  EXPECT_FALSE(path_exists(parent + "/escaped.html"));
+  EXPECT_FALSE(path_exists(parent + "/raw_escaped.html"));
+  EXPECT_TRUE(site.has("html/inside.html"));
+}
+
+// ---- URL checks ----
+
+#define REQUIRE_LATE_SERVER()                                              \
+  do {                                                                     \
+    if (!late_server()) GTEST_FAIL() << "test server did not start";      \
+  } while (0)
+
+TEST(BuildRun, TheNetworkIsUsedOnlyForUrlChecks) {
+  REQUIRE_LATE_SERVER();
+  Site site("network");
+  site.doc("a.zet", document("output_path: \"a.html\"\n"));
+  site.build("", late_server_environment("/consent-without-checks"));
+  site.build("check_urls", late_server_environment("/consent-with-checks"));
+  std::string requests = late_server_requests();
+  EXPECT_EQ(requests.find("/consent-without-checks"), std::string::npos);
+  EXPECT_NE(requests.find("/consent-with-checks"), std::string::npos);
+}
+
+TEST(BuildRun, UnreachableNetworkSwitchesUrlChecksOff) {
+  Site site("offline");
+  RunResult r = site.build("check_urls", "ZET_CONSENT_URL=https://127.0.0.1:1/ ");
+  EXPECT_EQ(r.output, "  mode: local\n  check mode:[http]\n  unable to connect, check your network connection.\n" +
+                          summary(0, 0));
+}
+
+TEST(BuildRun, BrokenLinksAreListedAndMarked) {
+  REQUIRE_LATE_SERVER();
+  Site site("broken");
+  std::string url = late_url("/missing");
+  site.doc("a.zet", document("output_path: \"a.html\"\n", "Links\n  See \"" + url + "\" and \"" + late_url("/ok") + "\".\n"));
+  RunResult r = site.build("check_urls", late_server_environment());
+  EXPECT_EQ(r.output, "  mode: local\n  check mode:[http]\n  ZET (parsing):    1 files processed.\n"
+                      "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n"
+                      "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
+  // The broken link is drawn as a span titled with its address (its slashes
+  // folded) instead of a link; the working one stays a link.
+  std::string page = site.read("html/a.html");
+  std::string folded = "https:/" + url.substr(std::string("https://").size());
+  EXPECT_NE(page.find("<span title=\"" + folded + "\""), std::string::npos);
+  EXPECT_EQ(page.find("<a href=\"" + url + "\""), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"" + late_url("/ok") + "\""), std::string::npos);
+}
+
+TEST(BuildRun, SlowChecksAreCountedOrAwaited) {
+  REQUIRE_LATE_SERVER();
+  Site site("slow");
+  std::string url = late_url("/late");
+  site.doc("a.zet", document("output_path: \"a.html\"\n", "Links\n  See \"" + url + "\" now.\n"));
+  RunResult quick = site.build("check_urls", late_server_environment());
+  EXPECT_EQ(quick.output, "  mode: local\n  check mode:[http]\n  ZET (parsing):    1 files processed.\n"
+                          "  1 URL check(s) still running, not reported.\n"
+                          "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
+  RunResult waited = site.build("check_urls wait_urls", late_server_environment());
+  EXPECT_EQ(waited.output, "  mode: local\n  check mode:[http]\n  ZET (parsing):    1 files processed.\n"
+                           "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n"
+                           "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
+  EXPECT_NE(site.read("html/a.html").find("icon-Unlink"), std::string::npos);
+}
