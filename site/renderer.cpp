@@ -234,6 +234,13 @@ static bool is_link_word(DocNode *node) {
   return has_flags(node, DocFlag::LinkRemote | DocFlag::LinkLocal | DocFlag::LinkBroken);
 }
 
+static bool lies_under(DocNode *node, DocNode *root) {
+  for (DocNode *at = node; !node_is_nil(at); at = at->parent) {
+    if (at == root) return true;
+  }
+  return false;
+}
+
 static bool has_strict_ancestor(DocNode *node, u32 kind) {
   return !node_is_nil(node) && !node_is_nil(node_find_ancestor(node->parent, kind));
 }
@@ -889,11 +896,13 @@ static void close_after_run(Renderer *r, DocNode *n, DocNode *x) {
   if (has_flags(context, DocFlag::ContextInline) && !node_is_nil(n->parent->next)) {
     text_append(r->arena, current(r), S(" \xC2\xB7 "));
   }
-  // 5. The last item of a list ends the list.
-  if (parent_is_item && !is_any_kind(x, KIND_BIT(Item) | KIND_BIT(List) | KIND_BIT(Word) | KIND_BIT(UnformatedText) |
-                                            KIND_BIT(FootNoteReference) | KIND_BIT(InternalLinkReference))) {
-    close_to_container(r);
-  }
+  // 5. The last item of a list ends the list. A list that follows keeps
+  // the item open only when it is nested in that item (or one around it);
+  // any other list would otherwise land inside the item.
+  bool x_continues_item = is_any_kind(x, KIND_BIT(Item) | KIND_BIT(Word) | KIND_BIT(UnformatedText) |
+                                             KIND_BIT(FootNoteReference) | KIND_BIT(InternalLinkReference)) ||
+                          (is_kind(x, DocKind::List) && is_kind(x->parent, DocKind::Item) && lies_under(n, x->parent));
+  if (parent_is_item && !x_continues_item) close_to_container(r);
   // 6. Tables: the cell, or the table, ends.
   DocNode *table = node_find_ancestor(n, DocKind::Table);
   if (node_is_nil(table)) return;
@@ -926,13 +935,6 @@ static void end_of_node(Renderer *r, DocNode *n, DocNode *x) {
 // ============================================================================
 // Step 1: the walk
 // ============================================================================
-
-static bool lies_under(DocNode *node, DocNode *root) {
-  for (DocNode *at = node; !node_is_nil(at); at = at->parent) {
-    if (at == root) return true;
-  }
-  return false;
-}
 
 void render_nodes(Arena *arena, DocNode *first, const ParseResult *document, HtmlNode *container, u64 list_counter,
                   u64 link_counter, HtmlNode *toc, const RenderOptions *options) {

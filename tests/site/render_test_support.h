@@ -60,13 +60,13 @@ inline Arena *render_test_arena() {
   return arena;
 }
 
-// Parses ZET text without checks and without printing.
-inline ParseResult parse_zet(const std::string &source) {
+// Parses ZET text without printing; without options, without checks.
+inline ParseResult parse_zet(const std::string &source, const ParseOptions *options = nullptr) {
   Arena *arena = render_test_arena();
   String text = string_copy(arena, str_of(source));
   TokenArray tokens = lex_document(arena, text);
-  ParseOptions options = {};
-  return parse_document(arena, S("t.zet"), text, tokens, &options);
+  ParseOptions none = {};
+  return parse_document(arena, S("t.zet"), text, tokens, options ? options : &none);
 }
 
 inline HtmlNode *new_container(void) {
@@ -75,12 +75,66 @@ inline HtmlNode *new_container(void) {
 
 // The HTML the renderer writes for a document's whole tree into an empty
 // container, from page number 0, without a table of contents.
-inline std::string render_zet(const std::string &source, const ParseResult *parsed_out = nullptr) {
+inline std::string render_zet(const std::string &source, const ParseOptions *options = nullptr) {
   Arena *arena = render_test_arena();
-  ParseResult document = parse_zet(source);
-  if (parsed_out) *(ParseResult *)parsed_out = document;
+  ParseResult document = parse_zet(source, options);
   g_site_state->page_counter = 0;
   HtmlNode *container = new_container();
   render_nodes(arena, document.root, &document, container, 0, 0, html_nil());
   return content_html_of(arena, container);
+}
+
+// The structure of an element: tag, "#id" and ".class" when present, the
+// children in parentheses, texts in single quotes. Other attributes are
+// left out.
+inline std::string shape_of(HtmlNode *node) {
+  if (html_is_nil(node)) return std::string();
+  if (node->kind == HtmlKindContent && node->text.size) return "'" + std_of(node->text) + "'";
+  if (node->kind != HtmlKindElement) return std::string();
+  std::string out = std_of(node->text);
+  String id = attribute_value(node, AttributeIdId);
+  if (id.size) out += "#" + std_of(id);
+  HtmlNode *classes = attribute_find(node, AttributeIdClass);
+  for (HtmlNode *value = classes->first_child; !html_is_nil(value); value = value->next) out += "." + std_of(value->text);
+  std::string inner;
+  HtmlNode *content = related(node, HtmlKindContent);
+  for (HtmlNode *child = content->first_child; !html_is_nil(child); child = child->next) {
+    std::string piece = shape_of(child);
+    if (piece.empty()) continue;
+    if (!inner.empty()) inner += " ";
+    inner += piece;
+  }
+  if (!inner.empty()) out += "(" + inner + ")";
+  return out;
+}
+
+// The shapes of the children of an element, separated by blanks.
+inline std::string content_shape_of(HtmlNode *element) {
+  std::string shape = shape_of(element);
+  size_t open = shape.find('(');
+  if (open == std::string::npos) return std::string();
+  return shape.substr(open + 1, shape.size() - open - 2);
+}
+
+// Hand-built trees for shapes the parser does not make.
+inline DocNode *doc_root(void) {
+  return node_new(render_test_arena(), DocKind::File, 0, String{}, String{}, 0);
+}
+
+inline DocNode *add_node(DocNode *parent, u32 kind, u64 flags = 0, const char *text = "", u8 level = 0, u64 offset = 0) {
+  String t = string_copy(render_test_arena(), string_from_cstring(text));
+  DocNode *node = node_new(render_test_arena(), kind, flags, t, t, offset);
+  node->level = level;
+  node_append(parent, node);
+  return node;
+}
+
+// Renders a hand-built tree from its root into a fresh container.
+inline HtmlNode *render_tree(DocNode *root, u64 list_counter = 0) {
+  ParseResult document = {};
+  document.root = root;
+  g_site_state->page_counter = 0;
+  HtmlNode *container = new_container();
+  render_nodes(render_test_arena(), root, &document, container, list_counter, 0, html_nil());
+  return container;
 }
