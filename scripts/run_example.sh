@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and builds the bundled example site into
-# examples/site (pages are written under the site root).
+# examples/site (pages are written under the site root). The example is built
+# in deploy mode: its addresses are then server paths, so the templates and
+# stylesheets that every run rewrites in place read the same wherever the
+# repository lies. Serve the pages with, for example,
+#   python3 -m http.server --directory examples/site/html
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-./build/zetbuild targ_p=examples/site/docs root_p=examples/site "$@"
+./build/zetbuild targ_p=examples/site/docs root_p=examples/site deploy "$@"
 echo
