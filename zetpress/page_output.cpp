@@ -6,11 +6,16 @@
 #include "platform/files.h"
 #include "platform/streaming.h"
 #include "site/icons.h"
+#include "site/page.h"
+#include "site/renderer.h"
+#include "site/toc.h"
+#include "zet/lexer.h"
+#include "zetpress/earlier_layout.h"
 
 //------------------------------------------------------------------------------
 // Files
 
-String head_template_path(Arena *arena, String site_root) {
+String press_head_template_path(Arena *arena, String site_root) {
   return string_format(arena, "%Sshared/html/default_head.html", site_root);
 }
 String default_stylesheet_path(Arena *arena, String site_root) {
@@ -192,16 +197,9 @@ static HtmlNode *first_element(HtmlNode *root) {
   return html_nil();
 }
 
-static HtmlNode *first_by_tag(HtmlNode *root, u32 tag_id) {
-  for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
-    if (node->kind == HtmlKindElement && html_tag_id(node) == tag_id) return node;
-  }
-  return html_nil();
-}
-
 HtmlNode *press_head(Arena *arena) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  String path = head_template_path(scratch.arena, site_root());
+  String path = press_head_template_path(scratch.arena, site_root());
   String text = streamed_text(path);
   HtmlNode *head = html_nil();
   if (text.size) head = first_element(parse_tag_text(arena, path, text, 0).root);
@@ -212,10 +210,15 @@ HtmlNode *press_head(Arena *arena) {
 
 static HtmlNode *style_element(Arena *arena, String css) { return element_new_by_id(arena, TagIdStyle, css); }
 
+static void replace_style(Arena *arena, HtmlNode *element, String style) {
+  attribute_remove(element, AttributeIdStyle);
+  attribute_set(arena, element, AttributeIdStyle, style);
+}
+
 //------------------------------------------------------------------------------
 // Pages
 
-String raw_page_path(Arena *arena, String output_path) {
+String press_raw_path(Arena *arena, String output_path) {
   String folder = parent_folder(output_path);
   if (folder.size == output_path.size) return string_format(arena, "raw_%S", output_path);
   return string_format(arena, "%S/raw_%S", folder, file_name(output_path));
@@ -241,11 +244,70 @@ static String page_title(Arena *arena, const ParseResult *document, String outpu
   return text;
 }
 
+static HtmlNode *region(Arena *arena, String id, String style) {
+  HtmlNode *div = element_new_by_id(arena, TagIdDiv, String{});
+  attribute_set(arena, div, AttributeIdId, id);
+  attribute_set(arena, div, AttributeIdStyle, style);
+  return div;
+}
+
+// The raw view's link goes into the document panel, when there is one.
+static void add_raw_view_link(Arena *arena, HtmlNode *b_w, String output_path) {
+  HtmlNode *panel = element_by_id(b_w, S("cod_"));
+  if (html_is_nil(panel)) return;
+  HtmlNode *a = element_new_by_id(arena, TagIdA, String{});
+  attribute_set(arena, a, AttributeIdRel, S("alternate"));
+  attribute_set(arena, a, AttributeIdId, S("fromDocumentParsed"));
+  attribute_set(arena, a, AttributeIdTarget, S("_blank"));
+  attribute_set(arena, a, AttributeIdTitle, S("view raw document"));
+  attribute_set(arena, a, AttributeIdHref, press_raw_path(arena, output_path));
+  HtmlNode *icon = icon_element(arena, IconPencil);
+  attribute_set(arena, icon, AttributeIdStyle, S("color:#9f9480;margin-right:0.3em;"));
+  content_append(a, icon);
+  text_append(arena, a, S("view raw"));
+  content_append(panel, a);
+}
+
+static HtmlNode *first_title_heading(HtmlNode *b_w) {
+  for (HtmlNode *node = b_w; !html_is_nil(node); node = preorder_next(node, b_w).node) {
+    if (html_is_element(node) && html_tag_id(node) == TagIdH1 && node->mark == 0) return node;
+  }
+  return html_nil();
+}
+
+static void move_to_end(HtmlNode *element, HtmlNode *parent) {
+  if (html_is_nil(element)) return;
+  html_detach(element);
+  content_append(parent, element);
+}
+
+// Title first in the body, the table of contents and the document panel in
+// "top", the footnotes and a footer at the end of "b_w".
+static void rearrange(Arena *arena, HtmlNode *body, HtmlNode *top, HtmlNode *b_w, HtmlNode *toc, HtmlNode *footnotes) {
+  HtmlNode *title = first_title_heading(b_w);
+  if (!html_is_nil(title)) {
+    attribute_set(arena, title, AttributeIdStyle, S("margin-left:7rem;margin-bottom:2rem;"));
+    html_detach(title);
+    html_insert(body, title, HtmlInsertContentFront);
+  }
+  move_to_end(toc, top);
+  HtmlNode *panel_box = region(arena, String{}, S("display:flex;flex-direction:column;align-items:center;width:100%;"));
+  content_append(top, panel_box);
+  move_to_end(element_by_id(b_w, S("toggle-checkbox_cod_")), panel_box);
+  move_to_end(element_by_id(b_w, S("cod_")), panel_box);
+  attribute_set(arena, footnotes, AttributeIdStyle,
+                S("background-color:#f7f7f7;margin-top:5rem;padding:1rem 0.6rem;font-size:0.8em;color:#484745;"));
+  move_to_end(footnotes, b_w);
+  content_append(b_w, element_new_by_name(arena, S("footer")));
+}
+
 PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path, String source) {
+  if (g_site_state) g_site_state->page_counter = 0;
   PressPage *page = PUSH_STRUCT(arena, PressPage);
   page->output_path = string_copy(arena, output_path);
   page->source = source;
   page->document = document;
+  page->title = page_title(arena, &document->result, output_path);
   HtmlNode *root = html_node_new(arena, HtmlKindRoot, 0, String{}, String{}, 0);
   page->tree.root = root;
   HtmlNode *doctype = element_new_by_id(arena, TagIdDoctype, String{});
@@ -255,30 +317,85 @@ PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path
   attribute_set(arena, html, AttributeIdStyle, S("font-size:18px;"));
   attribute_set(arena, html, AttributeIdLang, S("en"));
   html_append(root, html);
+
   HtmlNode *head = press_head(arena);
   content_append(html, head);
   content_append(head, style_element(arena, S("*{all:unset;}")));
   content_append(head, style_element(arena, default_stylesheet(arena)));
   content_append(head, style_element(arena, tag_stylesheet(arena)));
-  page->title = page_title(arena, &document->result, output_path);
   content_append(head, element_new_by_id(arena, TagIdTitle, page->title));
   HtmlNode *body = element_new_by_id(arena, TagIdBody, String{});
   content_append(html, body);
-  HtmlNode *top = element_new_by_id(arena, TagIdDiv, String{});
-  attribute_set(arena, top, AttributeIdId, S("top"));
-  HtmlNode *b_w = element_new_by_id(arena, TagIdDiv, String{});
-  attribute_set(arena, b_w, AttributeIdId, S("b_w"));
-  HtmlNode *bottom = element_new_by_id(arena, TagIdDiv, String{});
-  attribute_set(arena, bottom, AttributeIdId, S("bottom"));
-  attribute_set(arena, bottom, AttributeIdStyle, S("padding:1rem 2rem;"));
+  HtmlNode *top = region(arena, S("top"), String{});
+  HtmlNode *b_w = region(arena, S("b_w"), String{});
   content_append(body, top);
   content_append(body, b_w);
-  content_append(body, bottom);
+  content_append(body, region(arena, S("bottom"), S("padding:1rem 2rem;")));
+
+  ParseResult *result = &document->result;
+  EarlierLists lists = detach_earlier_lists(result);
+  HtmlNode *toc = render_earlier_toc(arena, result, lists.toc, b_w);
+  RenderOptions earlier = {RenderNamingEarlier};
+  render_nodes(arena, result->root, result, b_w, 0, 0, toc, &earlier);
+  HtmlNode *footnotes = render_earlier_footnotes(arena, result, lists.footnotes, b_w);
+  apply_earlier_rules(arena, result, b_w);
+  add_raw_view_link(arena, b_w, output_path);
+
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList rules = {};
+  toggle_rules(scratch.arena, &rules);
+  content_append(head, style_element(arena, string_join(scratch.arena, &rules, 0)));
+  scratch_end(scratch);
+  rearrange(arena, body, top, b_w, toc, footnotes);
   return page;
 }
 
+// The source inside one code fence; fences within it are escaped so they
+// stay text.
+static ParseResult parse_as_code_block(Arena *arena, String source, String raw_path) {
+  String text = string_format(arena, "```\n%S```", source);
+  TokenArray tokens = lex_document(arena, text);
+  for (u64 i = 1; i + 1 < tokens.count; ++i) {
+    if (tokens.tokens[i].kind & Tok::TripleBacktick) tokens.tokens[i].kind |= Tok::Escaped;
+  }
+  ParseOptions options = {};
+  options.dialect = DialectEarlier;
+  options.site_root = site_root();
+  return parse_document(arena, raw_path, text, tokens, &options);
+}
+
+static HtmlNode *first_with_class(HtmlNode *root, String name) {
+  for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
+    if (html_is_element(node) && string_equal(attribute_value(node, AttributeIdClass), name)) return node;
+  }
+  return html_nil();
+}
+
 PressPage *press_raw_page(Arena *arena, const PressPage *page) {
-  return press_page(arena, page->document, raw_page_path(arena, page->output_path), page->source);
+  String raw_path = press_raw_path(arena, page->output_path);
+  DocumentRecord *raw = PUSH_STRUCT(arena, DocumentRecord);
+  raw->source_path = raw_path;
+  raw->result = parse_as_code_block(arena, page->source, raw_path);
+  PressPage *view = press_page(arena, raw, raw_path, page->source);
+  HtmlNode *root = view->tree.root;
+  HtmlNode *code = first_with_class(root, S("bl_"));
+  if (!html_is_nil(code)) {
+    element_retag(code, TagIdScript);
+    attribute_set(arena, code, AttributeIdType, S("text/plain"));
+    replace_style(arena, code,
+                  S("color:black;width:fit-content;min-width:100vw;height:fit-content;min-height:100vh;padding:0;margin:0"));
+  }
+  HtmlNode *b_w = element_by_id(root, S("b_w"));
+  attribute_set(arena, b_w, AttributeIdStyle, S("background-color:#f1f1f1;"));
+  attribute_set(arena, b_w, AttributeIdStyle, S("padding:2rem;"));
+  HtmlNode *top = element_by_id(root, S("top"));
+  attribute_set(arena, top, AttributeIdStyle, S("padding:0;margin:0;"));
+  HtmlNode *back = element_new_by_id(arena, TagIdA, S("return"));
+  class_add(arena, back, S("btn"));
+  attribute_set(arena, back, AttributeIdStyle, S("font-size:0.9rem;position:fixed;top:0;left:0;"));
+  attribute_set(arena, back, AttributeIdHref, page->output_path);
+  content_append(top, back);
+  return view;
 }
 
 //------------------------------------------------------------------------------

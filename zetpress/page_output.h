@@ -6,7 +6,7 @@
 #include "zetpress/press_records.h"
 
 // Files under the site root.
-String head_template_path(Arena *arena, String site_root);
+String press_head_template_path(Arena *arena, String site_root);
 String default_stylesheet_path(Arena *arena, String site_root);
 String tag_stylesheet_path(Arena *arena, String site_root);
 String site_index_path(Arena *arena, String site_root);
@@ -30,7 +30,7 @@ PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path
 // The raw view of a document page: its source as one code block.
 PressPage *press_raw_page(Arena *arena, const PressPage *page);
 // "%S/raw_%S": the page's folder and file name.
-String raw_page_path(Arena *arena, String output_path);
+String press_raw_path(Arena *arena, String output_path);
 
 // Writes a file whole (old file deleted, folders made). A file that cannot
 // be written is named on standard output and makes the run fail.

@@ -57,10 +57,11 @@ struct PageSettings {
   b32 print_todos;
 };
 
+// The renderer's page counter, which page assembly resets for every page,
+// is the one of the site state record.
 struct DocumentSettings {
   Arena *arena;
   DocumentList documents;
-  u64 page_counter;
   String site_root;
   b32 file_path_checks;
   b32 url_checks;

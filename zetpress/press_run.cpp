@@ -287,6 +287,9 @@ void press_run(ArgTable *table) {
   String root = settle_site_root(scratch.arena, &options);
   PageSettings *pages = page_settings_create(options.dest_path, root, options.check_urls, options.print_todos);
   document_settings_create(root, options.check_file_paths, options.check_urls);
+  // The shared renderer and link addresses read the site root and the page
+  // counter from the site state.
+  site_state_record_create(root, options.check_file_paths, options.check_urls, false, false);
   if (options.check_urls) {
     print_line("[check urls]\n");
     http_start();

@@ -101,20 +101,52 @@ TEST(PressRun, HtmlPageWithMissingLocalLinkIsWrittenInPlace) {
 
 TEST(PressRun, DocumentPageWithRawViewAndDraftsSkipped) {
   Site site = make_site("press_document");
-  write_text_file(site.dir + "/docs/a.zet", "``\ntitle: Hello world\noutput_path: \"blog/a.html\"\n``\nBody text\n");
+  write_text_file(site.dir + "/docs/a.zet",
+                  "``\ntitle: Hello world\noutput_path: \"blog/a.html\"\n``\nIntro\n  Body text[*1].\n[*1] the note\n");
   write_text_file(site.dir + "/docs/b.zet", "``\ntitle: Draft\nstatus: DRAFT\noutput_path: \"blog/b.html\"\n``\nBody\n");
   RunResult run = press(site.dir, "target_path=docs root_path=site");
   EXPECT_EQ(run.exit_status, 0) << run.output;
-  std::string page = site.root + "html/blog/a.html";
-  EXPECT_TRUE(contains(run.output, "site/html/blog/a.html: \n\tlink checked: 0: \n\t")) << run.output;
-  EXPECT_FALSE(contains(run.output, "b.html")) << run.output;
-  std::string html = read_text_file(page);
-  EXPECT_EQ(html.rfind("<!DOCTYPE html ><html style=\"font-size:18px;\"  lang=\"en\" ><head>", 0), 0u) << html;
-  EXPECT_TRUE(contains(html, "<title>Hello world</title>")) << html;
-  EXPECT_TRUE(contains(html, "<style>*{all:unset;}</style>")) << html;
-  EXPECT_TRUE(contains(html, "<div id=\"top\" >")) << html;
-  EXPECT_TRUE(contains(html, "<div id=\"bottom\"  style=\"padding:1rem 2rem;\" >")) << html;
-  EXPECT_TRUE(path_exists(site.root + "html/blog/raw_a.html"));
+  EXPECT_EQ(run.output, "site/html/blog/a.html: \n\tlink checked: 0: \n\tsite/html/blog/a.html: \n\t");
+  std::string html = read_text_file(site.root + "html/blog/a.html");
+  // Head: the template's element, the reset, both stylesheets, the title,
+  // then the toggle rules.
+  EXPECT_EQ(html.rfind("<!DOCTYPE html ><html style=\"font-size:18px;\"  lang=\"en\" ><head><meta charset=\"utf-8\" >"
+                       "<style>*{all:unset;}</style><style>style{",
+                       0),
+            0u)
+      << html;
+  EXPECT_TRUE(contains(html, "<title>Hello world</title><style>[class*=\"toggle-content_\"]")) << html;
+  // Body: the title in front of "top", which holds the table of contents and
+  // the document panel with the raw view's link.
+  EXPECT_TRUE(contains(html, "<body><h1 title=\"title\"  style=\"margin-left:7rem;margin-bottom:2rem;\" >Hello world</h1>"
+                             "<div id=\"top\" ><nav id=\"toc\" >"))
+      << html;
+  EXPECT_TRUE(contains(html, "<li class=\"toc_i_1\" ><a href=\"#he_0\" >Intro</a></li>")) << html;
+  EXPECT_TRUE(contains(html, "<div style=\"display:flex;flex-direction:column;align-items:center;width:100%;\" >"
+                             "<input class=\"icon icon-Info\"  style=\"color:#9f9480;margin:0 0.3em;\"  "
+                             "id=\"toggle-checkbox_cod_\"  type=\"checkbox\" ><div id=\"cod_\" "))
+      << html;
+  EXPECT_TRUE(contains(html, "<a rel=\"alternate\"  id=\"fromDocumentParsed\"  target=\"_blank\"  "
+                             "title=\"view raw document\"  href=\"site/html/blog/raw_a.html\" >"))
+      << html;
+  // "b_w": the heading named from its entry, the body, the footnotes and a
+  // footer at the end.
+  EXPECT_TRUE(contains(html, "<div id=\"b_w\" ><h2 id=\"he_0\" >Intro</h2><p>Body text")) << html;
+  EXPECT_TRUE(contains(html, "<a href=\"#fo_1\"  style=\"margin-right:1.5em;position:relative;white-space:pre;\" >")) << html;
+  EXPECT_TRUE(contains(html, "<nav id=\"fn_l\"  style=\"background-color:#f7f7f7;margin-top:5rem;padding:1rem 0.6rem;"
+                             "font-size:0.8em;color:#484745;\" ><ul><li> <sup id=\"fo_1\" >"))
+      << html;
+  EXPECT_TRUE(contains(html, "</nav><footer></footer></div><div id=\"bottom\"  style=\"padding:1rem 2rem;\" ></div></body>"))
+      << html;
+
+  std::string raw = read_text_file(site.root + "html/blog/raw_a.html");
+  EXPECT_TRUE(contains(raw, "<title>raw_a</title>")) << raw;
+  EXPECT_TRUE(contains(raw, "<div id=\"b_w\"  style=\"background-color:#f1f1f1;padding:2rem;\" ><script class=\"bl_\"  "
+                            "type=\"text/plain\"  style=\"color:black;")) << raw;
+  EXPECT_TRUE(contains(raw, "[*1] the note\n</script>")) << raw;
+  EXPECT_TRUE(contains(raw, "<a class=\"btn\"  style=\"font-size:0.9rem;position:fixed;top:0;left:0;\"  "
+                            "href=\"site/html/blog/a.html\" >return</a>"))
+      << raw;
   EXPECT_FALSE(path_exists(site.root + "html/blog/b.html"));
   EXPECT_FALSE(path_exists(site.root + "html/blog/raw_b.html"));
 }
