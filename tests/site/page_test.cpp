@@ -50,3 +50,100 @@ TEST(PageSkeleton, NewPageRegionsInOrder) {
   g_site_state->dev_js = false;
   scratch_end(scratch);
 }
+
+// ---- Page assembly ----
+
+namespace {
+
+DocumentRecord document_of(const std::string &source, const char *path) {
+  ParseOptions options = {};
+  options.site_root = S("/srv/site/");
+  DocumentRecord record = {};
+  record.result = parse_zet(source, &options);
+  record.source_path = string_from_cstring(path);
+  return record;
+}
+
+std::string page_html(PageRecord *page) {
+  Arena *arena = render_test_arena();
+  StringList out = {};
+  html_serialise(arena, page->root, &out);
+  return std_of(string_join(arena, &out, 0));
+}
+
+HtmlNode *region(PageRecord *page, const char *id) { return element_by_id(page->root, string_from_cstring(id)); }
+
+}  // namespace
+
+TEST(PageAssembly, TitleFromTheTitleWordsOrTheFileName) {
+  use_site("/srv/site/");
+  Arena *arena = render_test_arena();
+  // Link words and the words of strong and emphasis markers are left out.
+  DocumentRecord titled = document_of("``\ntitle: A \"https://x.org\" plain _title_\n``\nHeading\n", "/srv/site/docs/t.zet");
+  PageRecord *page = assemble_page(arena, &titled, S("/srv/site/html/t.html"), String{});
+  EXPECT_EQ(std_of(page->title), "A plain title");
+  // The title heading moves to the top of the page, without its id.
+  HtmlNode *heading = first_by_tag(region(page, "top_middle_page"), TagIdH1);
+  EXPECT_FALSE(html_is_nil(heading));
+  EXPECT_TRUE(html_is_nil(attribute_find(heading, AttributeIdId)));
+  EXPECT_TRUE(html_is_nil(first_by_tag(region(page, "b_w"), TagIdH1)));
+  DocumentRecord untitled = document_of("Heading\n  Text.\n", "posts/a.zet");
+  EXPECT_EQ(std_of(assemble_page(arena, &untitled, S("/srv/site/html/posts/a.html"), String{})->title), "a");
+  PageRecord *raw = assemble_raw_page(arena, S("Heading\n"), &untitled, S("/srv/site/html/posts/raw_a.html"));
+  EXPECT_EQ(std_of(raw->title), "raw_a");
+  EXPECT_EQ(std_of(raw->output_path), "/srv/site/html/posts/raw_a.html");
+}
+
+TEST(PageAssembly, RawViewLinkForEveryHtmlOutput) {
+  use_site("/srv/site/", true);
+  DocumentRecord two = document_of("``\noutput_path: \"a/one.html\"\noutput_path: \"b/two.html\"\noutput_path: \"c/x.txt\"\n``\n",
+                                   "/srv/site/docs/d.zet");
+  PageRecord *page = assemble_page(render_test_arena(), &two, S("/srv/site/html/a/one.html"), String{});
+  HtmlNode *link = first_by_tag(region(page, "top_left"), TagIdA);
+  EXPECT_EQ(html_of(render_test_arena(), link),
+            "<a style=\"margin:0;padding:0.3rem;0.3rem;margin:0;padding:0.3rem;0.3rem;\"  href=\"/b/raw_two.html\"  target=\"_blank\" >"
+            "<span class=\"icon icon-Pencil\" ></span><span class=\"icon icon-Pencil\" ></span></a>");
+  use_site("/srv/site/");
+}
+
+TEST(PageAssembly, DocumentPanelAndTableOfContents) {
+  use_site("/srv/site/");
+  Arena *arena = render_test_arena();
+  DocumentRecord doc = document_of("``\nauthor: Someone\n``\nFirst\n  Text.\nSecond\n", "/srv/site/docs/d.zet");
+  PageRecord *page = assemble_page(arena, &doc, S("/srv/site/html/d.html"), String{});
+  std::string top_left = content_shape_of(region(page, "top_left"));
+  EXPECT_NE(top_left.find("div(input#toggle-checkbox_contexd.icon.icon-Info div#contexd"), std::string::npos) << top_left;
+  EXPECT_TRUE(html_is_nil(element_by_id(region(page, "b_w"), S("contexd"))));
+  EXPECT_NE(content_shape_of(region(page, "top_right")).find("input#toggle-checkbox_toc"), std::string::npos);
+  EXPECT_FALSE(html_is_nil(element_by_id(page->root, S("toc_i_1"))));
+
+  DocumentRecord none = document_of("``\ntoc: NONE\n``\nFirst\n", "/srv/site/docs/n.zet");
+  EXPECT_EQ(content_shape_of(region(assemble_page(arena, &none, S("/srv/site/html/n.html"), String{}), "top_right")), "");
+  DocumentRecord bare = document_of("``\nauthor: Someone\n``\n", "/srv/site/docs/b.zet");
+  PageRecord *bare_page = assemble_page(arena, &bare, S("/srv/site/html/b.html"), String{});
+  EXPECT_EQ(content_shape_of(region(bare_page, "top_right")), "div(input#toggle-checkbox_toc.icon.icon-ListNested)");
+  // The spacer follows the footer.
+  EXPECT_NE(page_html(bare_page).find("<footer></footer><div id=\"bottom\"  style=\"padding:1rem 2rem;\" ></div></body>"),
+            std::string::npos);
+}
+
+TEST(PageAssembly, RawViewShowsTheSourceAsText) {
+  use_site("/srv/site/");
+  Arena *arena = render_test_arena();
+  std::string source = "``\ntitle: T\n``\nCode\n  ```\n  x < y\n  ```\n";
+  DocumentRecord doc = document_of(source, "/srv/site/docs/c.zet");
+  PageRecord *raw = assemble_raw_page(arena, str_of(source), &doc, S("/srv/site/html/c/raw_c.html"));
+  for (const char *gone : {"left", "right", "menu"}) EXPECT_TRUE(html_is_nil(region(raw, gone))) << gone;
+  std::string html = page_html(raw);
+  EXPECT_NE(html.find("<div id=\"b_w\"  style=\"margin:3rem 0 0 4rem;\" >"), std::string::npos);
+  EXPECT_NE(html.find("<div id=\"top_middle_page\"  style=\"padding:0;margin:0;\" ></div>"), std::string::npos);
+  size_t script = html.find("<script class=\"blo\"  type=\"text/plain\"  style=\"color:black;");
+  ASSERT_NE(script, std::string::npos);
+  std::string shown = html.substr(html.find('>', script) + 1);
+  shown = shown.substr(0, shown.find("</script>"));
+  // The code block's words are escaped like all words ("<" as "&lt;").
+  EXPECT_EQ(shown, "``\ntitle: T\n``\nCode\n  ```\n  x &lt; y\n  ```\n");
+  EXPECT_NE(html.find("<a href=\"file:///srv/site/html/c/c.html\"  style=\"font-size:1rem;margin:0;\" ><span class=\"icon icon-LeftDir\"  "
+                      "style=\"background-color:#dfddda;padding:0.5rem 0.9rem;border-radius:0.3rem;\" ></span></a>"),
+            std::string::npos);
+}
