@@ -256,6 +256,35 @@ TEST(BuildRun, UnwritableIndexPageFailsTheRun) {
   EXPECT_EQ(r.exit_status, 1);
 }
 
+// Files marked immutable cannot be replaced, even by root; the mark is
+// taken off again at the end of the test.
+struct Immutable {
+  std::vector<std::string> paths;
+  bool marked = true;
+  explicit Immutable(std::vector<std::string> files) : paths(std::move(files)) {
+    for (const std::string &path : paths) marked = marked && run_command("chattr +i '" + path + "'").exit_status == 0;
+  }
+  ~Immutable() {
+    for (const std::string &path : paths) run_command("chattr -i '" + path + "'");
+  }
+};
+
+TEST(BuildRun, UnwritableTemplatesAndStylesheetsFailTheRun) {
+  Site site("immutable");
+  site.write("html/shared/css/site.css", "a{b:url('/x.png')}");
+  Immutable guard({site.root + "/html/shared/html/default_head.html", site.root + "/html/shared/html/default_menu.html",
+                   site.root + "/html/shared/css/site.css"});
+  if (!guard.marked) GTEST_SKIP() << "the file system cannot mark files immutable here";
+  RunResult r = site.build();
+  EXPECT_EQ(r.output, "  mode: local\n  could not write " + site.root + "/html/shared/html/default_head.html\n"
+                      "  could not write " + site.root + "/html/shared/html/default_menu.html\n"
+                      "  could not write " + site.root + "/html/shared/css/site.css\n" + summary(0, 0));
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(site.read("html/shared/html/default_head.html"), kHeadTemplate);
+  // The pages still get the rewritten head.
+  EXPECT_NE(site.read("html/index.html").find("Figtree_variable.woff2"), std::string::npos);
+}
+
 TEST(BuildRun, MissingTemplatesAreNamedAndFailTheRun) {
   Site site("no_templates", false);
   site.write("html/shared/html/default_menu.html", "");
