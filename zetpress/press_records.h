@@ -14,6 +14,7 @@ struct PressLink {
   u32 kind;           // TagLinkRemote or TagLinkLocal
   HtmlNode *element;  // the element that carries the link
   b32 submitted;      // a remote check was queued for it
+  b32 finished;       // its check was seen finished
 };
 
 struct PressLinkList {

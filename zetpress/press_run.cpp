@@ -194,15 +194,17 @@ static bool link_finished(UrlTable *table, Arena *arena, String url) {
   return entry.found && entry.finished > 0;
 }
 
-// Without the HTTP service a page waits for nothing.
+// Without the HTTP service a page waits for nothing. A link seen finished
+// is not looked up again.
 static bool page_ready(const PressPage *page) {
   UrlTable *table = http_url_table();
   if (!table) return true;
   ArenaMark scratch = scratch_begin();
   bool ready = true;
   for (PressLink *link = page->links.first; link && ready; link = link->next) {
-    if (link->kind != TagLinkRemote || !link->submitted) continue;
-    ready = link_finished(table, scratch.arena, press_link_text(page, link));
+    if (link->kind != TagLinkRemote || !link->submitted || link->finished) continue;
+    link->finished = link_finished(table, scratch.arena, press_link_text(page, link));
+    ready = link->finished;
   }
   scratch_end(scratch);
   return ready;
