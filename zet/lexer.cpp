@@ -170,8 +170,18 @@ void sink_grow(TokenSink *sink) {
 TokenArray lex_document(Arena *arena, String source) {
   TokenSink sink = {arena, 0, 0, 0};
   u32 previous_kind = 0;
+  const u8 *data = source.data;
   for (u64 i = 0; i < source.size;) {
-    Lexed lexed = lex_token(source, i);
+    // Words and single blanks are most tokens; they skip the rule switch.
+    Lexed lexed;
+    u8 byte_class = kBytes.classes[data[i]];
+    if (byte_class == ClassLetter || byte_class == ClassLead) {
+      lexed = lex_identifier(source, i);
+    } else if (data[i] == ' ' && (i + 1 == source.size || kBytes.classes[data[i + 1]] & (ClassLetter | ClassDigit))) {
+      lexed = {i + 1, Tok::Space};
+    } else {
+      lexed = lex_token(source, i);
+    }
     ASSERT(lexed.end > i);
     if ((previous_kind & Tok::Backslash) && (lexed.kind & kEscapable)) lexed.kind |= Tok::Escaped;
     if (sink.count == sink.capacity) sink_grow(&sink);

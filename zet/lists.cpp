@@ -59,7 +59,11 @@ void rule_list(Parser *p) {
   u64 list_flags = x->list_flags;
   u64 m = indent_before(p);
   if (!fresh && is_kind(t, Tok::Punct) && !(x->node->flags & DocFlag::ListDot) && m > 0) m -= 1;
-  while (!at_document_context(p) && m < p->top->node->indent) pop_context(p);
+  bool popped_self = false;
+  while (!at_document_context(p) && m < p->top->node->indent) {
+    popped_self |= p->top == x;
+    pop_context(p);
+  }
   DocNode *list = p->top->node;
   bool nested = false;
   if (!fresh) {
@@ -72,7 +76,12 @@ void rule_list(Parser *p) {
       continues = marker_continues(p, list, t);
     }
     if (!continues) {
-      while (p->top->kind == ContextList) pop_context(p);
+      // A line start that holds a list (left by a block closed inside it)
+      // would hand the marker straight back; it goes with the lists.
+      while (p->top->kind == ContextList ||
+             (p->top->kind == ContextLineStart && p->top->node->kind == DocKind::List)) {
+        pop_context(p);
+      }
       return;
     }
   }
@@ -92,9 +101,11 @@ void rule_list(Parser *p) {
       push_context(p, ContextList, made);
     } else {
       node_append(list, made);
-      // The list context (or what step 2 left on top) now works on the list;
-      // the document context keeps its root, so a list context goes on it.
-      if (at_document_context(p)) {
+      // The list context now works on the new list. When the indentation
+      // popped it, a new one is pushed rather than turning whatever context
+      // is on top into the list's holder: a line start holding a list would
+      // hand every refused marker straight back to the list rule.
+      if (popped_self) {
         push_context(p, ContextList, made);
       } else {
         p->top->node = made;

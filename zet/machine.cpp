@@ -16,24 +16,12 @@ u8 indent_before(const Parser *p) {
   return is_kind(before, Tok::Space) ? saturate_u8(token_width(before)) : 0;
 }
 
-u64 flags_from_token(Token t) {
-  u64 flags = 0;
-  if (t.kind & Tok::Space) flags |= DocFlag::SpaceAfter;
-  if (t.kind & Tok::Number) flags |= DocFlag::Numeric;
-  if (t.kind & Tok::StringLiteral) flags |= DocFlag::Quoted;
-  if (t.kind & Tok::Punct) flags |= DocFlag::Punctuation;
-  if (t.kind & Tok::DoubleQuote) flags |= DocFlag::DoubleQuoted;
-  if (t.kind & Tok::SingleQuote) flags |= DocFlag::SingleQuoted;
-  return flags;
-}
-
-DocNode *make_node(Parser *p, u32 kind, u64 flags, Token t) {
-  return node_new(p->arena, kind, flags, String{}, String{}, t.start);
-}
-
-DocNode *make_text_node(Parser *p, u32 kind, u64 flags, Token t) {
-  String text = text_of(p, t);
-  return node_new(p->arena, kind, flags, text, text, t.start);
+DocNode *refill_node_pool(Parser *p) {
+  const u64 batch = 256;
+  p->node_pool = PUSH_ARRAY_NO_ZERO(p->arena, DocNode, batch);
+  ASSERT(p->node_pool);
+  p->node_pool_left = batch - 1;
+  return p->node_pool++;
 }
 
 // ===========================================================================

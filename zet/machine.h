@@ -75,6 +75,8 @@ struct Parser {
   DocNode *open_quote;
   DocNode *title;
   ParseResult result;
+  DocNode *node_pool;
+  u64 node_pool_left;
 
   // Forward cursors for line starts and character columns.
   u64 line_scan_index;  // tokens before this index have been scanned
@@ -117,11 +119,36 @@ u8 indent_before(const Parser *p);
 inline u8 saturate_u8(u64 value) { return value > 255 ? 255 : (u8)value; }
 
 // Flags a node takes from the token that made it.
-u64 flags_from_token(Token t);
+inline u64 flags_from_token(Token t) {
+  u64 flags = 0;
+  if (t.kind & Tok::Space) flags |= DocFlag::SpaceAfter;
+  if (t.kind & Tok::Number) flags |= DocFlag::Numeric;
+  if (t.kind & Tok::StringLiteral) flags |= DocFlag::Quoted;
+  if (t.kind & Tok::Punct) flags |= DocFlag::Punctuation;
+  if (t.kind & Tok::DoubleQuote) flags |= DocFlag::DoubleQuoted;
+  if (t.kind & Tok::SingleQuote) flags |= DocFlag::SingleQuoted;
+  return flags;
+}
 
 // Nodes. ------------------------------------------------------------------------
-DocNode *make_node(Parser *p, u32 kind, u64 flags, Token t);
-DocNode *make_text_node(Parser *p, u32 kind, u64 flags, Token t);
+// The parser takes its nodes from the result arena in batches.
+DocNode *refill_node_pool(Parser *p);
+inline DocNode *pool_node(Parser *p) {
+  if (p->node_pool_left == 0) return refill_node_pool(p);
+  p->node_pool_left -= 1;
+  return p->node_pool++;
+}
+inline DocNode *make_node(Parser *p, u32 kind, u64 flags, Token t) {
+  DocNode *node = pool_node(p);
+  node_init(node, kind, flags, String{}, String{}, t.start);
+  return node;
+}
+inline DocNode *make_text_node(Parser *p, u32 kind, u64 flags, Token t) {
+  DocNode *node = pool_node(p);
+  String text = token_text(p->source, t);
+  node_init(node, kind, flags, text, text, t.start);
+  return node;
+}
 // Flag changes never write the read-only NIL node.
 inline void add_flags(DocNode *node, u64 flags) {
   if (!node_is_nil(node)) node->flags |= flags;

@@ -82,29 +82,10 @@ String node_kind_name(u32 kind) {
 }
 
 DocNode *node_new(Arena *arena, u32 kind, u64 flags, String text, String source_text, u64 offset) {
-  DocNode *node = PUSH_STRUCT(arena, DocNode);
-  node->next = node->prev = node->parent = node->first_child = node->last_child = NIL_NODE;
-  node->kind = kind;
-  node->flags = flags;
-  node->text = text;
-  node->source_text = source_text;
-  node->offset = offset;
+  DocNode *node = PUSH_ARRAY_NO_ZERO(arena, DocNode, 1);
+  ASSERT(node);
+  node_init(node, kind, flags, text, source_text, offset);
   return node;
-}
-
-void node_append(DocNode *parent, DocNode *child) {
-  if (node_is_nil(child) || node_is_nil(parent)) return;
-  child->parent = parent;
-  child->next = NIL_NODE;
-  if (node_is_nil(parent->first_child)) {
-    parent->first_child = parent->last_child = child;
-    child->prev = NIL_NODE;
-  } else {
-    child->prev = parent->last_child;
-    parent->last_child->next = child;
-    parent->last_child = child;
-  }
-  parent->child_count += 1;
 }
 
 void node_insert_after(DocNode *parent, DocNode *sibling, DocNode *child) {

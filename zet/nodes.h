@@ -147,12 +147,46 @@ String node_class_prefix(u32 kind, u64 flags);
 // The name of a kind ("Paragraph"); kind 16 is "HtmlBlock"; empty when unknown.
 String node_kind_name(u32 kind);
 
+inline bool node_is_nil(const DocNode *node) { return node == 0 || node == &g_nil_node || node->kind == 0; }
+
+// Fills a node as node_new does: all links NIL, the rest 0 but for the
+// values given. For callers that allocate nodes in batches.
+inline void node_init(DocNode *node, u32 kind, u64 flags, String text, String source_text, u64 offset) {
+  // Field by field: a zeroing of the whole record first compiles to a slow
+  // string instruction, and this runs once per word of a document.
+  node->next = node->prev = node->parent = node->first_child = node->last_child = NIL_NODE;
+  node->key_entry = 0;
+  node->level = 0;
+  node->indent = 0;
+  node->sub_level = 0;
+  node->kind = kind;
+  node->flags = flags;
+  node->text = text;
+  node->source_text = source_text;
+  node->offset = offset;
+  node->child_count = 0;
+}
 DocNode *node_new(Arena *arena, u32 kind, u64 flags, String text, String source_text, u64 offset);
-void node_append(DocNode *parent, DocNode *child);
+
+// Links child as the last child of parent; a nil child or parent is left
+// alone.
+inline void node_append(DocNode *parent, DocNode *child) {
+  if (node_is_nil(child) || node_is_nil(parent)) return;
+  child->parent = parent;
+  child->next = NIL_NODE;
+  if (node_is_nil(parent->first_child)) {
+    parent->first_child = child;
+    child->prev = NIL_NODE;
+  } else {
+    child->prev = parent->last_child;
+    parent->last_child->next = child;
+  }
+  parent->last_child = child;
+  parent->child_count += 1;
+}
 // Links child right after sibling under sibling's parent; a nil sibling
 // makes child the first child of parent.
 void node_insert_after(DocNode *parent, DocNode *sibling, DocNode *child);
-inline bool node_is_nil(const DocNode *node) { return node == 0 || node == &g_nil_node || node->kind == 0; }
 DocNode *node_find_sibling(DocNode *node, u32 kind);
 DocNode *node_find_ancestor(DocNode *node, u32 kind);
 

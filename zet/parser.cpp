@@ -331,7 +331,9 @@ static bool rule_code(Parser *p) {
     String text = text_of(p, t);
     if (is_kind(t, Tok::Space) && i > 0 && is_kind(p->tokens[i - 1], Tok::Newline)) text = string_skip(text, indent);
     if (text.size == 0) continue;
-    node_append(block, node_new(p->arena, DocKind::Word, flags_from_token(t), text, text, t.start));
+    DocNode *word = pool_node(p);
+    node_init(word, DocKind::Word, flags_from_token(t), text, text, t.start);
+    node_append(block, word);
   }
   pop_context(p);
   p->index = MIN(i + 1, p->count);
@@ -472,12 +474,24 @@ static bool rule_line_end(Parser *p) {
 // Tries the rules of the top context in the global order; the last resort
 // reports the token as unexpected.
 static void parse_step(Parser *p) {
+  u32 x = p->top->kind;
+  Token t = current_token(p);
+  // Running text is most of a document: in an inline context no rule before
+  // the word rule takes an identifier, and none before the blank skip takes
+  // a blank, so those two go there at once.
+  if (x == ContextInline && t.kind == Tok::Identifier) {
+    rule_word(p);
+    return;
+  }
+  if (x == ContextInline && t.kind == Tok::Space) {
+    consume(p);
+    return;
+  }
   // The document context takes no token itself: a line start on the root
   // takes over whenever everything above it was popped.
   if (at_document_context(p)) push_context(p, ContextLineStart, p->root);
   if (rule_skip(p)) return;
-  u32 x = p->top->kind;
-  Token t = current_token(p);
+  x = p->top->kind;
   if ((x == ContextReference || x == ContextStringWord) && rule_reference_check(p)) return;
   if (x == ContextInline && is_unescaped(t, Tok::TagOpen)) return rule_tag_open(p);
   if (x == ContextInline && is_unescaped(t, Tok::Backtick)) return rule_inline_code(p);
