@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Sanitizer runs. build-asan/: everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the whole test suite. build-tsan/: the
+# tests that use threads (file streaming, the URL queue and table, the link
+# report, the HTTP service and its workers) with ThreadSanitizer.
+#
+# Every report is a failure: the first one stops the process that made it,
+# and each report is also written to a log under <build>/sanitizer-logs/, so
+# a report from a program that a test ran (whose output the test may not
+# look at) still fails the script. Leak checks are off: arenas live until
+# the process ends by design.
+#
+# Usage: scripts/sanitize.sh [asan|tsan]   (default: both)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+which=${1:-all}
+
+thread_suites='^(Streaming|StreamingScale|UrlQueueTest|UrlTableTest|LinkReportTest|HttpService|HttpRequest|HttpOffline|Consent)\.'
+
+# Runs ctest in a build folder with the given sanitizer settings; fails when
+# a test fails or any process left a report.
+run_tests() {
+  local build=$1
+  shift
+  local logs=$build/sanitizer-logs
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  local status=0
+  (cd "$build" && ctest --output-on-failure -j 2 --timeout 900 "$@") || status=$?
+  if compgen -G "$logs/*" >/dev/null; then
+    echo "sanitize: reports in $logs:"
+    for report in "$logs"/*; do
+      echo "---- $report"
+      head -n 40 "$report"
+    done
+    status=1
+  fi
+  return "$status"
+}
+
+asan() {
+  local build=$root/build-asan
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZET_SANITIZE=ON -DZET_TSAN=OFF >/dev/null
+  cmake --build "$build" -j 2
+  ASAN_OPTIONS="halt_on_error=1:detect_leaks=0:log_path=$build/sanitizer-logs/asan" \
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$build/sanitizer-logs/ubsan" \
+    run_tests "$build"
+}
+
+tsan() {
+  local build=$root/build-tsan
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZET_TSAN=ON -DZET_SANITIZE=OFF >/dev/null
+  cmake --build "$build" -j 2 --target platform_tests platform_scale_tests links_tests links_offline_tests
+  TSAN_OPTIONS="halt_on_error=1:log_path=$build/sanitizer-logs/tsan" \
+    run_tests "$build" -R "$thread_suites"
+}
+
+status=0
+case "$which" in
+  asan) asan || status=$? ;;
+  tsan) tsan || status=$? ;;
+  all)
+    asan || status=$?
+    tsan || status=$?
+    ;;
+  *) echo "usage: scripts/sanitize.sh [asan|tsan]"; exit 2 ;;
+esac
+[ "$status" -eq 0 ] && echo "sanitize: no reports" || echo "sanitize: FAILED"
+exit "$status"
