@@ -299,10 +299,9 @@ void press_run(ArgTable *table) {
   }
   StringList files = collect_files(scratch.arena, options.target_path);
   g_finders = load_finders(pages->arena, options.local_path);
-  if (!has_target) return;
-  first_pass(&files);
+  if (has_target) first_pass(&files);
   scratch_end(scratch);
-  page_loop(options.listen);
+  if (has_target) page_loop(options.listen);
 }
 
 int press_exit_status(void) { return press_output_failures() ? 1 : 0; }

@@ -28,7 +28,7 @@ class PressLinks : public testing::Test {
     return html + "</body></html>";
   }
 
-  int consents() { return std::stoi(run_command("curl -s --cacert /dev/null -k '" + press_url("/consent-count") + "'").output); }
+  int consents() { return std::stoi(run_command("curl -sk '" + press_url("/consent-count") + "'").output); }
 
   std::string dir;
 };
