@@ -8,6 +8,7 @@
 
 #define STB_SPRINTF_IMPLEMENTATION
 #define STB_SPRINTF_STATIC
+#define STB_SPRINTF_NOUNALIGNED  // sanitizers reject its unaligned copies
 #include <stb/stb_sprintf.h>
 
 namespace {
