@@ -4,6 +4,7 @@ Prints one line "ports https=N http=N hold=N refused=N" once every listener is
 up, then serves until killed. Requests to /record/NAME are written to
 LOG_DIR/NAME.txt (request line, header lines in order, blank line, body).
 """
+import os
 import socket
 import ssl
 import sys
@@ -141,5 +142,7 @@ for server in servers:
 
 print("ports https=%d http=%d hold=%d refused=%d" % (ports["https"], ports["http"], ports["hold"], ports["refused"]),
       flush=True)
-while True:
-    time.sleep(3600)
+# Ends with the test process, even when that one ends without stopping it.
+parent = os.getppid()
+while os.getppid() == parent:
+    time.sleep(0.5)

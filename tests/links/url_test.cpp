@@ -99,7 +99,8 @@ TEST(StatusLine, ClassesByHundreds) {
 
 TEST(UrlParts, OddInputNeverBreaks) {
   std::string long_url = "https://" + std::string(10240, 'a') + ".test:" + std::string(50, '9') + "/x";
-  std::string control("https://a\x01\x7f\x00 b.test/\r\n x", 27);
+  const char raw[] = "https://a\x01\x7f\x00 b.test/\r\n x";
+  std::string control(raw, sizeof raw - 1);
   for (const std::string &url : {long_url, control, std::string(":::"), std::string("://"), std::string("\\")}) {
     UrlParts parts = url_parts(str_of(url));
     EXPECT_LE(parts.host.size + parts.scheme.size + parts.path.size, url.size());
