@@ -3,6 +3,10 @@
 #include "foundation/format.h"
 #include "platform/threads.h"
 
+String link_location(Arena *arena, String path, s64 line, s64 column, u64 offset) {
+  return string_format(arena, "%S:%lld:%lld:%llu", path, (long long)line, (long long)column, (unsigned long long)offset);
+}
+
 //------------------------------------------------------------------------------
 // URL table
 

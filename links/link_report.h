@@ -84,6 +84,10 @@ struct CheckOutcome {
   String body;
 };
 
+// Where a link stands: "path:line:column:offset" (offset in bytes from the
+// start of the document text).
+String link_location(Arena *arena, String path, s64 line, s64 column, u64 offset);
+
 UrlTable *url_table_create(Arena *arena, u32 processors);
 // The claimed entry, or null when another worker holds the URL.
 UrlEntry *url_claim(UrlTable *table, String url, u32 read_body);
