@@ -140,7 +140,7 @@ static u32 link_kind(UrlCheck check, RequestResult result, u32 status_class_of_r
 }
 
 // "location:url[:time: Nms][:failure text]"
-static String report_line(Arena *arena, UrlCheck check, RequestResult result) {
+static String report_line(Arena *arena, UrlCheck check, RequestResult result, u32 kind) {
   StringList items = {};
   list_push(arena, &items, check.location);
   list_push(arena, &items, check.url);
@@ -151,6 +151,10 @@ static String report_line(Arena *arena, UrlCheck check, RequestResult result) {
   return string_join(arena, &items, &parts);
 }
 
+static ReportLineFunction *g_report_line = report_line;
+
+void link_report_set_line_builder(ReportLineFunction *builder) { g_report_line = builder ? builder : report_line; }
+
 CheckOutcome classify_and_report(LinkReport *report, UrlCheck check, RequestResult result) {
   StatusLine status = parse_status_line(result.head);
   u32 klass = status_class(status.status_code);
@@ -159,7 +163,7 @@ CheckOutcome classify_and_report(LinkReport *report, UrlCheck check, RequestResu
   u32 kind = link_kind(check, result, klass);
   if (kind == LinkFailed) outcome.body = String{};
   ArenaMark scratch = scratch_begin();
-  String line = report_line(scratch.arena, check, result);
+  String line = g_report_line(scratch.arena, check, result, kind);
   if (line.size) link_report_append(report, kind, line);
   scratch_end(scratch);
   return outcome;

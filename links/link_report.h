@@ -104,3 +104,8 @@ LinkReport link_report_snapshot(Arena *arena, LinkReport *report);
 // Adds an entry when the link is broken (final status outside 200 to 299)
 // and gives what to store in the URL entry.
 CheckOutcome classify_and_report(LinkReport *report, UrlCheck check, RequestResult result);
+
+// The text of a report entry. zetbuild's form is the default; zetpress sets
+// its own before the HTTP service starts.
+typedef String ReportLineFunction(Arena *arena, UrlCheck check, RequestResult result, u32 kind);
+void link_report_set_line_builder(ReportLineFunction *builder);

@@ -11,6 +11,7 @@
 #include "zetpress/html_intake.h"
 #include "zetpress/link_metadata.h"
 #include "zetpress/page_output.h"
+#include "zetpress/report_line.h"
 
 #define PAGE_LOOP_PAUSE_MS 300
 
@@ -294,6 +295,7 @@ void press_run(ArgTable *table) {
   site_state_record_create(root, options.check_file_paths, options.check_urls, false, false);
   if (options.check_urls) {
     print_line("[check urls]\n");
+    link_report_set_line_builder(press_report_line);
     http_start();
     if (!http_network_reachable()) pages->url_checks = false;
   }
