@@ -288,7 +288,6 @@ PageRecord *assemble_page(Arena *arena, const DocumentRecord *document, String o
   if (show_toc) place_toc(arena, toc, top_right);
   if (result->footnotes.count) render_footnotes(arena, result, body_column);
   move_document_panel(arena, body_column, top_left);
-  (void)output_path;
   return page;
 }
 
@@ -301,10 +300,9 @@ static HtmlNode *first_with_class(HtmlNode *root, String name) {
   return html_nil();
 }
 
-// The source inside one code fence; fences within it are escaped so they
-// stay text.
-static ParseResult parse_as_code_block(Arena *arena, String source, String raw_path) {
-  String text = string_format(arena, "```\n%S```", source);
+// The source inside one code fence, parsed as a document of its own; fences
+// within the source are escaped so they stay text.
+static ParseResult parse_as_code_block(Arena *arena, String text, String raw_path) {
   TokenArray tokens = lex_document(arena, text);
   for (u64 i = 1; i + 1 < tokens.count; ++i) {
     if (tokens.tokens[i].kind & Tok::TripleBacktick) tokens.tokens[i].kind |= Tok::Escaped;
@@ -315,10 +313,11 @@ static ParseResult parse_as_code_block(Arena *arena, String source, String raw_p
 }
 
 PageRecord *assemble_raw_page(Arena *arena, String source, const DocumentRecord *document, String raw_path) {
+  String text = string_format(arena, "```\n%S```", source);
   DocumentRecord copy = *document;
   copy.source_path = raw_path;
-  copy.result = parse_as_code_block(arena, source, raw_path);
-  PageRecord *page = assemble_page(arena, &copy, raw_path, copy.result.root ? copy.result.root->text : source);
+  copy.result = parse_as_code_block(arena, text, raw_path);
+  PageRecord *page = assemble_page(arena, &copy, raw_path, text);
   page->output_path = raw_path;
   HtmlNode *root = page->root;
   static constexpr StringLiteral detached[] = {"left", "menu", "right"};

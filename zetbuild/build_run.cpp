@@ -225,9 +225,8 @@ static PageRecord *kept_page_record(RunSettings *run, const PageRecord *page, bo
 // The page and its raw view, built and written. A page's tree is released
 // once written, except the one published to the index page's path, which
 // the index page is built on. True when the page itself was written.
-static bool write_document_page(SiteState *site, RunSettings *run, BuildContext *context,
+static bool write_document_page(SiteState *site, RunSettings *run, BuildContext *context, String index_path,
                                 const DocumentRecord *document, String output_path, String content) {
-  String index_path = index_page_path(site->arena, site->site_root);
   bool keep_tree = string_equal(output_path, index_path);
   ArenaMark page_memory = mark_begin(site->arena);
   PageRecord *page = assemble_page(site->arena, document, output_path, content);
@@ -245,6 +244,7 @@ static bool write_document_page(SiteState *site, RunSettings *run, BuildContext 
 
 // Returns the number of pages written.
 static u64 write_pages(SiteState *site, RunSettings *run, BuildContext *context) {
+  String index_path = index_page_path(run->arena, site->site_root);
   u64 produced = 0;
   for (DocumentNode *node = site->documents.first; node; node = node->next) {
     const DocumentRecord *document = &node->record;
@@ -259,7 +259,7 @@ static u64 write_pages(SiteState *site, RunSettings *run, BuildContext *context)
                       (const char *)path.data);
         continue;
       }
-      if (write_document_page(site, run, context, document, path, content)) produced += 1;
+      if (write_document_page(site, run, context, index_path, document, path, content)) produced += 1;
     }
   }
   return produced;
