@@ -86,6 +86,58 @@ struct OpenElement {
   HtmlNode *element;
 };
 
+// A small open-addressing table from a u64 key to a u64 value, built once
+// per render call in scratch memory; it keeps the first value of a key.
+struct KeyTable {
+  u64 *keys;
+  u64 *values;
+  u8 *used;
+  u64 mask;
+};
+
+static u64 key_hash(u64 key) {
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdull;
+  key ^= key >> 33;
+  return key;
+}
+
+static KeyTable key_table_make(Arena *arena, u64 count) {
+  u64 capacity = 16;
+  while (capacity < count * 2) capacity <<= 1;
+  KeyTable table = {PUSH_ARRAY(arena, u64, capacity), PUSH_ARRAY(arena, u64, capacity), PUSH_ARRAY(arena, u8, capacity), capacity - 1};
+  return table;
+}
+
+static void key_table_put(KeyTable *table, u64 key, u64 value) {
+  for (u64 slot = key_hash(key) & table->mask;; slot = (slot + 1) & table->mask) {
+    if (table->used[slot] && table->keys[slot] == key) return;
+    if (!table->used[slot]) {
+      table->used[slot] = 1;
+      table->keys[slot] = key;
+      table->values[slot] = value;
+      return;
+    }
+  }
+}
+
+static bool key_table_get(const KeyTable *table, u64 key, u64 *value) {
+  if (!table->used) return false;
+  for (u64 slot = key_hash(key) & table->mask; table->used[slot]; slot = (slot + 1) & table->mask) {
+    if (table->keys[slot] == key) {
+      *value = table->values[slot];
+      return true;
+    }
+  }
+  return false;
+}
+
+// The latest blockquote of one level in the open quote tree.
+struct QuoteLevel {
+  HtmlNode *tree;
+  HtmlNode *blockquote;
+};
+
 struct Renderer {
   Arena *arena;    // elements and their strings
   Arena *scratch;  // everything else
@@ -103,6 +155,16 @@ struct Renderer {
   u64 link_counter;
   HtmlNode *toc;
   u32 naming;
+  KeyTable toc_entries;     // heading offset -> entry link, built on first use
+  KeyTable anchors;         // node holding an anchor -> anchor node, built on first use
+  bool toc_indexed;
+  bool anchors_indexed;
+  QuoteLevel quote_levels[256];
+  // The last h1 to h5 child found so far in one element's content, so that
+  // a run of paragraphs reads each child once.
+  HtmlNode *heading_scan_element;
+  HtmlNode *heading_scan_last_child;
+  HtmlNode *heading_scan_found;
 };
 
 static String class_prefix(Renderer *r, u32 kind, u64 flags) {
@@ -311,10 +373,15 @@ static void flush_words(Renderer *r, DocNode *run_end_word) {
 
 static DocNode *anchor_of(Renderer *r, DocNode *node) {
   if (!r->document) return NIL_NODE;
-  for (DocNodeRef *ref = r->document->internal_links.first; ref; ref = ref->next) {
-    if (ref->node && ref->node->first_child == node) return ref->node;
+  if (!r->anchors_indexed) {
+    r->anchors_indexed = true;
+    r->anchors = key_table_make(r->scratch, r->document->internal_links.count);
+    for (DocNodeRef *ref = r->document->internal_links.first; ref; ref = ref->next) {
+      if (ref->node) key_table_put(&r->anchors, (u64)ref->node->first_child, (u64)ref->node);
+    }
   }
-  return NIL_NODE;
+  u64 anchor = 0;
+  return key_table_get(&r->anchors, (u64)node, &anchor) ? (DocNode *)anchor : NIL_NODE;
 }
 
 static void render_anchor(Renderer *r, DocNode *node) {
@@ -423,12 +490,20 @@ static u32 heading_tag(u8 level) {
 // offset 0, which would hide the entry of a heading on the first byte.
 static String heading_id_from_toc(Renderer *r, DocNode *heading) {
   if (html_is_nil(r->toc)) return String{};
-  for (HtmlNode *node = r->toc; !html_is_nil(node); node = preorder_next(node, r->toc).node) {
-    if (html_tag_id(node) != TagIdA || node->offset != heading->offset) continue;
-    String href = attribute_value(node, AttributeIdHref);
-    if (href.size > 1) return string_skip(href, 1);
+  if (!r->toc_indexed) {
+    r->toc_indexed = true;
+    u64 count = 0;
+    for (HtmlNode *node = r->toc; !html_is_nil(node); node = preorder_next(node, r->toc).node) count += html_tag_id(node) == TagIdA;
+    r->toc_entries = key_table_make(r->scratch, count);
+    for (HtmlNode *node = r->toc; !html_is_nil(node); node = preorder_next(node, r->toc).node) {
+      if (html_tag_id(node) == TagIdA && attribute_value(node, AttributeIdHref).size > 1) {
+        key_table_put(&r->toc_entries, node->offset, (u64)node);
+      }
+    }
   }
-  return String{};
+  u64 entry = 0;
+  if (!key_table_get(&r->toc_entries, heading->offset, &entry)) return String{};
+  return string_skip(attribute_value((HtmlNode *)entry, AttributeIdHref), 1);
 }
 
 static void render_heading(Renderer *r, DocNode *heading) {
@@ -473,15 +548,16 @@ static HtmlNode *quote_content(Renderer *r, DocNode *quote, String style) {
   return content;
 }
 
+static void note_quote_level(Renderer *r, HtmlNode *blockquote) {
+  r->quote_levels[blockquote->mark] = QuoteLevel{r->quote_tree, blockquote};
+}
+
 // The blockquote a quote of this level hangs under: the latest one of the
 // parent level, else of the nearest level above that, else the tree's top.
 static HtmlNode *quote_parent(Renderer *r, u8 parent_level) {
   for (s32 level = parent_level; level >= 0; --level) {
-    HtmlNode *found = html_nil();
-    for (HtmlNode *node = r->quote_tree; !html_is_nil(node); node = preorder_next(node, r->quote_tree).node) {
-      if (html_tag_id(node) == TagIdBlockquote && node->mark == level) found = node;
-    }
-    if (!html_is_nil(found)) return found;
+    QuoteLevel *entry = &r->quote_levels[level];
+    if (entry->tree == r->quote_tree && !html_is_nil(entry->blockquote)) return entry->blockquote;
   }
   return r->quote_tree;
 }
@@ -496,6 +572,7 @@ static void render_quote(Renderer *r, DocNode *quote) {
     bool in_context = is_kind(quote->parent, DocKind::Context);
     content_append(in_context ? current(r) : r->container, blockquote);
     r->quote_tree = blockquote;
+    note_quote_level(r, blockquote);
     push(r, content);
     return;
   }
@@ -509,6 +586,7 @@ static void render_quote(Renderer *r, DocNode *quote) {
   push(r, content);
   set_style(r, blockquote, S("margin:0.5rem 0 0 1rem;"));
   content_append(quote_parent(r, parent_level), blockquote);
+  note_quote_level(r, blockquote);
 }
 
 // A small number above the line, followed by an icon; inside an a.
@@ -651,18 +729,25 @@ static void render_document_context(Renderer *r, DocNode *node) {
 // Step 13g: paragraphs
 // ============================================================================
 
+static bool is_heading_tag(u32 tag) { return tag >= TagIdH1 && tag <= TagIdH5; }
+
 // The margin-left of the current element's last h1 to h5 child, taken from
-// that tag's default style.
+// that tag's default style. Children are only ever appended while a call
+// renders, so the scan goes on from the child it last read.
 static String heading_margin(Renderer *r) {
-  static constexpr u32 k_heading_tags[] = {TagIdH1, TagIdH2, TagIdH3, TagIdH4, TagIdH5};
-  HtmlNode *content = related(current(r), HtmlKindContent);
-  HtmlNode *last = html_nil();
-  for (HtmlNode *child = content->first_child; !html_is_nil(child); child = child->next) {
-    if (!html_is_element(child)) continue;
-    for (u32 tag : k_heading_tags) {
-      if (html_tag_id(child) == tag) last = child;
-    }
+  HtmlNode *element = current(r);
+  HtmlNode *content = related(element, HtmlKindContent);
+  if (r->heading_scan_element != element) {
+    r->heading_scan_element = element;
+    r->heading_scan_last_child = html_nil();
+    r->heading_scan_found = html_nil();
   }
+  HtmlNode *child = html_is_nil(r->heading_scan_last_child) ? content->first_child : r->heading_scan_last_child->next;
+  for (; !html_is_nil(child); child = child->next) {
+    if (html_is_element(child) && is_heading_tag(html_tag_id(child))) r->heading_scan_found = child;
+    r->heading_scan_last_child = child;
+  }
+  HtmlNode *last = r->heading_scan_found;
   return html_is_nil(last) ? String{} : tag_style_value(last->tag, S("margin-left"));
 }
 
@@ -794,6 +879,22 @@ static void render_table_header_column(Renderer *r, DocNode *node) {
   push(r, th);
 }
 
+// A table's own body and rows are its children; a table nested in a cell
+// keeps its rows to itself.
+static HtmlNode *last_child_by_tag(HtmlNode *element, u32 tag_id) {
+  for (HtmlNode *child = related(element, HtmlKindContent)->last_child; !html_is_nil(child); child = child->prev) {
+    if (html_tag_id(child) == tag_id) return child;
+  }
+  return html_nil();
+}
+
+static HtmlNode *first_child_by_tag_and_mark(HtmlNode *element, u32 tag_id, u8 mark) {
+  for (HtmlNode *child = related(element, HtmlKindContent)->first_child; !html_is_nil(child); child = child->next) {
+    if (html_tag_id(child) == tag_id && child->mark == mark) return child;
+  }
+  return html_nil();
+}
+
 // The body goes into the table that closing made current; a body of a
 // table whose header cell held no words would otherwise land in that cell.
 static void render_table_entry(Renderer *r, DocNode *node) {
@@ -807,12 +908,12 @@ static void render_table_entry(Renderer *r, DocNode *node) {
     push(r, td);
     return;
   }
-  HtmlNode *body = last_by_tag(table, TagIdTbody);
+  HtmlNode *body = last_child_by_tag(table, TagIdTbody);
   if (html_is_nil(body)) {
     body = element_new_by_id(r->arena, TagIdTbody, String{});
     content_append(table, body);
   }
-  HtmlNode *row = find_by_tag_and_mark(body, TagIdTr, node->level);
+  HtmlNode *row = first_child_by_tag_and_mark(body, TagIdTr, node->level);
   if (html_is_nil(row)) {
     row = element_new_by_id(r->arena, TagIdTr, String{});
     row->mark = node->level;

@@ -1,0 +1,76 @@
+// libFuzzer harness over the page body: any byte sequence is parsed, its
+// table of contents built, its body and footnotes rendered and the result
+// serialised, without a crash, a hang or a sanitizer report. Every element
+// tree must stay well linked. Odd-sized inputs use the earlier naming.
+#include "foundation/arena.h"
+#include "html/serialise.h"
+#include "platform/memory.h"
+#include "site/records.h"
+#include "site/renderer.h"
+#include "site/toc.h"
+
+namespace {
+
+Arena *g_arena;
+
+// Every node's children point back at it, in order, and are counted.
+void check_tree_links(HtmlNode *root) {
+  for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
+    u64 count = 0;
+    HtmlNode *previous = html_nil();
+    for (HtmlNode *child = node->first_child; !html_is_nil(child); child = child->next) {
+      if (child->parent != node || child->prev != previous) __builtin_trap();
+      previous = child;
+      ++count;
+    }
+    if (count != node->child_count || node->last_child != previous) __builtin_trap();
+  }
+}
+
+bool accept_check(UrlCheck check, u64 deadline) { return true; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  ThreadContext *context = context_create();
+  context->is_main = 1;
+  context_install(context);
+  g_system_info.page_size = memory_page_size();
+  g_arena = arena_create_sized(GB(64), MB(1));
+  run_settings_create(false, false, S("/nonexistent-zet-fuzz-site/"));
+  site_state_record_create(S("/nonexistent-zet-fuzz-site/"), false, false, false, false);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
+  ArenaMark mark = mark_begin(g_arena);
+  String source = string_copy(g_arena, String{(u8 *)data, size});
+  DiagnosticList wrong_paths = {};
+  ParseOptions options = {};
+  options.check_file_paths = (size & 2) != 0;
+  options.site_root = S("/nonexistent-zet-fuzz-site/");
+  options.wrong_paths_arena = g_arena;
+  options.wrong_paths = &wrong_paths;
+  options.submit_url = accept_check;
+  g_site_state->file_path_checks = options.check_file_paths;
+  ParseResult document = parse_document(g_arena, S("fuzz.zet"), source, lex_document(g_arena, source), &options);
+  if (!node_is_nil(document.root)) {
+    RenderOptions render = {};
+    render.naming = (size & 1) ? RenderNamingEarlier : RenderNamingCurrent;
+    g_site_state->page_counter = 0;
+    HtmlNode *root = html_node_new(g_arena, HtmlKindRoot, 0, String{}, String{}, 0);
+    HtmlNode *toc = build_toc(g_arena, &document);
+    HtmlNode *body = element_new_by_id(g_arena, TagIdDiv, String{});
+    HtmlNode *top_right = element_new_by_id(g_arena, TagIdDiv, String{});
+    html_append(root, top_right);
+    html_append(root, body);
+    render_nodes(g_arena, document.root, &document, body, 0, 0, toc, &render);
+    place_toc(g_arena, toc, top_right);
+    render_footnotes(g_arena, &document, body);
+    check_tree_links(root);
+    StringList out = {};
+    html_serialise(g_arena, root, &out);
+  }
+  mark_end(mark);
+  return 0;
+}
