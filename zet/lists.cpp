@@ -146,6 +146,14 @@ bool rule_item_marker(Parser *p) {
 // Tables
 // ===========================================================================
 
+// A header or body context on the group of the context below it.
+static void push_table_context(Parser *p, u32 kind) {
+  ParseContext *group = p->top;
+  ParseContext *context = push_context(p, kind, group->node);
+  context->column = group->column;
+  context->column_source = group->column_source;
+}
+
 // "|---...|" opens a table: a column group at every other pipe, each nested
 // in the one before; copies of the group contexts lie on top so that the
 // group-closing walk can move between them.
@@ -180,12 +188,15 @@ bool rule_table_start(Parser *p) {
     }
     if (is_unescaped(current_token(p), Tok::Pipe)) consume(p);
   }
+  // Each copy is the topmost context of its column; the group-closing walk
+  // starts there instead of walking down the whole stack.
   for (ParseContext *walk = p->top; walk->kind == ContextColumn; walk = walk->prev) {
     if (groups >= 2) walk->node->flags |= DocFlag::TableMultiColumn;
-    push_context(p, ContextColumn, walk->node)->column = walk->column;
+    ParseContext *copy = push_context(p, ContextColumn, walk->node);
+    copy->column = walk->column;
+    copy->column_source = walk->column_source = copy;
   }
-  u64 column = p->top->column;
-  push_context(p, ContextTableHeader, p->top->node)->column = column;
+  push_table_context(p, ContextTableHeader);
   if (is_kind(current_token(p), Tok::Newline)) consume(p);
   return true;
 }
@@ -220,8 +231,7 @@ bool rule_row_separator(Parser *p) {
   }
   pop_context(p);
   DocNode *table = p->top->node;
-  u64 column = p->top->column;
-  push_context(p, ContextTableBody, table)->column = column;
+  push_table_context(p, ContextTableBody);
   for (DocNode *group = table;;) {
     for (DocNode *cell = group->first_child; !node_is_nil(cell); cell = cell->next) {
       if (cell->kind != DocKind::TableHeaderColumn) continue;
@@ -238,14 +248,24 @@ bool rule_row_separator(Parser *p) {
 // The pipe at the group's border column closes the group: the context moves
 // to the group below its copy (or wraps around) and the row's cells count
 // from 0 again. Any other pipe opens the next cell of the row.
-static void close_group(ParseContext *x) {
+static ParseContext *walk_to_column(ParseContext *x) {
   ParseContext *w = below(x);
   while (w && w->kind != ContextDocumentKind && w->column != x->column && w->node->kind != DocKind::Word) w = below(w);
+  return w;
+}
+
+static void close_group(ParseContext *x) {
+  ParseContext *w = x->column_source;
+  if (!w || w->column != x->column) w = walk_to_column(x);
+#ifdef ZET_CHECK_SHORTCUTS
+  if (w != walk_to_column(x)) __builtin_trap();
+#endif
   if (w && w->kind != ContextDocumentKind && w->column == x->column) {
     ParseContext *next = below(w);
     if (!next || next->column < x->column) next = below(x);
     x->node = next->node;
     x->column = next->column;
+    x->column_source = next->column_source;
   }
   x->cell_index = 0;
   x->cell_at = NIL_NODE;

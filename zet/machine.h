@@ -45,6 +45,7 @@ struct ParseContext {
   u64 column;        // table contexts: character column of the group's pipe
   u64 cell_index;    // table contexts: index of the next cell in the row
   DocNode *cell_at;  // table contexts: the header cell of index cell_index - 1
+  ParseContext *column_source;  // table contexts: the topmost column context of this column
 };
 
 // A forward-only search: the answer found from `from` stays the answer for
@@ -53,6 +54,18 @@ struct SearchCache {
   u64 from;
   u64 found;
   bool valid;
+};
+
+// The answers of node_find_heading for the lines of one context block, by
+// wanted level, kept up to date as headings are appended (see parser.cpp).
+#define HEADING_LEVELS 256
+struct HeadingCache {
+  DocNode *block;
+  u64 generation;                  // entries of another generation are unknown
+  DocNode *first[HEADING_LEVELS];  // the first heading of the level in pre-order
+  DocNode *last[HEADING_LEVELS];   // the last heading of the level among first's siblings
+  u64 stamp[HEADING_LEVELS];
+  u8 state[HEADING_LEVELS];        // HeadingFound or HeadingNone when the stamp is current
 };
 
 struct Parser {
@@ -77,6 +90,7 @@ struct Parser {
   ParseResult result;
   DocNode *node_pool;
   u64 node_pool_left;
+  HeadingCache *heading_cache;  // in the scratch arena, made on first use
 
   // Forward cursors for line starts and character columns.
   u64 line_scan_index;  // tokens before this index have been scanned

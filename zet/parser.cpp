@@ -199,6 +199,8 @@ static void rule_block_open(Parser *p) {
   consume(p);
 }
 
+static void forget_block_headings(Parser *p);
+
 // "``" at the start of a line inside a block closes it.
 static bool rule_block_end_at_line_start(Parser *p) {
   Token t = current_token(p);
@@ -206,6 +208,7 @@ static bool rule_block_end_at_line_start(Parser *p) {
   if (!is_unescaped(t, Tok::DoubleBacktick)) return false;
   pop_context(p);
   pop_context(p);
+  forget_block_headings(p);
   p->open_block = NIL_NODE;
   consume(p);
   return true;
@@ -213,6 +216,7 @@ static bool rule_block_end_at_line_start(Parser *p) {
 
 static void close_block(Parser *p, DocNode **which) {
   DocNode *block = *which;
+  forget_block_headings(p);
   while (!at_document_context(p) && p->top->node != block) pop_context(p);
   pop_context(p);
   *which = NIL_NODE;
@@ -420,6 +424,94 @@ static bool rule_line_kind(Parser *p) {
   return true;
 }
 
+// ===========================================================================
+// Headings inside a block
+// ===========================================================================
+
+// A line inside a block goes under node_find_heading(block, wanted level):
+// the first heading of that level in pre-order, moved on to the last of its
+// siblings of that level. Walking the block for every line would make a
+// long block quadratic, so the answers are kept per level and brought up to
+// date whenever a heading is appended:
+// - a heading appended beside the first one becomes the last one;
+// - one appended under the first one, or under an ancestor of it, comes
+//   after it in pre-order and changes nothing;
+// - the first heading of a level that had none is the appended one;
+// - anywhere else the answer is forgotten and found again by a walk.
+enum HeadingState : u8 {
+  HeadingUnknown = 0,
+  HeadingFound = 1,
+  HeadingNone = 2,
+};
+
+static bool is_ancestor_or_self(const DocNode *ancestor, const DocNode *node) {
+  for (; !node_is_nil(node); node = node->parent) {
+    if (node == ancestor) return true;
+  }
+  return false;
+}
+
+static u8 heading_state(const HeadingCache *cache, u8 level) {
+  return cache->stamp[level] == cache->generation ? cache->state[level] : (u8)HeadingUnknown;
+}
+
+static void set_heading_state(HeadingCache *cache, u8 level, u8 state) {
+  cache->stamp[level] = cache->generation;
+  cache->state[level] = state;
+}
+
+static DocNode *find_heading_in_block(Parser *p, DocNode *block, u8 level) {
+  HeadingCache *cache = p->heading_cache;
+  if (!cache) {
+    cache = p->heading_cache = PUSH_STRUCT(p->scratch, HeadingCache);
+    ASSERT(cache);
+  }
+  if (cache->block != block) {
+    cache->block = block;
+    cache->generation += 1;
+  }
+  if (heading_state(cache, level) == HeadingUnknown) {
+    DocNode *found = node_find_heading(block, level, DocKind::Heading);
+    set_heading_state(cache, level, node_is_nil(found) ? HeadingNone : HeadingFound);
+    cache->last[level] = found;
+    cache->first[level] = node_is_nil(found) ? NIL_NODE : node_find_sibling(found->parent->first_child, DocKind::Heading);
+    // The first heading of the level is the first sibling of that level.
+    while (!node_is_nil(cache->first[level]) && cache->first[level]->level != level) {
+      cache->first[level] = node_find_sibling(cache->first[level]->next, DocKind::Heading);
+    }
+  }
+  DocNode *answer = heading_state(cache, level) == HeadingFound ? cache->last[level] : NIL_NODE;
+#ifdef ZET_CHECK_SHORTCUTS
+  if (answer != node_find_heading(block, level, DocKind::Heading)) __builtin_trap();
+#endif
+  return answer;
+}
+
+static void forget_block_headings(Parser *p) {
+  if (p->heading_cache) p->heading_cache->block = NIL_NODE;
+}
+
+static void heading_appended(Parser *p, DocNode *heading) {
+  HeadingCache *cache = p->heading_cache;
+  if (!cache || node_is_nil(cache->block) || cache->block->level == heading->level) return;
+  u8 level = heading->level;
+  u8 state = heading_state(cache, level);
+  if (state == HeadingUnknown) return;
+  if (state == HeadingNone) {
+    if (is_ancestor_or_self(cache->block, heading->parent)) {
+      set_heading_state(cache, level, HeadingFound);
+      cache->first[level] = cache->last[level] = heading;
+    }
+    return;
+  }
+  DocNode *first = cache->first[level];
+  if (heading->parent == first->parent) {
+    cache->last[level] = heading;
+  } else if (!is_ancestor_or_self(first, heading->parent) && !is_ancestor_or_self(heading->parent, first)) {
+    cache->stamp[level] = 0;  // forgotten (generations start at 1)
+  }
+}
+
 // The line is placed under the nearest heading of a lower level (inside a
 // block: under the last heading of the wanted level), and its text follows.
 static bool rule_attach(Parser *p) {
@@ -430,7 +522,7 @@ static bool rule_attach(Parser *p) {
   if ((container->flags & DocFlag::ContextBlock) && container->parent->kind != DocKind::Quote) {
     u8 wanted = 0;
     if (line->level != 0) wanted = (u8)(line->kind == DocKind::Heading ? line->level - 2 : line->level - 1);
-    DocNode *heading = node_find_heading(container, wanted, DocKind::Heading);
+    DocNode *heading = find_heading_in_block(p, container, wanted);
     if (!node_is_nil(heading)) target = heading;
   } else {
     for (;;) {
@@ -442,6 +534,7 @@ static bool rule_attach(Parser *p) {
     target = p->top->node;
   }
   node_append(target, line);
+  if (line->kind == DocKind::Heading) heading_appended(p, line);
   push_context(p, ContextInline, line);
   return true;
 }

@@ -303,6 +303,25 @@ TEST(Parser, ContextBlocksAndTheMetadataHeader) {
        "      Word 'y'\n"
        "    Paragraph L1 {InContext}\n"
        "      Word 'z'\n"},
+      {"lines in a block go under the last heading of the wanted level",
+       "``\nx\n    h2a\n      p3\n        h4\n          p5\n    h2b\n      p3b\n        h4b\n``\n",
+       "ContextDocument {ContextBlock}\n"
+       "  Heading {InContext}\n"
+       "    Word 'x'\n"
+       "  Heading L2 {InContext}\n"
+       "    Word 'h2a'\n"
+       "    Paragraph L3 {InContext}\n"
+       "      Word 'p3'\n"
+       "    Heading L4 {InContext}\n"
+       "      Word 'h4'\n"
+       "      Paragraph L5 {InContext}\n"
+       "        Word 'p5'\n"
+       "  Heading L2 {InContext}\n"
+       "    Word 'h2b'\n"
+       "    Paragraph L3 {InContext}\n"
+       "      Word 'p3b'\n"
+       "    Heading L4 {InContext}\n"
+       "      Word 'h4b'\n"},
       {"inline context block with parts",
        "a ``k: v | other`` b\n",
        "Heading\n"
