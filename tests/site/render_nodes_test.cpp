@@ -319,3 +319,15 @@ TEST_F(Render, ImageSizeReadFromAJpegUnderTheSite) {
             std::string::npos)
       << html;
 }
+
+// The earlier layout's names: its own prefixes, no underscore before the
+// number, link numbers from the page counter.
+TEST_F(Render, EarlierNaming) {
+  ParseResult document = parse_zet("Head\n  go \"https://e.com\" `x` y[*1]\n");
+  g_site_state->page_counter = 0;
+  HtmlNode *container = new_container();
+  RenderOptions options = {RenderNamingEarlier};
+  render_nodes(render_test_arena(), document.root, &document, container, 0, 0, html_nil(), &options);
+  EXPECT_EQ(content_shape_of(container), "h2('Head') p#pa_0('go ' a#li_http_1('https://e.com') ' ' code#un_2('x') ' y' '   ' a(span(span('1')) span.icon.icon-DownDir))");
+  EXPECT_NE(html_of(render_test_arena(), container).find("href=\"#fo_1\""), std::string::npos);
+}
