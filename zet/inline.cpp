@@ -95,8 +95,8 @@ void rule_inline_code(Parser *p) {
   bool escape_angles = p->options->dialect != DialectEarlier;
   for (; p->index < p->count && !is_kind(current_token(p), Tok::Backtick); consume(p)) {
     Token word = current_token(p);
+    if (token_width(word) == 0) continue;
     DocNode *node = make_text_node(p, DocKind::Word, flags_from_token(word), word);
-    if (node->text.size == 0) continue;
     if (escape_angles && is_symbol(p, word, S("<"))) node->text = S("&lt;");
     if (escape_angles && is_symbol(p, word, S(">"))) node->text = S("&gt;");
     node_append(code, node);

@@ -10,7 +10,7 @@ const DocNode g_nil_node = {
 
 // Kind, name, flag mask, class prefix, default style, extra. Table order
 // decides between several rows that match a node.
-const NodeKindRow g_node_kind_table[NODE_KIND_ROW_COUNT] = {
+constexpr NodeKindRow g_node_kind_table[NODE_KIND_ROW_COUNT] = {
     {1, "File", 0, "fil", "", ""},
     {2, "ErrorMarker", 0, "erm", "", ""},
     {18, "Context", 0, "contex", "", ""},

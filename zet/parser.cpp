@@ -12,7 +12,7 @@
 
 // Key, key number, group bit, hidden, value style flags, icon. Searched in
 // this order.
-const MetadataKey g_metadata_keys[METADATA_KEY_COUNT] = {
+constexpr MetadataKey g_metadata_keys[METADATA_KEY_COUNT] = {
     {"author", 2, 0x8000, 0, 0, 29},
     {"author_link", 3, 0x80, 0, 0, 8},
     {"output_path", 4, 0x400000, 1, 0, 0},
