@@ -162,10 +162,15 @@ bool take_value(TagParser *p, TagToken t) {
     String value = strip_quotes(text);
     html_append(attribute, html_node_new(p->arena, HtmlKindValue, flags_from_token(t), value, value, t.start));
   } else {
+    // Each piece keeps the blanks that follow it, so the values written
+    // one after another give back the text as written ("a cat", SVG path
+    // data) instead of running the words together.
     ArenaMark scratch = scratch_begin_avoiding(p->arena);
     StringList pieces = string_split_by(scratch.arena, text, S(" "), 0);
     for (StringNode *piece = pieces.first; piece; piece = piece->next) {
-      String value = strip_quotes(piece->string);
+      String kept = piece->string;
+      if (piece->next) kept = string_span(kept.data, piece->next->string.data);
+      String value = strip_quotes(kept);
       html_append(attribute, html_node_new(p->arena, HtmlKindValue, 0, value, value, t.start));
     }
     scratch_end(scratch);

@@ -116,7 +116,7 @@ void check_tag_structure(Arena *arena, TagParseResult *result) {
 // value's offset is that of its token, which may start with a quote and
 // spaces that are not part of the value.
 static IndexRange link_range(String source, HtmlNode *value) {
-  String text = value->text;
+  String text = trim(value->text);
   u64 start = value->offset;
   u64 found = string_find(source, text, start, 0);
   if (text.size && found < source.size) {
@@ -129,10 +129,10 @@ static IndexRange link_range(String source, HtmlNode *value) {
 }
 
 // The first value with text; a value split from a quoted text that starts
-// with a space gives an empty first piece.
+// with a space gives a blank first piece.
 static HtmlNode *link_value(HtmlNode *attribute) {
   for (HtmlNode *value = attribute->first_child; !html_is_nil(value); value = value->next) {
-    if (value->text.size) return value;
+    if (trim(value->text).size) return value;
   }
   return attribute->first_child;
 }
@@ -171,7 +171,7 @@ void collect_tag_links(Arena *arena, TagParseResult *result) {
         if (!attribute->attribute || attribute->attribute->type != AttributeLink) continue;
         HtmlNode *value = link_value(attribute);
         if (html_is_nil(value)) continue;
-        u32 kind = url_is_remote(url_parts(value->text)) ? TagLinkRemote : TagLinkLocal;
+        u32 kind = url_is_remote(url_parts(trim(value->text))) ? TagLinkRemote : TagLinkLocal;
         add_link(arena, &result->links, link_range(source, value), kind, element);
       }
     }

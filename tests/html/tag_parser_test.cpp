@@ -35,7 +35,8 @@ TEST(TagParser, Cases) {
       {"void element with />", "<div><br/>x</div>", "<div><br>x</div>", ""},
       {"/> does not close a non-void element", "<div/>text</div>", "<div>text</div>", ""},
       {"single-valued attribute keeps spaces", "<p class=\"a b\">t</p>", "<p class=\"a b\" >t</p>", ""},
-      {"multi-valued attribute splits", "<p style=\"x:1; y:2;\">t</p>", "<p style=\"x:1;y:2;\" >t</p>", ""},
+      {"multi-valued attribute keeps its blanks", "<p style=\"x:1; y:2;\">t</p>", "<p style=\"x:1; y:2;\" >t</p>", ""},
+      {"words of a text attribute stay apart", "<img alt=\"a  cat\" src=\"my photo.jpg\">", "<img alt=\"a  cat\"  src=\"my photo.jpg\" >", ""},
       {"boolean attribute", "<input disabled>", "<input disabled >", ""},
       {"unquoted values", "<td colspan=2 id=x>t</td>", "<td colspan=\"2\"  id=\"x\" >t</td>", ""},
       {"character references stay as written", "<p>&lt;b&gt; &amp; &quot;</p>", "<p>&lt;b&gt; &amp; &quot;</p>", ""},
@@ -92,7 +93,7 @@ TEST(TagParser, NodesCarryTheirTokens) {
   EXPECT_EQ(cls->first_child->flags, (u64)(HtmlFlagQuoted | HtmlFlagSingleQuoted));
   HtmlNode *style = attribute_find(p, AttributeIdStyle);
   ASSERT_EQ(style->child_count, 2u);
-  EXPECT_EQ(std_of(style->first_child->text), "x:1;");
+  EXPECT_EQ(std_of(style->first_child->text), "x:1; ");  // keeps the blank after it
   EXPECT_EQ(std_of(style->last_child->text), "y:2;");
   EXPECT_EQ(style->last_child->flags, 0u);
 
