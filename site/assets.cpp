@@ -108,7 +108,7 @@ static void keep_author_elements(Arena *arena, HtmlNode *head) {
       html_detach(child);
       if (!has_class_name(child, S("internal"))) {
         String href = attribute_value(child, AttributeIdHref);
-        if (href.size) attribute_set(arena, child, AttributeIdHref, page_address(arena, href));
+        if (href.size) attribute_set(arena, child, AttributeIdHref, author_address(arena, href));
         element_list_push(arena, &kept, child);
       }
     }
@@ -230,7 +230,7 @@ String css_urls_rewrite(Arena *arena, String text) {
     if (close >= text.size) continue;  // no closing quote: left as written
     list_push(scratch.arena, &pieces, substring(text, IndexRange{done, start}));
     String address = substring(text, IndexRange{start, close});
-    list_push(scratch.arena, &pieces, page_address(scratch.arena, address));
+    list_push(scratch.arena, &pieces, author_address(scratch.arena, address));
     done = close;
   }
   list_push(scratch.arena, &pieces, string_skip(text, done));

@@ -32,7 +32,7 @@ static void address_items(Arena *arena, HtmlNode *menu) {
     String href = attribute_value(link, AttributeIdHref);
     if (href.size == 0) continue;
     if (string_equal(href, S("/"))) href = S("/index.html");
-    attribute_set(arena, link, AttributeIdHref, page_address(arena, href));
+    attribute_set(arena, link, AttributeIdHref, author_address(arena, href));
   }
 }
 

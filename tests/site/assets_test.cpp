@@ -62,6 +62,11 @@ TEST(HeadTemplate, LocalModeLinksAndAuthorElementsInOrder) {
   EXPECT_NE(head.find("<style class=\"internal\" >style{display:none;}"), std::string::npos);
 }
 
+TEST(HeadTemplate, RemoteAuthorLinksStayAsWritten) {
+  std::string head = rewritten_head("<head><link rel=\"stylesheet\" href=\"https://cdn.example/a.css\"></head>", false, false);
+  EXPECT_NE(head.find("href=\"https://cdn.example/a.css\""), std::string::npos) << head;
+}
+
 TEST(HeadTemplate, DeployModeAddsCrossoriginToGeneratedLinks) {
   std::string head = rewritten_head(kTemplate, true, false);
   EXPECT_NE(head.find("<link class=\"internal\"  crossorigin=\"anonymous\"  href=\"/shared/fonts/Figtree_variable.woff2\""),
@@ -116,6 +121,9 @@ TEST(SharedStylesheets, UrlReferences) {
       {false, "a{b:url('open", "a{b:url('open"},
       {false, "a{b:url(\"it's.png\")}", "a{b:url(\"file:///srv/site/html/it's.png\")}"},
       {false, "no references", "no references"},
+      // Addresses outside the site are not turned into site paths.
+      {false, "a{b:url('https://fonts.example/x.woff2') c:url(\"data:image/png;base64,AA\")}",
+       "a{b:url('https://fonts.example/x.woff2') c:url(\"data:image/png;base64,AA\")}"},
   };
   for (const Case &c : cases) {
     use_site("/srv/site/", c.deploy);

@@ -30,6 +30,9 @@ TEST(MenuTemplate, Rewrites) {
       {two_links, true,
        "<nav id=\"menu\" ><ul><li><a href=\"/index.html\" >Home</a></li><li><a href=\"/blog/index.html\" >Blog</a></li>"
        "</ul></nav>"},
+      // A link to another site stays as written.
+      {"<nav><ul><li><a href=\"https://code.example/me\">Code</a></li></ul></nav>", false,
+       "<nav id=\"menu\" ><ul><li><a href=\"https://code.example/me\" >Code</a></li></ul></nav>"},
       // Text without an element gets the one Home link, not re-addressed.
       {"only text", false, "<nav id=\"menu\" ><a href=\"/\" >Home</a></nav>"},
       // Without a list the links stay as written.
