@@ -25,38 +25,43 @@ String numbered_name(Arena *arena, String prefix, u64 number) {
   return string_format(arena, "%S_%llu", prefix, (unsigned long long)number);
 }
 
-// The earlier layout's prefixes, indexed by node kind; a link word and an
-// inline context pick by their flags.
-static constexpr StringLiteral k_earlier_prefixes[] = {
-    "",          // 0
-    "f_",        // 1 File
-    "er_",       // 2 ErrorMarker
-    "m_",        // 3 Main
-    "d_",        // 4 Desc
-    "",          // 5 Checkbox
-    "he_",       // 6 Heading
-    "",          // 7 Word
-    "pre_",      // 8 Prefix
-    "quo_",      // 9 Quote
-    "for_",      // 10 FootNoteReference
-    "fo_",       // 11 FootNote
-    "fn_l",      // 12 FootnoteList
-    "inl_",      // 13 InternalLink
-    "inl_ref_",  // 14 InternalLinkReference
-    "bl_",       // 15 Block
-    "",          // 16 HtmlBlock
-    "un_",       // 17 UnformatedText
-    "co_",       // 18 Context
-    "",          // 19 ContextInlined
-    "cor_",      // 20 ReservedContextKeyword
-    "cod_",      // 21 ContextDocument
-    "pa_",       // 22 Paragraph
-    "l_",        // 23 List
-    "",          // 24 Separator
-    "t_",        // 25 Table
-    "te_",       // 26 TableEntry
-    "th_",       // 27 TableHeaderColumn
-    "i_",        // 28 Item
+// The earlier layout's class prefixes and default styles, indexed by node
+// kind; a link word and an inline context pick their prefix by their flags.
+struct EarlierKindRow {
+  StringLiteral prefix;
+  StringLiteral default_style;
+};
+
+static constexpr EarlierKindRow k_earlier_kinds[] = {
+    {"", ""},          // 0
+    {"f_", ""},        // 1 File
+    {"er_", ""},       // 2 ErrorMarker
+    {"m_", ""},        // 3 Main
+    {"d_", ""},        // 4 Desc
+    {"", ""},          // 5 Checkbox
+    {"he_", ""},       // 6 Heading
+    {"", ""},          // 7 Word
+    {"pre_", ""},      // 8 Prefix
+    {"quo_", ""},      // 9 Quote
+    {"for_", ""},      // 10 FootNoteReference
+    {"fo_", ""},       // 11 FootNote
+    {"fn_l", ""},      // 12 FootnoteList
+    {"inl_", ""},      // 13 InternalLink
+    {"inl_ref_", ""},  // 14 InternalLinkReference
+    {"bl_", "color:#3a3c3c;margin-top:0.5rem;display:inline-block;background-color:#f1f1f1;border-radius:2px;width:fit-content;padding:1em 1.2em;white-space:pre;"},  // 15 Block
+    {"", ""},          // 16 HtmlBlock
+    {"un_", "font-family:'Fira Code';line-height: 1.4rem;color:#161616;display:inline-block;background-color:#f1f1f1;width:fit-content;font-size:0.9em;padding:0 0.2em;white-space:pre;"},  // 17 UnformatedText
+    {"co_", "margin-top:0.1rem;"},  // 18 Context
+    {"", ""},          // 19 ContextInlined
+    {"cor_", ""},      // 20 ReservedContextKeyword
+    {"cod_", ""},      // 21 ContextDocument
+    {"pa_", ""},       // 22 Paragraph
+    {"l_", ""},        // 23 List
+    {"", ""},          // 24 Separator
+    {"t_", ""},        // 25 Table
+    {"te_", ""},       // 26 TableEntry
+    {"th_", ""},       // 27 TableHeaderColumn
+    {"i_", ""},        // 28 Item
 };
 
 static String earlier_class_prefix(u32 kind, u64 flags) {
@@ -67,7 +72,11 @@ static String earlier_class_prefix(u32 kind, u64 flags) {
     return String{};
   }
   if (kind == DocKind::Context && (flags & DocFlag::ContextInline)) return S("coi_");
-  return kind < ARRAY_COUNT(k_earlier_prefixes) ? string_from_literal(k_earlier_prefixes[kind]) : String{};
+  return kind < ARRAY_COUNT(k_earlier_kinds) ? string_from_literal(k_earlier_kinds[kind].prefix) : String{};
+}
+
+static String earlier_default_style(u32 kind) {
+  return kind < ARRAY_COUNT(k_earlier_kinds) ? string_from_literal(k_earlier_kinds[kind].default_style) : String{};
 }
 
 // ============================================================================
@@ -155,10 +164,13 @@ struct Renderer {
   u64 link_counter;
   HtmlNode *toc;
   u32 naming;
+  u32 layout;
   KeyTable toc_entries;     // heading offset -> entry link, built on first use
   KeyTable anchors;         // node holding an anchor -> anchor node, built on first use
+  KeyTable list_numbers;    // earlier layout: list node -> the page number it took
   bool toc_indexed;
   bool anchors_indexed;
+  bool list_numbers_made;
   QuoteLevel quote_levels[256];
   // The last h1 to h5 child found so far in one element's content, so that
   // a run of paragraphs reads each child once.
@@ -166,6 +178,8 @@ struct Renderer {
   HtmlNode *heading_scan_last_child;
   HtmlNode *heading_scan_found;
 };
+
+static bool earlier_layout(Renderer *r) { return r->layout == RenderLayoutEarlier; }
 
 static String class_prefix(Renderer *r, u32 kind, u64 flags) {
   return r->naming == RenderNamingEarlier ? earlier_class_prefix(kind, flags) : node_class_prefix(kind, flags);
@@ -226,6 +240,24 @@ static bool id_starts_with(HtmlNode *element, String prefix) {
 static void close_to_marker(Renderer *r, String marker) {
   if (marker.size == 0) return;
   while (!at_container(r) && !id_starts_with(current(r), marker)) close_one(r);
+}
+
+// A context's content or the document panel: the elements that closing to
+// "the context" stops at. Their ids start with "contex" in the current
+// naming. In the earlier naming "co_" also starts the ids of the lines
+// inside a context ("co_p_1"), so a context is "co_" and its number there,
+// and the panel "cod_".
+static bool is_context_element(Renderer *r, HtmlNode *element) {
+  String context = plain_prefix(r, DocKind::Context);
+  if (r->naming != RenderNamingEarlier) return id_starts_with(element, context);
+  String id = attribute_value(element, AttributeIdId);
+  if (string_equal(id, plain_prefix(r, DocKind::ContextDocument))) return true;
+  return id.size > context.size && string_starts_with(id, context) && char_is_digit(id.data[context.size]);
+}
+
+// Step 3 with the context's marker.
+static void close_to_context(Renderer *r) {
+  while (!at_container(r) && !is_context_element(r, current(r))) close_one(r);
 }
 
 static void close_to_tag(Renderer *r, u32 tag_id) {
@@ -430,9 +462,8 @@ static const u64 k_marker_flags = DocFlag::LinkRemote | DocFlag::LinkLocal | Doc
 // the element that holds the context.
 static void leave_inline_context(Renderer *r) {
   flush_words(r, r->last_buffered_word);
-  String marker = plain_prefix(r, DocKind::Context);
-  close_to_marker(r, marker);
-  if (!at_container(r) && id_starts_with(current(r), marker)) close_one(r);
+  close_to_context(r);
+  if (!at_container(r) && is_context_element(r, current(r))) close_one(r);
 }
 
 static void render_word(Renderer *r, DocNode **walk) {
@@ -506,10 +537,25 @@ static String heading_id_from_toc(Renderer *r, DocNode *heading) {
   return string_skip(attribute_value((HtmlNode *)entry, AttributeIdHref), 1);
 }
 
+// A heading inside a context: numbered from the page counter, or, in the
+// earlier layout (rule 4), named by its level.
+static String context_heading_id(Renderer *r, DocNode *heading) {
+  switch (r->layout) {
+    case RenderLayoutEarlier: return string_format(r->arena, "co_he_%llu", (unsigned long long)heading->level);
+    default: return element_name(r, prefix_of(r, heading), next_page_number());
+  }
+}
+
+static void render_toc_entry(Renderer *r, DocNode *heading);
+
 static void render_heading(Renderer *r, DocNode *heading) {
+  if (earlier_layout(r) && is_kind(heading->parent, DocKind::TOC)) {
+    render_toc_entry(r, heading);
+    return;
+  }
   bool in_context = inside_context(heading);
   if (in_context) {
-    close_to_marker(r, plain_prefix(r, DocKind::Context));
+    close_to_context(r);
   } else if (inside_quote(heading)) {
     close_to_marker(r, plain_prefix(r, DocKind::Quote));
   } else {
@@ -518,7 +564,7 @@ static void render_heading(Renderer *r, DocNode *heading) {
   HtmlNode *element;
   if (in_context) {
     element = new_element(r, TagIdSpan, heading);
-    set_id(r, element, element_name(r, prefix_of(r, heading), next_page_number()));
+    set_id(r, element, context_heading_id(r, heading));
   } else {
     element = new_element(r, heading_tag(heading->level), heading);
     set_id(r, element, heading_id_from_toc(r, heading));
@@ -602,10 +648,18 @@ static String target_of(Renderer *r, u32 kind, u64 number) {
   return string_format(r->arena, "#%S", element_name(r, plain_prefix(r, kind), number));
 }
 
+// Earlier layout, rule 5: the reference is not displayed inline.
+static String footnote_reference_style(Renderer *r) {
+  switch (r->layout) {
+    case RenderLayoutEarlier: return S("margin-right:1.5em;position:relative;white-space:pre;");
+    default: return S("display:inline;margin-right:1.5em;position:relative;white-space:pre;");
+  }
+}
+
 static void render_footnote_reference(Renderer *r, DocNode *node) {
   text_append(r->arena, current(r), S("   "));
   HtmlNode *a = new_element(r, TagIdA, node);
-  set_style(r, a, S("display:inline;margin-right:1.5em;position:relative;white-space:pre;"));
+  set_style(r, a, footnote_reference_style(r));
   attribute_set(r->arena, a, AttributeIdHref, target_of(r, DocKind::FootNote, node->level));
   content_append(a, number_badge(r, S("border: 0px solid grey;border-bottom-width:0.1em;position:absolute;left:0;top:0;font-size:0.6rem;font-family:'Fira Code';line-height:1;margin-left:0.5em;"), node->level));
   content_append(a, icon_element(r->arena, IconDownDir));
@@ -622,7 +676,9 @@ static void render_footnote(Renderer *r, DocNode *node) {
   content_append(sup, number);
   content_append(li, sup);
   append_to_current(r, li);
-  push(r, sup);
+  // An empty footnote has no run to close it; the next one in the same
+  // list must not land inside it.
+  if (!node_is_nil(node->first_child)) push(r, sup);
 }
 
 static void render_internal_link_reference(Renderer *r, DocNode *node) {
@@ -649,6 +705,8 @@ static void render_internal_link_reference(Renderer *r, DocNode *node) {
 static void render_block(Renderer *r, DocNode *node) {
   HtmlNode *span = new_element(r, TagIdSpan, node);
   class_add(r->arena, span, plain_prefix(r, DocKind::Block));
+  // Earlier layout, rule 2: the default style of code blocks.
+  if (earlier_layout(r)) set_style(r, span, earlier_default_style(DocKind::Block));
   append_to_current(r, span);
   if (!node_is_nil(node->first_child)) push(r, span);
 }
@@ -665,7 +723,12 @@ static void render_html_block(Renderer *r, DocNode *node) {
 
 static void render_inline_code(Renderer *r, DocNode *node) {
   HtmlNode *code = new_element(r, TagIdCode, node);
-  set_id(r, code, element_name(r, plain_prefix(r, DocKind::UnformatedText), next_page_number()));
+  switch (r->layout) {
+    case RenderLayoutEarlier:  // rule 2: the default style, and no id, so no page number
+      set_style(r, code, earlier_default_style(DocKind::UnformatedText));
+      break;
+    default: set_id(r, code, element_name(r, plain_prefix(r, DocKind::UnformatedText), next_page_number())); break;
+  }
   append_to_current(r, code);
   if (!node_is_nil(node->first_child)) push(r, code);
 }
@@ -679,6 +742,8 @@ static void render_context(Renderer *r, DocNode *node) {
   class_add(r->arena, content, string_format(r->arena, inline_context ? "toggle-content_i_%S" : "toggle-content_%S", digits));
   class_add(r->arena, content, prefix_of(r, node));
   set_id(r, content, element_name(r, plain_prefix(r, DocKind::Context), number));
+  // Earlier layout, rule 2: the default style of a context's content.
+  if (earlier_layout(r) && !inline_context) set_style(r, content, earlier_default_style(DocKind::Context));
   HtmlNode *input = toggle_switch(r, string_format(r->arena, "toggle-checkbox_%S", digits));
   HtmlNode *blockquote = ancestor_by_tag(current(r), TagIdBlockquote);
   if (!inline_context && inside_quote(node) && !html_is_nil(blockquote)) {
@@ -689,6 +754,16 @@ static void render_context(Renderer *r, DocNode *node) {
     html_insert(input, content, HtmlInsertAfter);
   }
   push(r, content);
+}
+
+// Earlier layout, rule 10: a keyword's span carries the key's name as its
+// class, after "cor_" for an author link, a category or a date.
+static void add_keyword_classes(Renderer *r, HtmlNode *element, const MetadataKey *key) {
+  if (key->number == 1) return;  // the title's h1
+  if (key->number == 3 || key->number == 11 || key->group == 0x1000) {
+    class_add(r->arena, element, plain_prefix(r, DocKind::ReservedContextKeyword));
+  }
+  class_add(r->arena, element, string_from_literal(key->key));
 }
 
 static void render_keyword(Renderer *r, DocNode *node) {
@@ -703,13 +778,15 @@ static void render_keyword(Renderer *r, DocNode *node) {
   if (key->number == 3) {
     r->text_mode = TextAuthorLink;
   } else if (key->number == 11) {
-    set_id(r, element, element_name(r, prefix_of(r, node), next_page_number()));
+    // The earlier layout's category has no id (rule 10).
+    if (!earlier_layout(r)) set_id(r, element, element_name(r, prefix_of(r, node), next_page_number()));
     r->text_mode = TextCategory;
   } else if (key->group == 0x1000) {
     r->text_mode = TextDate;
   }
   content_append(element, styled_icon(r, key->icon, S("color:#9f9480;margin-right:0.3em;")));
   attribute_set(r->arena, element, AttributeIdTitle, node->text);
+  if (earlier_layout(r)) add_keyword_classes(r, element, key);
   content_append(key->number == 1 ? r->container : current(r), element);
   push(r, element);
 }
@@ -751,22 +828,39 @@ static String heading_margin(Renderer *r) {
   return html_is_nil(last) ? String{} : tag_style_value(last->tag, S("margin-left"));
 }
 
+// A numbered id; outside a context the margin of the last heading before.
+static void name_paragraph(Renderer *r, HtmlNode *element, DocNode *paragraph, bool in_context, bool in_quote) {
+  set_id(r, element, element_name(r, prefix_of(r, paragraph), next_page_number()));
+  if (in_context) return;
+  if (in_quote) set_style(r, element, S("line-height:1em;margin:0;"));
+  String margin = heading_margin(r);
+  if (margin.size) set_style(r, element, string_format(r->scratch, "margin-left:%S", margin));
+}
+
+// Earlier layout, rule 3: outside a context no id (so no page number) and
+// no heading margin; inside one "co_p_" and the paragraph's level.
+static void name_paragraph_earlier(Renderer *r, HtmlNode *element, DocNode *paragraph, bool in_context, bool in_quote) {
+  if (in_context) {
+    set_id(r, element, string_format(r->arena, "co_p_%llu", (unsigned long long)paragraph->level));
+  } else if (in_quote) {
+    set_style(r, element, S("line-height:1em;margin:0;"));
+  }
+}
+
 static void render_paragraph(Renderer *r, DocNode *paragraph) {
   bool in_context = inside_context(paragraph);
   bool in_quote = inside_quote(paragraph);
   if (in_context) {
-    close_to_marker(r, plain_prefix(r, DocKind::Context));
+    close_to_context(r);
   } else if (in_quote) {
     close_to_marker(r, plain_prefix(r, DocKind::Quote));
   } else {
     close_to_container(r);
   }
   HtmlNode *element = new_element(r, in_context ? TagIdSpan : TagIdP, paragraph);
-  set_id(r, element, element_name(r, prefix_of(r, paragraph), next_page_number()));
-  if (!in_context) {
-    if (in_quote) set_style(r, element, S("line-height:1em;margin:0;"));
-    String margin = heading_margin(r);
-    if (margin.size) set_style(r, element, string_format(r->scratch, "margin-left:%S", margin));
+  switch (r->layout) {
+    case RenderLayoutEarlier: name_paragraph_earlier(r, element, paragraph, in_context, in_quote); break;
+    default: name_paragraph(r, element, paragraph, in_context, in_quote); break;
   }
   append_to_current(r, element);
   push(r, element);
@@ -810,25 +904,29 @@ static u8 list_number(Renderer *r, DocNode *list) {
   return (u8)number;
 }
 
-static void render_list(Renderer *r, DocNode *list) {
-  String indent = list_indent(r, list);
-  u32 tag = TagIdUl;
-  if (list->flags & DocFlag::ListInline) {
-    tag = TagIdSpan;
-  } else if (list->flags & (DocFlag::ListAlpha | DocFlag::ListNumbered)) {
-    tag = TagIdOl;
-  }
-  HtmlNode *element = new_element(r, tag, list);
-  set_style(r, element, string_format(r->scratch, "margin-left:%S", indent));
-  set_id(r, element, element_name(r, prefix_of(r, list), list_number(r, list)));
-  // An inline list joins the last written words; before any, the current
-  // element takes it.
+static u32 list_tag(DocNode *list) {
+  if (list->flags & DocFlag::ListInline) return TagIdSpan;
+  if (list->flags & (DocFlag::ListAlpha | DocFlag::ListNumbered)) return TagIdOl;
+  return TagIdUl;
+}
+
+// An inline list joins the last written words; before any, the current
+// element takes it.
+static void place_list(Renderer *r, DocNode *list, HtmlNode *element) {
   bool joins_text = (list->flags & DocFlag::ListInline) && !html_is_nil(r->last_text_element);
   content_append(joins_text ? r->last_text_element : current(r), element);
   push(r, element);
 }
 
-static void render_item(Renderer *r, DocNode *item) {
+static void render_list_current(Renderer *r, DocNode *list) {
+  String indent = list_indent(r, list);
+  HtmlNode *element = new_element(r, list_tag(list), list);
+  set_style(r, element, string_format(r->scratch, "margin-left:%S", indent));
+  set_id(r, element, element_name(r, prefix_of(r, list), list_number(r, list)));
+  place_list(r, list, element);
+}
+
+static void render_item_current(Renderer *r, DocNode *item) {
   DocNode *list = item->parent;
   bool inline_list = has_flags(list, DocFlag::ListInline);
   u8 number = (u8)(r->list_counter - 1);
@@ -841,6 +939,141 @@ static void render_item(Renderer *r, DocNode *item) {
   set_id(r, element, element_name(r, prefix_of(r, item), (u8)(number + item->level)));
   append_to_current(r, element);
   push(r, element);
+}
+
+// ---- Earlier layout, rules 6 and 7: lists and items named by classes ----
+
+// An inline list and a list that is not nested in an item take the next
+// page number; a nested list is named by its item's level and its own.
+static bool earlier_list_takes_number(DocNode *list) {
+  return (list->flags & DocFlag::ListInline) || !is_kind(list->parent, DocKind::Item);
+}
+
+// "%Sin_%lu", "%S%lu_%lu" or "%S%lu-%lu", by the list's kind.
+static String earlier_list_class(Renderer *r, DocNode *list, u64 number) {
+  String prefix = prefix_of(r, list);
+  if (list->flags & DocFlag::ListInline) return string_format(r->arena, "%Sin_%llu", prefix, (unsigned long long)number);
+  if (is_kind(list->parent, DocKind::Item)) {
+    return string_format(r->arena, "%S%llu_%llu", prefix, (unsigned long long)list->parent->level, (unsigned long long)list->level);
+  }
+  return string_format(r->arena, "%S%llu-%llu", prefix, (unsigned long long)list->level, (unsigned long long)number);
+}
+
+// The page numbers the lists took, kept for their items.
+static void note_list_number(Renderer *r, DocNode *list, u64 number) {
+  if (!r->list_numbers_made) {
+    r->list_numbers_made = true;
+    u64 count = 0;
+    for (DocNode *node = r->walk_root; !node_is_nil(node); node = node_preorder_next(node, r->walk_root).next) {
+      count += node->kind == DocKind::List;
+    }
+    r->list_numbers = key_table_make(r->scratch, count);
+  }
+  key_table_put(&r->list_numbers, (u64)list, number);
+}
+
+// Rule 6: a class instead of an id, no indent.
+static void render_list_earlier(Renderer *r, DocNode *list) {
+  u64 number = 0;
+  if (earlier_list_takes_number(list)) {
+    number = next_page_number();
+    note_list_number(r, list, number);
+  }
+  HtmlNode *element = new_element(r, list_tag(list), list);
+  class_add(r->arena, element, earlier_list_class(r, list, number));
+  if (list->flags & DocFlag::ListInline) set_style(r, element, S("display:inline;"));
+  if (list->flags & DocFlag::ListAlpha) set_style(r, element, S("list-style:lower-alpha inside;"));
+  place_list(r, list, element);
+}
+
+// Rule 7: an item closes to the element that carries its list's class. The
+// list's number is the one the list took: counting back from the page
+// counter finds it only while nothing in the items before took a number (a
+// link, say), and the item would otherwise leave its list. Items of inline
+// lists are marked "it_inl", those of bullet lists "it_un" (the icon bullet
+// of the default stylesheet).
+static void render_item_earlier(Renderer *r, DocNode *item) {
+  DocNode *list = item->parent;
+  if (is_kind(list, DocKind::List)) {
+    u64 number = 0;
+    if (earlier_list_takes_number(list)) key_table_get(&r->list_numbers, (u64)list, &number);
+    close_to_class(r, earlier_list_class(r, list, number));
+  }
+  bool inline_list = has_flags(list, DocFlag::ListInline);
+  HtmlNode *element = new_element(r, inline_list ? TagIdSpan : TagIdLi, item);
+  if (inline_list) {
+    class_add(r->arena, element, S("it_inl"));
+  } else if (has_flags(list, DocFlag::ListDot)) {
+    class_add(r->arena, element, S("it_un"));
+  }
+  append_to_current(r, element);
+  push(r, element);
+}
+
+static void render_list(Renderer *r, DocNode *list) {
+  switch (r->layout) {
+    case RenderLayoutEarlier: render_list_earlier(r, list); break;
+    default: render_list_current(r, list); break;
+  }
+}
+
+static void render_item(Renderer *r, DocNode *item) {
+  switch (r->layout) {
+    case RenderLayoutEarlier: render_item_earlier(r, item); break;
+    default: render_item_current(r, item); break;
+  }
+}
+
+// ============================================================================
+// Earlier layout, rules 8 and 9: the document's table of contents and
+// footnote list
+// ============================================================================
+
+// Rule 8: a "toc" nav with its caption; the entries go into its list, and
+// the body's headings find their ids in them.
+static void render_toc(Renderer *r, DocNode *node) {
+  HtmlNode *nav = new_element(r, TagIdNav, node);
+  set_id(r, nav, S("toc"));
+  HtmlNode *caption = new_plain_element(r, TagIdP, S("margin-bottom:1rem;font-size:1.5rem;"));
+  text_append(r->arena, caption, S("Table of content:"));
+  content_append(nav, caption);
+  HtmlNode *entries = new_element(r, TagIdUl, node);
+  content_append(nav, entries);
+  append_to_current(r, nav);
+  push(r, entries);
+  r->toc = nav;
+  r->toc_indexed = false;
+}
+
+// Rule 8: a heading of the table of contents is a link to "he_N" in an li
+// of the class "toc_i_M", N and M the next two page numbers. The heading's
+// words follow inside the link.
+static void render_toc_entry(Renderer *r, DocNode *heading) {
+  HtmlNode *a = new_element(r, TagIdA, heading);
+  String target = element_name(r, plain_prefix(r, DocKind::Heading), next_page_number());
+  attribute_set(r->arena, a, AttributeIdHref, string_format(r->arena, "#%S", target));
+  HtmlNode *entry = new_element(r, TagIdLi, 0);
+  class_add(r->arena, entry, string_format(r->arena, "toc_i_%llu", (unsigned long long)next_page_number()));
+  append_to_current(r, entry);
+  content_append(entry, a);
+  // An entry without words has no run to close it.
+  if (!node_is_nil(heading->first_child)) push(r, a);
+}
+
+// Rule 9: the footnotes that follow go into the list of an "fn_l" nav in
+// the container. The list takes the container's place at the bottom of the
+// stack, as it is the container of every footnote in the current layout:
+// rules that close to the container (a footnote's list items, a separator)
+// stay inside it.
+static void render_footnote_list(Renderer *r, DocNode *node) {
+  close_to_container(r);
+  HtmlNode *nav = new_element(r, TagIdNav, node);
+  set_id(r, nav, S("fn_l"));
+  HtmlNode *footnotes = new_element(r, TagIdUl, node);
+  content_append(nav, footnotes);
+  content_append(r->container, nav);
+  r->container = footnotes;
+  r->top->element = footnotes;
 }
 
 // ============================================================================
@@ -950,6 +1183,12 @@ static void render_node(Renderer *r, DocNode **walk) {
     case DocKind::Table: render_table(r, node); break;
     case DocKind::TableHeaderColumn: render_table_header_column(r, node); break;
     case DocKind::TableEntry: render_table_entry(r, node); break;
+    case DocKind::TOC:
+      if (earlier_layout(r)) render_toc(r, node);
+      break;
+    case DocKind::FootnoteList:
+      if (earlier_layout(r)) render_footnote_list(r, node);
+      break;
     default: break;  // File, Desc and kinds a parse never links: their children still render
   }
 }
@@ -1037,6 +1276,40 @@ static void end_of_node(Renderer *r, DocNode *n, DocNode *x) {
 // Step 1: the walk
 // ============================================================================
 
+// The node after a node's subtree in document order, within root.
+static DocNode *next_after_subtree(DocNode *node, DocNode *root) {
+  for (DocNode *at = node; !node_is_nil(at) && at != root; at = at->parent) {
+    if (!node_is_nil(at->next)) return at->next;
+  }
+  return NIL_NODE;
+}
+
+// Renders first and the nodes after it within root; the walk passes over
+// skip and its subtree (the end-of-run rules still see skip as next).
+static void walk(Renderer *r, DocNode *first, DocNode *root, DocNode *skip) {
+  for (DocNode *node = first; !node_is_nil(node);) {
+    if (node->flags & DocFlag::HasAnchor) render_anchor(r, node);
+    render_node(r, &node);
+    DocNode *next = node_preorder_next(node, root).next;
+    end_of_node(r, node, next);
+    if (next == skip) next = next_after_subtree(skip, root);
+    node = next;
+  }
+}
+
+// Earlier layout, rule 8: the parser puts the table of contents after the
+// body, but the body's headings take their ids from its entries, so a walk
+// from the document's root renders it first. Returns the node rendered.
+static DocNode *render_toc_first(Renderer *r, DocNode *first) {
+  if (!earlier_layout(r) || !r->document || first != r->document->root) return NIL_NODE;
+  DocNode *toc = r->document->toc_node;
+  if (node_is_nil(toc) || !lies_under(toc, first)) return NIL_NODE;
+  walk(r, toc, toc, NIL_NODE);
+  close_to_container(r);
+  r->last_text_element = html_nil();
+  return toc;
+}
+
 void render_nodes(Arena *arena, DocNode *first, const ParseResult *document, HtmlNode *container, u64 list_counter,
                   u64 link_counter, HtmlNode *toc, const RenderOptions *options) {
   if (node_is_nil(first) || html_is_nil(container)) return;
@@ -1056,13 +1329,10 @@ void render_nodes(Arena *arena, DocNode *first, const ParseResult *document, Htm
   r.list_counter = list_counter;
   r.link_counter = link_counter;
   r.toc = html_is_nil(toc) ? html_nil() : toc;
+  r.layout = options ? options->layout : RenderLayoutCurrent;
   r.naming = options ? options->naming : RenderNamingCurrent;
-  for (DocNode *node = first; !node_is_nil(node);) {
-    if (node->flags & DocFlag::HasAnchor) render_anchor(&r, node);
-    render_node(&r, &node);
-    DocNode *next = node_preorder_next(node, r.walk_root).next;
-    end_of_node(&r, node, next);
-    node = next;
-  }
+  if (r.layout == RenderLayoutEarlier) r.naming = RenderNamingEarlier;
+  DocNode *rendered_first = render_toc_first(&r, first);
+  walk(&r, first, r.walk_root, rendered_first);
   scratch_end(scratch);
 }

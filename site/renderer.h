@@ -18,15 +18,27 @@
 #include "zet/parser.h"
 
 // How elements are named. The earlier layout of zetpress writes the prefix
-// and the number without an underscore and uses its own, shorter prefixes;
-// its other layout differences are made by its own page builder.
+// and the number without an underscore, uses its own, shorter prefixes and
+// numbers link words from the page counter.
 enum RenderNaming : u32 {
   RenderNamingCurrent = 0,
   RenderNamingEarlier = 1,
 };
 
+// Which page layout the elements are made for. The earlier layout (zetpress)
+// differs in ten rules, each marked "Earlier layout" below: default styles on
+// code and contexts, plain paragraphs, context lines named by their level,
+// lists and items named by classes, the document's own table of contents
+// and footnote list, keyword classes, and where the page counter is used.
+// It always names elements the earlier way.
+enum RenderLayout : u32 {
+  RenderLayoutCurrent = 0,
+  RenderLayoutEarlier = 1,
+};
+
 struct RenderOptions {
   u32 naming;  // RenderNaming
+  u32 layout;  // RenderLayout
 };
 
 // Renders first and every node after it in document order, up to the end
@@ -34,6 +46,9 @@ struct RenderOptions {
 // in the document tree: a heading copy or a footnote), into container.
 // Both counters are taken by value. toc is the table-of-contents element
 // whose entries give headings their ids, or nil. Null options: current.
+// In the earlier layout a walk from the document's root renders the
+// document's TOC node first (its entries give the body's headings their
+// ids) and its FootnoteList node where it lies, at the end.
 void render_nodes(Arena *arena, DocNode *first, const ParseResult *document, HtmlNode *container, u64 list_counter,
                   u64 link_counter, HtmlNode *toc, const RenderOptions *options = 0);
 

@@ -10,7 +10,6 @@
 #include "site/renderer.h"
 #include "site/toc.h"
 #include "zet/lexer.h"
-#include "zetpress/earlier_layout.h"
 
 //------------------------------------------------------------------------------
 // Files
@@ -268,6 +267,15 @@ static void add_raw_view_link(Arena *arena, HtmlNode *b_w, String output_path) {
   content_append(panel, a);
 }
 
+// A nav the renderer placed directly in the region; embedded tags further
+// down cannot stand in for it.
+static HtmlNode *region_nav(HtmlNode *region, String id) {
+  for (HtmlNode *child = related(region, HtmlKindContent)->first_child; !html_is_nil(child); child = child->next) {
+    if (html_tag_id(child) == TagIdNav && string_equal(attribute_value(child, AttributeIdId), id)) return child;
+  }
+  return html_nil();
+}
+
 static HtmlNode *first_title_heading(HtmlNode *b_w) {
   for (HtmlNode *node = b_w; !html_is_nil(node); node = preorder_next(node, b_w).node) {
     if (html_is_element(node) && html_tag_id(node) == TagIdH1 && node->mark == 0) return node;
@@ -332,13 +340,13 @@ PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path
   content_append(body, b_w);
   content_append(body, region(arena, S("bottom"), S("padding:1rem 2rem;")));
 
+  // The document's own table of contents and footnote list become the
+  // "toc" and "fn_l" navs in "b_w".
   ParseResult *result = &document->result;
-  EarlierLists lists = detach_earlier_lists(result);
-  HtmlNode *toc = render_earlier_toc(arena, result, lists.toc, b_w);
-  RenderOptions earlier = {RenderNamingEarlier};
-  render_nodes(arena, result->root, result, b_w, 0, 0, toc, &earlier);
-  HtmlNode *footnotes = render_earlier_footnotes(arena, result, lists.footnotes, b_w);
-  apply_earlier_rules(arena, result, b_w);
+  RenderOptions earlier = {RenderNamingEarlier, RenderLayoutEarlier};
+  render_nodes(arena, result->root, result, b_w, 0, 0, html_nil(), &earlier);
+  HtmlNode *toc = region_nav(b_w, S("toc"));
+  HtmlNode *footnotes = region_nav(b_w, S("fn_l"));
   add_raw_view_link(arena, b_w, output_path);
 
   ArenaMark scratch = scratch_begin_avoiding(arena);

@@ -1,5 +1,5 @@
-// The earlier layout's renderer rules: documents rendered with the earlier
-// names and the passes of the page builder, checked by HTML fragments.
+// The earlier layout's renderer rules as zetpress uses them: documents
+// rendered with the earlier layout, checked by HTML fragments.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,7 +8,7 @@
 #include "site/records.h"
 #include "site/renderer.h"
 #include "tests/support/test_support.h"
-#include "zetpress/earlier_layout.h"
+#include "zet/lexer.h"
 
 namespace {
 
@@ -19,12 +19,8 @@ std::string render(Arena *arena, const std::string &source) {
   options.dialect = DialectEarlier;
   ParseResult result = parse_document(arena, S("t.zet"), str_of(source), lex_document(arena, str_of(source)), &options);
   HtmlNode *container = element_new_by_id(arena, TagIdDiv, String{});
-  EarlierLists lists = detach_earlier_lists(&result);
-  HtmlNode *toc = render_earlier_toc(arena, &result, lists.toc, container);
-  RenderOptions earlier = {RenderNamingEarlier};
-  render_nodes(arena, result.root, &result, container, 0, 0, toc, &earlier);
-  render_earlier_footnotes(arena, &result, lists.footnotes, container);
-  apply_earlier_rules(arena, &result, container);
+  RenderOptions earlier = {RenderNamingEarlier, RenderLayoutEarlier};
+  render_nodes(arena, result.root, &result, container, 0, 0, html_nil(), &earlier);
   StringList pieces = {};
   html_serialise(arena, container, &pieces);
   return std_of(string_join(arena, &pieces, 0));
@@ -80,7 +76,7 @@ TEST(EarlierLayout, RendersTheEarlierForms) {
        {"<nav id=\"toc\" ><p style=\"margin-bottom:1rem;font-size:1.5rem;\" >Table of content:</p><ul>"
         "<li class=\"toc_i_1\" ><a href=\"#he_0\" >Intro</a></li><li class=\"toc_i_3\" ><a href=\"#he_2\" >More</a></li></ul></nav>",
         "<h2 id=\"he_2\" >More</h2>",
-        "<a href=\"#fo_1\"  style=\"margin-right:1.5em;position:relative;white-space:pre;\" >",
+        "<a style=\"margin-right:1.5em;position:relative;white-space:pre;\"  href=\"#fo_1\" >",
         "<nav id=\"fn_l\" ><ul><li> <sup id=\"fo_1\" >"},
        {}},
   };

@@ -132,7 +132,7 @@ TEST(PressRun, DocumentPageWithRawViewAndDraftsSkipped) {
   // "b_w": the heading named from its entry, the body, the footnotes and a
   // footer at the end.
   EXPECT_TRUE(contains(html, "<div id=\"b_w\" ><h2 id=\"he_0\" >Intro</h2><p>Body text")) << html;
-  EXPECT_TRUE(contains(html, "<a href=\"#fo_1\"  style=\"margin-right:1.5em;position:relative;white-space:pre;\" >")) << html;
+  EXPECT_TRUE(contains(html, "<a style=\"margin-right:1.5em;position:relative;white-space:pre;\"  href=\"#fo_1\" >")) << html;
   EXPECT_TRUE(contains(html, "<nav id=\"fn_l\"  style=\"background-color:#f7f7f7;margin-top:5rem;padding:1rem 0.6rem;"
                              "font-size:0.8em;color:#484745;\" ><ul><li> <sup id=\"fo_1\" >"))
       << html;
