@@ -255,7 +255,7 @@ StringList file_watch_wait(FileWatch *watch, Arena *arena, u64 timeout_ms) {
   } else {
     sleep_ms(timeout_ms);
   }
-  if (watch->polled_count) poll_folders(watch, arena, &changed, scratch.arena);
+  poll_folders(watch, arena, &changed, scratch.arena);
   scratch_end(scratch);
   return changed;
 }

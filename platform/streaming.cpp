@@ -3,11 +3,13 @@
 // Three shared structures, each with its own locks:
 // - the request queue: a 64 KiB byte ring of paths (a u64 size, then the
 //   bytes, each entry starting at a multiple of 8) under one mutex;
-// - the path table: 1024 buckets of path entries in 64 stripes, each stripe
-//   with a reader-writer lock, a condition variable that every finished load
+// - the path table: buckets of path entries in 64 stripes, each stripe with
+//   a reader-writer lock, a condition variable that every finished load
 //   signals, and an arena for its entries;
-// - the content table: 1024 buckets of content entries keyed by the XXH3-128
-//   of the bytes, in 128 stripes with a mutex and an arena each.
+// - the content table: buckets of content entries keyed by the XXH3-128 of
+//   the bytes, in 128 stripes with a mutex and an arena each.
+// Both have 65536 buckets, so that a site of 100,000 files keeps its chains
+// short (every new file walks a whole chain of each table).
 //
 // Who reads. A caller that waits without limit reads a new file itself
 // rather than sleeping while a streamer does the same work: handing each
@@ -17,21 +19,21 @@
 // that no streamer has started yet.
 //
 // Where the bytes live. Files are read into slab arenas (64 GiB of address
-// space reserved each, committed in 1 MiB steps), kept in a pool: a loader
-// takes a slab for one load and gives it back, so there are only as many
-// slabs as loads ever ran at once. When the bytes turn out to be stored
-// already (same key) the read is rolled back: it was the slab's last push,
-// and nobody else pushes there during the load. A stored content therefore
-// costs its bytes plus one zero byte, never a mapping of its own: the whole
-// store uses a handful of mappings however many files it holds, far from the
-// kernel's per-process limit. Stored bytes are never written again; they are
-// not page-protected, since a page can hold the tail of one file and the head
-// of the next.
+// space reserved each, committed in 2 MiB steps, in huge pages), kept in a
+// pool: a loader takes a slab for one load and gives it back, so there are
+// only as many slabs as loads ever ran at once. When the bytes turn out to be
+// stored already (same key) the read is rolled back: it was the slab's last
+// push, and nobody else pushes there during the load. A stored content
+// therefore costs its bytes plus one zero byte, never a mapping of its own:
+// the whole store uses a handful of mappings however many files it holds, far
+// from the kernel's per-process limit. Stored bytes are never written again;
+// they are not page-protected, since a page can hold the tail of one file and
+// the head of the next.
 //
 // A path entry moves through these states (bits of one atomic word, changed
 // only while its stripe is held, shared or exclusive):
 //   Queued      a load is in the request queue;
-//   Loading     a streamer is reading it;
+//   Loading     a streamer or a waiting caller is reading it;
 //   ReloadAfter a change was seen while it was loading: read it once more;
 //   Loaded      a load has finished at least once.
 // A request returns once the entry is Loaded and not Loading. A path is only
@@ -291,7 +293,7 @@ static bool claim_for_caller(PathEntry *entry) {
 }
 
 // Called with the stripe held shared; returns with it held shared again.
-static PathEntry *path_add(u64 bucket, String path) {
+static void path_add(u64 bucket, String path) {
   PathStripe *stripe = path_stripe_of(bucket);
   rwlock_unlock_shared(stripe->lock);
   rwlock_lock_exclusive(stripe->lock);
@@ -304,7 +306,6 @@ static PathEntry *path_add(u64 bucket, String path) {
   }
   rwlock_unlock_exclusive(stripe->lock);
   rwlock_lock_shared(stripe->lock);
-  return entry;
 }
 
 FileRequestResult file_request(String path, u64 deadline) {
@@ -321,9 +322,14 @@ FileRequestResult file_request(String path, u64 deadline) {
       result.last_write_time = entry->last_write_time;
       break;
     }
+    // Each time the stripe was let go, look again before waiting: the load
+    // may have finished meanwhile, and its wake-up would be missed.
+    if (!entry) {
+      path_add(bucket, path);
+      continue;
+    }
     if (!asked) {
       asked = true;
-      if (!entry) entry = path_add(bucket, path);
       if (deadline == DEADLINE_NONE && claim_for_caller(entry)) {
         rwlock_unlock_shared(stripe->lock);
         load_entry(entry);
@@ -337,7 +343,7 @@ FileRequestResult file_request(String path, u64 deadline) {
         rwlock_lock_shared(stripe->lock);
         if (!queued) state_change(entry, PathQueued, 0);  // the next request queues it
         if (clock_us() >= deadline) break;
-        continue;  // the load may have finished while the stripe was free
+        continue;
       }
     }
     if (clock_us() >= deadline) break;

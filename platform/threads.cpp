@@ -24,8 +24,13 @@ struct RwLock {
   std::shared_mutex l;
 };
 
+// A condition variable that waits with any kind of lock held. Like
+// std::condition_variable_any, but its inner mutex lives in the record
+// itself: that one allocates it on the heap, which leak checkers report since
+// the records live in arenas and are never destroyed.
 struct CondVar {
-  std::condition_variable_any cv;
+  std::mutex inner;
+  std::condition_variable cv;
 };
 
 namespace {
@@ -52,23 +57,31 @@ void *thread_main(void *parameter) {
 }
 
 // Wraps an exclusive or shared hold of an RwLock as a BasicLockable so that
-// condition_variable_any can release and retake it in the same mode.
+// a wait can release and retake it in the same mode.
 struct SharedHold {
   RwLock *l;
   void lock() { l->l.lock_shared(); }
   void unlock() { l->l.unlock_shared(); }
 };
 
+// The inner mutex is taken before the caller's lock is let go, and a wake-up
+// takes it too, so a wake-up between the two cannot be missed.
 template <typename Lockable>
 bool wait_until_deadline(CondVar *cv, Lockable &lock, u64 deadline) {
   u64 now = clock_us();
   if (deadline <= now) return false;
+  std::unique_lock<std::mutex> inner(cv->inner);
+  lock.unlock();
+  bool woken = true;
   if (deadline == DEADLINE_NONE) {
-    cv->cv.wait(lock);
-    return true;
+    cv->cv.wait(inner);
+  } else {
+    u64 ms = (deadline - now) / 1000;
+    woken = cv->cv.wait_for(inner, std::chrono::milliseconds(ms)) == std::cv_status::no_timeout;
   }
-  u64 ms = (deadline - now) / 1000;
-  return cv->cv.wait_for(lock, std::chrono::milliseconds(ms)) == std::cv_status::no_timeout;
+  inner.unlock();
+  lock.lock();
+  return woken;
 }
 
 }  // namespace
@@ -163,4 +176,7 @@ bool cond_wait_exclusive(CondVar *cv, RwLock *l, u64 deadline) {
   return woken;
 }
 
-void cond_wake_all(CondVar *cv) { cv->cv.notify_all(); }
+void cond_wake_all(CondVar *cv) {
+  std::lock_guard<std::mutex> inner(cv->inner);
+  cv->cv.notify_all();
+}

@@ -64,7 +64,8 @@ TEST(Files, RangeReadStopsAtEndOfFile) {
 TEST(Files, PositionalWrite) {
   ScratchScope scratch;
   std::string dir = make_temp_dir("files");
-  String path = str_of(dir + "/w.txt");
+  std::string file_path = dir + "/w.txt";
+  String path = str_of(file_path);
   FileHandle file = file_open(FileOpenWrite | FileOpenCreate, path);
   ASSERT_TRUE(file_valid(file));
   EXPECT_EQ(file_write(file, IndexRange{4, 7}, S("xyz")), 3u);
