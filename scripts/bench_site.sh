@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Whole-site benchmark: zetbuild against Hugo and against copying its own
+# output tree, on generated sites of 1,000 and 10,000 documents, then one
+# build of 100,000 documents that must finish. Installs hugo and time when
+# missing, builds the Release tree, and keeps the generated sites in
+# $ZET_BENCH_DIR (default /tmp/zet-bench; about 7 GB with the largest site).
+#   bash scripts/bench_site.sh                       everything
+#   bash scripts/bench_site.sh --sizes 1000 --huge 0 a quick look
+# Options go to bench/zetbuild/run_bench.py (--sizes, --runs, --huge,
+# --memory-cap, --work, --seed); --build-dir DIR uses a tree other than build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=build
+pass=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) build_dir="$2"; shift 2 ;;
+    *) pass+=("$1"); shift ;;
+  esac
+done
+missing=()
+for p in hugo time python3; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build_dir" -j 2 --target zetbuild
+exec /usr/bin/python3 bench/zetbuild/run_bench.py --zetbuild "$build_dir/zetbuild" --huge 100000 "${pass[@]}"
