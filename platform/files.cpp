@@ -141,7 +141,8 @@ bool file_write_all(String path, String data, u32 flags) {
   FileHandle file = open_for_whole_write(path, flags);
   u64 written = file_write(file, IndexRange{0, data.size}, data);
   file_close(file);
-  return written > 0;
+  // A short write (a full disk) leaves a cut file: that is no success.
+  return data.size > 0 && written == data.size;
 }
 
 bool file_exists(String path) {

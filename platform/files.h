@@ -62,7 +62,7 @@ u64 file_read_into(FileHandle handle, IndexRange range, u8 *buffer);
 u64 file_write(FileHandle handle, IndexRange range, String data);
 
 String file_read_all(Arena *arena, String path);
-// True when at least one byte was written.
+// True when every byte was written; empty data writes nothing and gives false.
 bool file_write_all(String path, String data, u32 flags);
 bool file_exists(String path);
 bool file_delete(String path);
