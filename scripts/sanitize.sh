@@ -41,8 +41,9 @@ run_tests() {
 
 asan() {
   local build=$root/build-asan
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZET_SANITIZE=ON -DZET_TSAN=OFF >/dev/null
-  cmake --build "$build" -j 2
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZET_SANITIZE=ON -DZET_TSAN=OFF >/dev/null || return 1
+  # The build lists each test program's tests by running it.
+  ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j 2 || return 1
   ASAN_OPTIONS="halt_on_error=1:detect_leaks=0:log_path=$build/sanitizer-logs/asan" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$build/sanitizer-logs/ubsan" \
     run_tests "$build"
@@ -50,8 +51,8 @@ asan() {
 
 tsan() {
   local build=$root/build-tsan
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZET_TSAN=ON -DZET_SANITIZE=OFF >/dev/null
-  cmake --build "$build" -j 2 --target platform_tests platform_scale_tests links_tests links_offline_tests
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZET_TSAN=ON -DZET_SANITIZE=OFF >/dev/null || return 1
+  cmake --build "$build" -j 2 --target platform_tests platform_scale_tests links_tests links_offline_tests || return 1
   TSAN_OPTIONS="halt_on_error=1:log_path=$build/sanitizer-logs/tsan" \
     run_tests "$build" -R "$thread_suites"
 }

@@ -4,7 +4,7 @@
 // the run: bit 0 the earlier dialect and naming, bit 1 deploy addresses,
 // bit 2 file path checks. A small site with one JPEG and one PNG lets image
 // words read real headers. Every tree must be linked both ways, and the
-// HTML written must read again through the tag parser.
+// renderer's HTML must read again through the tag parser.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -46,9 +46,7 @@ static String serialise(HtmlNode *root) {
   check_html_tree(root);
   StringList out = {};
   html_serialise(g_arena, root, &out);
-  String html = string_join(g_arena, &out, 0);
-  parse_tag_text(g_arena, S("fuzz.html"), html, TagParseQuiet);
-  return html;
+  return string_join(g_arena, &out, 0);
 }
 
 static const char *const kImages[] = {"html/img/a.jpg", "html/img/a.png"};
@@ -131,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     render_nodes(g_arena, result->root, result, container, 0, 0, toc, &render);
     if (result->footnotes.count) render_footnotes(g_arena, result, container);
     if (!html_is_nil(toc)) html_append(page, toc);
-    serialise(page);
+    parse_tag_text(g_arena, S("fuzz.html"), serialise(page), TagParseQuiet);
 
     // The whole page and the raw view.
     if (!(choice & 1)) {

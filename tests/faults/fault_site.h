@@ -1,0 +1,47 @@
+// Fixture sites for the fault tests, and program runs bounded in time: a
+// run that does not end within its limit is killed and shows exit status
+// 124, so a hang fails its test instead of the whole suite.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+struct BoundedRun {
+  int exit_status;       // 124: killed at the time limit
+  std::string output;    // standard output and error; the middle of a long one is cut out
+  unsigned long long output_size;
+};
+
+// Runs a shell command with a time limit in seconds and, when memory_mb is
+// not 0, a cap on the resident memory of everything it starts (exit status
+// 137 and a line saying so when it is passed).
+BoundedRun run_bounded(const std::string &command, int seconds, int memory_mb = 0);
+
+// A site root in a temporary folder with both templates, the author's
+// stylesheet and an empty docs folder.
+struct FaultSite {
+  std::string root;  // without a trailing slash
+
+  explicit FaultSite(const char *tag);
+  void write(const std::string &relative, const std::string &text) const;
+  void doc(const std::string &relative, const std::string &text) const;
+  std::string read(const std::string &relative) const;
+  bool has(const std::string &relative) const;
+  // zetbuild on the docs folder (or the given target) with this site root.
+  std::string build_command(const std::string &options = "", const std::string &target = "") const;
+  BoundedRun build(const std::string &options = "", int seconds = 60, const std::string &environment = "",
+                   int memory_mb = 0) const;
+};
+
+// A document with a header that publishes it to the output path, and a
+// body of one heading and the given paragraphs.
+std::string published_document(const std::string &output_path, const std::vector<std::string> &paragraphs = {"Text."});
+// Whether a file holds a whole page: it starts with the doctype and ends
+// with the closing html tag.
+bool is_whole_page(const std::string &text);
+// The summary lines zetbuild ends with.
+std::string build_summary(int parsed, int produced);
+bool contains(const std::string &text, const std::string &part);
+int count_of(const std::string &text, const std::string &part);

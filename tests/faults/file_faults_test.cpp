@@ -1,0 +1,212 @@
+// zetbuild against a hostile file system: the output folder filling up
+// part-way, documents that vanish, loop or change during the run, odd
+// documents and an absurd head template. Every run must end within its
+// limit with its summary or a clear line, and every page is either written
+// whole or named in a "could not write" line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "tests/faults/fault_site.h"
+
+namespace {
+
+std::string two_digits(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+
+// Paragraphs enough to give a page some kilobytes of its own.
+std::vector<std::string> some_paragraphs(int count, const std::string &word) {
+  std::vector<std::string> paragraphs;
+  for (int i = 0; i < count; ++i) paragraphs.push_back("The " + word + " paragraph number " + std::to_string(i) + ".");
+  return paragraphs;
+}
+
+unsigned long long folder_bytes(const std::string &folder) {
+  RunResult r = run_command("du -sb --apparent-size '" + folder + "' | cut -f1");
+  return std::stoull(r.output.empty() ? "0" : r.output);
+}
+
+}  // namespace
+
+// The html folder is a small tmpfs (in a mount namespace of its own) that
+// fills up part-way through the pages.
+TEST(FileFaults, OutputFolderFillingUpNamesEveryFileNotWritten) {
+  if (run_command("unshare -m true").exit_status != 0) GTEST_SKIP() << "no mount namespaces here";
+  FaultSite site("disk_full");
+  const int documents = 24;
+  for (int i = 0; i < documents; ++i) {
+    site.doc(two_digits(i) + ".zet", published_document("p/" + two_digits(i) + ".html", some_paragraphs(60, "full")));
+  }
+  // Reference run without limits; its files are what a whole page holds.
+  BoundedRun reference = site.build();
+  ASSERT_EQ(reference.exit_status, 0) << reference.output;
+  unsigned long long total = folder_bytes(site.root + "/html");
+  run_command("cp -a '" + site.root + "/html' '" + site.root + "/reference' && rm -rf '" + site.root + "/html/p' '" +
+              site.root + "/html/index.html'");
+
+  unsigned long long limit = (total / 2 + 4095) / 4096 * 4096;
+  std::string html = site.root + "/html", script = site.root + "/full.sh";
+  write_text_file(script, "set -e\ncp -a '" + html + "' '" + site.root + "/templates'\n"
+                          "mount -t tmpfs -o size=" + std::to_string(limit) + " tmpfs '" + html + "'\n"
+                          "cp -a '" + site.root + "/templates/.' '" + html + "/'\nset +e\n" +
+                          site.build_command() + "\necho \"exit $?\"\nmkdir -p '" + site.root + "/after'\n"
+                          "cp -a '" + html + "/.' '" + site.root + "/after/'\n");
+  BoundedRun run = run_bounded("unshare -m sh '" + script + "'", 120);
+  ASSERT_TRUE(contains(run.output, "exit 1")) << run.output;
+  ASSERT_TRUE(contains(run.output, "could not write")) << run.output;
+
+  int written = 0;
+  for (int i = 0; i < documents; ++i) {
+    for (const std::string &name : {"p/" + two_digits(i) + ".html", "p/raw_" + two_digits(i) + ".html"}) {
+      std::string after = site.read("after/" + name);
+      bool whole = after == site.read("reference/" + name) && is_whole_page(after);
+      bool named = contains(run.output, "  could not write " + html + "/" + name + "\n");
+      EXPECT_NE(whole, named) << name << (whole ? " is whole and named" : " is neither whole nor named") << "\n"
+                              << run.output;
+      if (whole && name.find("raw_") == std::string::npos) ++written;
+    }
+  }
+  EXPECT_TRUE(contains(run.output, "  HTML (production)  " + std::to_string(written) + " HTML files produced.\n"))
+      << run.output;
+  EXPECT_LT(written, documents);
+}
+
+// A document listed by the walk but gone by its load: a dangling symbolic
+// link, and a large tree whose odd documents are deleted during the run.
+TEST(FileFaults, DocumentsVanishingBeforeTheirLoad) {
+  FaultSite site("vanishing");
+  site.doc("a.zet", published_document("a.html"));
+  ASSERT_EQ(symlink((site.root + "/docs/nowhere.zet").c_str(), (site.root + "/docs/gone.zet").c_str()), 0);
+  BoundedRun run = site.build();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(contains(run.output, "  HTML (production)  1 HTML files produced.")) << run.output;
+  EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
+
+  FaultSite tree("vanishing_tree");
+  const int documents = 600;
+  for (int i = 0; i < documents; ++i) {
+    tree.doc("d" + std::to_string(i % 10) + "/" + std::to_string(i) + ".zet",
+             published_document("t/" + std::to_string(i) + ".html", some_paragraphs(3, "tree")));
+  }
+  std::atomic<bool> done{false};
+  std::thread deleter([&] {
+    for (int i = 1; i < documents && !done; i += 2) {
+      unlink((tree.root + "/docs/d" + std::to_string(i % 10) + "/" + std::to_string(i) + ".zet").c_str());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  BoundedRun racing = tree.build("", 120);
+  done = true;
+  deleter.join();
+  EXPECT_EQ(racing.exit_status, 0) << racing.output;
+  int present = 0;
+  for (int i = 0; i < documents; ++i) {
+    std::string page = "html/t/" + std::to_string(i) + ".html";
+    if (i % 2 == 0) {
+      EXPECT_TRUE(tree.has(page)) << page;
+    }
+    if (!tree.has(page)) continue;
+    EXPECT_TRUE(is_whole_page(tree.read(page))) << page;
+    ++present;
+  }
+  EXPECT_TRUE(contains(racing.output, "  HTML (production)  " + std::to_string(present) + " HTML files produced."))
+      << racing.output;
+}
+
+// A folder named like a document is walked as a folder; links that lead
+// nowhere or round in a circle are documents that cannot be read.
+TEST(FileFaults, FoldersNamedLikeDocumentsAndLinkCircles) {
+  FaultSite site("odd_names");
+  site.doc("x.zet/inner.zet", published_document("inner.html"));
+  run_command("mkdir -p '" + site.root + "/docs/empty.zet'");
+  site.doc("a.zet", published_document("a.html"));
+  std::string docs = site.root + "/docs/";
+  ASSERT_EQ(symlink("ping.zet", (docs + "pong.zet").c_str()), 0);
+  ASSERT_EQ(symlink("pong.zet", (docs + "ping.zet").c_str()), 0);
+  ASSERT_EQ(symlink("self.zet", (docs + "self.zet").c_str()), 0);
+  BoundedRun run = site.build("", 60);
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_TRUE(contains(run.output, "  HTML (production)  2 HTML files produced.")) << run.output;
+  EXPECT_TRUE(is_whole_page(site.read("html/inner.html")));
+  EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
+}
+
+// Folder links back up the tree: each document is read once and the walk
+// ends.
+TEST(FileFaults, FolderLinkLoopsEndTheWalk) {
+  FaultSite site("link_loops");
+  site.doc("a.zet", published_document("a.html"));
+  site.doc("sub/b.zet", published_document("b.html"));
+  std::string docs = site.root + "/docs/";
+  ASSERT_EQ(symlink(".", (docs + "loop").c_str()), 0);
+  ASSERT_EQ(symlink("..", (docs + "sub/up").c_str()), 0);
+  BoundedRun run = site.build("", 30);
+  EXPECT_EQ(run.exit_status, 0) << "124: the walk did not end\n" << run.output;
+  EXPECT_TRUE(contains(run.output, build_summary(2, 2))) << run.output;
+}
+
+// A 0-byte document and a 50 MB document of zero bytes. The second gives
+// one diagnostic per byte; the run must still end, and in memory that
+// stays within a small multiple of the input.
+TEST(FileFaults, EmptyAndZeroByteDocuments) {
+  FaultSite site("empty_docs");
+  site.doc("empty.zet", "");
+  site.doc("a.zet", published_document("a.html"));
+  BoundedRun empty = site.build();
+  EXPECT_EQ(empty.exit_status, 0) << empty.output;
+  EXPECT_TRUE(contains(empty.output, build_summary(2, 1))) << empty.output;
+  {
+    std::ofstream out(site.root + "/docs/zeros.zet", std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (int i = 0; i < 50; ++i) out << block;
+  }
+  BoundedRun run = site.build("", 150, "", 2048);
+  std::string tail = run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 2000));
+  EXPECT_EQ(run.exit_status, 0) << tail;
+  EXPECT_TRUE(contains(run.output, build_summary(3, 1))) << tail;
+  EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
+}
+
+// The document is rewritten, with another length, again and again while
+// the run reads and parses it.
+TEST(FileFaults, DocumentChangingWhileParsed) {
+  FaultSite site("changing");
+  std::string alpha = published_document("c.html", some_paragraphs(4000, "alpha"));
+  std::string beta = published_document("c.html", some_paragraphs(1500, "beta"));
+  site.doc("c.zet", alpha);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; !done; ++i) {
+      std::ofstream out(site.root + "/docs/c.zet", std::ios::binary | std::ios::trunc);
+      out << (i % 2 ? beta : alpha);
+    }
+  });
+  BoundedRun run = site.build("", 120);
+  done = true;
+  writer.join();
+  EXPECT_EQ(run.exit_status, 0) << run.output.substr(0, 2000);
+  EXPECT_TRUE(contains(run.output, "  All done. program terminated.")) << run.output.substr(0, 2000);
+  std::string page = site.read("html/c.html");
+  if (!page.empty()) {
+    EXPECT_TRUE(is_whole_page(page));
+    EXPECT_TRUE(contains(page, "alpha paragraph") || contains(page, "beta paragraph"));
+  }
+}
+
+// A head template of 10,000 nested elements.
+TEST(FileFaults, DeeplyNestedHeadTemplate) {
+  FaultSite site("deep_head");
+  std::string head = "<head>";
+  for (int i = 0; i < 10000; ++i) head += "<div>";
+  for (int i = 0; i < 10000; ++i) head += "</div>";
+  site.write("html/shared/html/default_head.html", head + "</head>\n");
+  site.doc("a.zet", published_document("a.html"));
+  BoundedRun run = site.build("", 120);
+  EXPECT_EQ(run.exit_status, 0) << run.output.substr(0, 2000);
+  EXPECT_TRUE(contains(run.output, build_summary(1, 1))) << run.output.substr(0, 2000);
+  EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
+}
