@@ -447,6 +447,8 @@ static void render_link(Renderer *r, DocNode *word, String text) {
       r->words = StringList{};
     }
   }
+  // Earlier layout, rule 1: the earlier names count link words on the page
+  // counter.
   u64 number = r->naming == RenderNamingEarlier ? next_page_number() : r->link_counter++;
   set_id(r, link, element_name(r, prefix_of(r, word), number));
   append_to_current(r, link);
@@ -1331,7 +1333,7 @@ void render_nodes(Arena *arena, DocNode *first, const ParseResult *document, Htm
   r.toc = html_is_nil(toc) ? html_nil() : toc;
   r.layout = options ? options->layout : RenderLayoutCurrent;
   r.naming = options ? options->naming : RenderNamingCurrent;
-  if (r.layout == RenderLayoutEarlier) r.naming = RenderNamingEarlier;
+  if (r.layout == RenderLayoutEarlier) r.naming = RenderNamingEarlier;  // rule 1
   DocNode *rendered_first = render_toc_first(&r, first);
   walk(&r, first, r.walk_root, rendered_first);
   scratch_end(scratch);

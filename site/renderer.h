@@ -26,11 +26,24 @@ enum RenderNaming : u32 {
 };
 
 // Which page layout the elements are made for. The earlier layout (zetpress)
-// differs in ten rules, each marked "Earlier layout" below: default styles on
-// code and contexts, plain paragraphs, context lines named by their level,
-// lists and items named by classes, the document's own table of contents
-// and footnote list, keyword classes, and where the page counter is used.
-// It always names elements the earlier way.
+// always names elements the earlier way and differs in ten rules, marked
+// "Earlier layout, rule N" in the renderer:
+//   1. names: prefix and number without "_"; link words count on the page
+//      counter;
+//   2. default styles on code blocks, inline code (which has no id) and the
+//      content of block contexts;
+//   3. paragraphs: a p without id and without heading margin; "co_p_" and
+//      the level inside a context;
+//   4. headings inside a context: "co_he_" and the level;
+//   5. footnote references are not displayed inline;
+//   6. lists carry a class made of levels and a page number, no indent;
+//   7. items close to their list's class and carry no id;
+//   8. the document's TOC node: a "toc" nav with one link entry per heading;
+//   9. the document's FootnoteList node: an "fn_l" nav holding the
+//      footnotes;
+//  10. keyword spans carry the key's name as their class.
+// Elements without an id take no page number, so the numbers follow from
+// where each rule takes one.
 enum RenderLayout : u32 {
   RenderLayoutCurrent = 0,
   RenderLayoutEarlier = 1,
