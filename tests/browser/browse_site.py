@@ -118,22 +118,29 @@ class Driver:
 
 # ---- what the page shows ----
 
-# For every switch: its id and the ids of the panels it opens (the following
-# siblings whose class holds "toggle-content_"), with how each is shown.
-SWITCHES_JS = """
+# The toggles of the page. A switch is a checkbox whose id starts with
+# "toggle-checkbox_"; its panel is the element right after it, with a class
+# that holds "toggle-content_". For every panel: how it is shown; for every
+# switch: its panel's index and the switches of the closed panels it sits in
+# (outermost first), which must be opened before it can be clicked.
+STATE_JS = """
+const panels = Array.from(document.querySelectorAll('[class*="toggle-content_"]'));
 const shown = el => {
   const r = el.getBoundingClientRect();
-  return {display: getComputedStyle(el).display, width: r.width, height: r.height};
+  return {id: el.id, display: getComputedStyle(el).display, width: r.width, height: r.height};
 };
-const out = [];
+const switches = [];
 for (const box of document.querySelectorAll('input[type="checkbox"][id^="toggle-checkbox_"]')) {
-  const panels = [];
-  for (let s = box.nextElementSibling; s; s = s.nextElementSibling)
-    if ((s.getAttribute('class') || '').includes('toggle-content_')) panels.push(s);
-  out.push({id: box.id, checked: box.checked,
-            panels: panels.map(p => Object.assign({id: p.id}, shown(p)))});
+  const next = box.nextElementSibling;
+  const panel = next && (next.getAttribute('class') || '').includes('toggle-content_') ? panels.indexOf(next) : -1;
+  const within = [];
+  for (let up = box.parentElement; up; up = up.parentElement) {
+    const before = up.previousElementSibling;
+    if (panels.includes(up) && before && before.matches('input[id^="toggle-checkbox_"]')) within.unshift(before.id);
+  }
+  switches.push({id: box.id, checked: box.checked, panel: panel, within: within});
 }
-return out;
+return {panels: panels.map(shown), switches: switches};
 """
 
 # Every address the page loads or links to, as the browser resolved it. The
@@ -153,42 +160,58 @@ def is_shown(panel):
     return panel["display"] != "none" and panel["width"] > 0 and panel["height"] > 0
 
 
-def switch_state(driver, switch_id):
-    for switch in driver.run(SWITCHES_JS):
-        if switch["id"] == switch_id:
-            return switch
-    return None
+def describe(panel):
+    return f"{panel['id'] or '(no id)'} {panel['display']} {panel['width']:.0f}x{panel['height']:.0f}"
+
+
+def click_switch(driver, switch_id):
+    driver.click(driver.find("#" + switch_id))
+
+
+def check_switch(driver, page, switch):
+    """Clicks one switch: its panel must go from hidden to shown and back,
+    and no other panel may change."""
+    name = f"{page}#{switch['id']}"
+    before = driver.run(STATE_JS)
+    own = switch["panel"]
+    if switch["checked"] or is_shown(before["panels"][own]):
+        report("FAIL", "switch-closed-at-start", f"{name}: {describe(before['panels'][own])}")
+        return
+    click_switch(driver, switch["id"])
+    after = driver.run(STATE_JS)
+    opened = after["panels"][own]
+    if not is_shown(opened):
+        report("FAIL", "switch-opens", f"{name}: {describe(opened)}")
+        return
+    report("ok", "switch-opens", f"{name} -> {describe(opened)}")
+    others = [describe(after["panels"][i]) for i in range(len(after["panels"]))
+              if i != own and is_shown(after["panels"][i]) != is_shown(before["panels"][i])]
+    if others:
+        report("FAIL", "switch-opens-others", f"{name}: also {', '.join(others)}")
+    click_switch(driver, switch["id"])
+    closed = driver.run(STATE_JS)["panels"][own]
+    if is_shown(closed):
+        report("FAIL", "switch-closes", f"{name}: {describe(closed)}")
 
 
 def check_switches(driver, page):
-    """Clicks every switch of the page: its panels must go from hidden to
-    shown, and back to hidden on a second click. Gives the switch ids."""
-    ids = []
-    for switch in driver.run(SWITCHES_JS):
-        name = f"{page}#{switch['id']}"
-        ids.append(switch["id"])
-        if not switch["panels"]:
-            report("ok", "switch-without-panel", name)
-            continue
-        if switch["checked"] or any(is_shown(p) for p in switch["panels"]):
-            report("FAIL", "switch-closed-at-start", f"{name}: {switch['panels']}")
+    """Every switch of the page, those inside closed panels after opening
+    those panels. Gives the switch ids."""
+    switches = driver.run(STATE_JS)["switches"]
+    for switch in switches:
+        if switch["panel"] < 0:
+            report("ok", "switch-without-panel", f"{page}#{switch['id']}")
             continue
         try:
-            driver.click(driver.find("#" + switch["id"]))
+            for outer in switch["within"]:
+                click_switch(driver, outer)
+            check_switch(driver, page, switch)
+            for outer in reversed(switch["within"]):
+                click_switch(driver, outer)
         except RuntimeError as error:
-            report("FAIL", "switch-click", f"{name}: {error}")
-            continue
-        opened = switch_state(driver, switch["id"])
-        if not opened["checked"] or not all(is_shown(p) for p in opened["panels"]):
-            report("FAIL", "switch-opens", f"{name}: {opened['panels']}")
-            continue
-        report("ok", "switch-opens", f"{name} -> " + ", ".join(
-            f"{p['id'] or '(no id)'} {p['display']} {p['width']:.0f}x{p['height']:.0f}" for p in opened["panels"]))
-        driver.click(driver.find("#" + switch["id"]))
-        closed = switch_state(driver, switch["id"])
-        if closed["checked"] or any(is_shown(p) for p in closed["panels"]):
-            report("FAIL", "switch-closes", f"{name}: {closed['panels']}")
-    return ids
+            report("FAIL", "switch-click", f"{page}#{switch['id']}: {error}")
+            driver.open(driver.session_call("GET", "/url"))
+    return [switch["id"] for switch in switches]
 
 
 class IdCollector(html.parser.HTMLParser):

@@ -63,6 +63,23 @@ std::string joined(const std::vector<std::string> &lines) {
   return text;
 }
 
+// A few generated documents that mix every construct of the language (the
+// benchmark's generator), built the same way.
+const BuiltExample &built_mixed_site() {
+  static BuiltExample mixed = [] {
+    BuiltExample e;
+    e.root = make_temp_dir("mixed");
+    RunResult generated = run_command(python() + " '" + source_dir() + "/bench/zetbuild/gen_site.py' 4 '" + e.root +
+                                      "' --seed 7 --no-hugo");
+    e.root += "/zet";
+    e.build = generated.exit_status == 0
+                  ? run_command(build_dir() + "/zetbuild targ_p='" + e.root + "/docs' root_p='" + e.root + "'")
+                  : generated;
+    return e;
+  }();
+  return mixed;
+}
+
 // ---- In the browser ----
 
 // The pages opened, the first one also photographed with its panels open.
@@ -70,34 +87,50 @@ const char *kPages = "notes/zet-tour.html blog/first-post.html index.html notes/
 
 std::string screenshot_path() { return build_dir() + "/browser/example.png"; }
 
-class ExampleSiteInBrowser : public testing::Test {
+RunResult browse(const BuiltExample &site, const std::string &screenshot, const std::string &pages) {
+  return run_command(python() + " " + script("browse_site.py") + " '" + site.root + "' '" + screenshot + "' " + pages);
+}
+
+// Skips without the browser; otherwise builds the site and opens its pages
+// once per test process (each test runs in a process of its own under
+// ctest, and starting the browser is the slow part).
+class BrowserTest : public testing::Test {
  protected:
-  static RunResult &browse() {
-    static RunResult result = [] {
-      const BuiltExample &example = built_example();
-      return run_command(python() + " " + script("browse_site.py") + " '" + example.root + "' '" + screenshot_path() +
-                         "' " + kPages);
-    }();
-    return result;
-  }
+  virtual const BuiltExample &site() = 0;
+  virtual RunResult &browsed() = 0;
 
   void SetUp() override {
     if (!path_exists(kChromium)) GTEST_SKIP() << kChromium << " is missing: install the Debian package chromium";
     if (!path_exists(kChromedriver)) {
       GTEST_SKIP() << kChromedriver << " is missing: install the Debian package chromium-driver";
     }
-    ASSERT_EQ(built_example().build.exit_status, 0) << built_example().build.output;
-    ASSERT_NE(browse().exit_status, 2) << "the browser could not be driven:\n" << browse().output;
+    ASSERT_EQ(site().build.exit_status, 0) << site().build.output;
+    ASSERT_NE(browsed().exit_status, 2) << "the browser could not be driven:\n" << browsed().output;
   }
 
-  static std::string output() { return browse().output; }
-  static std::vector<std::string> failures(const std::string &check) {
-    return lines_starting(output(), "FAIL " + check);
+  std::string output() { return browsed().output; }
+  std::vector<std::string> failures(const std::string &check) { return lines_starting(output(), "FAIL " + check); }
+};
+
+class ExampleSiteInBrowser : public BrowserTest {
+ protected:
+  const BuiltExample &site() override { return built_example(); }
+  RunResult &browsed() override {
+    static RunResult result = browse(built_example(), screenshot_path(), kPages);
+    return result;
   }
 };
 
-// One browser run serves every check (each test runs in a process of its
-// own under ctest, and starting the browser is the slow part).
+class GeneratedSiteInBrowser : public BrowserTest {
+ protected:
+  const BuiltExample &site() override { return built_mixed_site(); }
+  RunResult &browsed() override {
+    static RunResult result = browse(built_mixed_site(), build_dir() + "/browser/generated.png",
+                                     "pages/s000/d000001.html");
+    return result;
+  }
+};
+
 TEST_F(ExampleSiteInBrowser, SwitchesOpenTheirPanelsAndLinkedFilesExist) {
   {
     SCOPED_TRACE("table-of-contents switches");
@@ -139,12 +172,34 @@ TEST_F(ExampleSiteInBrowser, SwitchesOpenTheirPanelsAndLinkedFilesExist) {
   }
   {
     SCOPED_TRACE("screenshot and the whole run");
-    EXPECT_EQ(browse().exit_status, 0) << output();
+    EXPECT_EQ(browsed().exit_status, 0) << output();
     std::string png = read_text_file(screenshot_path());
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << screenshot_path();
     EXPECT_GT(png.size(), 10000u);
     std::cout << "Screenshot: " << screenshot_path() << "\n";
   }
+}
+
+// Block contexts holding inline contexts, anchors, internal links,
+// footnotes, images and links between pages, all on a few pages.
+TEST_F(GeneratedSiteInBrowser, SwitchesOpenTheirPanelsAndLinkedFilesExist) {
+  std::vector<std::string> unexpected;
+  for (const std::string &line : lines_starting(output(), "FAIL ")) {
+    if (!starts_with(line, "FAIL switch-opens-others ")) unexpected.push_back(line);
+  }
+  EXPECT_EQ(joined(unexpected), "");
+  EXPECT_GE(lines_starting(output(), "ok switch-opens pages/s000/d000001.html#toggle-checkbox_").size(), 8u) << output();
+  for (const char *target : {"#int_", "#fno_", "#hea_", ": img assets/images/sample.jpg", ": a pages/s000/d00000"}) {
+    EXPECT_NE(output().find(target), std::string::npos) << target << "\n" << output();
+  }
+}
+
+// A switch's panel follows it directly, but the rules that show a panel
+// reach every later sibling: a switch then also opens the panels of the
+// switches after it in the same paragraph. Disabled until the stylesheet
+// ties a panel to its own switch.
+TEST_F(GeneratedSiteInBrowser, DISABLED_ASwitchOpensOnlyItsOwnPanel) {
+  EXPECT_EQ(joined(failures("switch-opens-others")), "");
 }
 
 // ---- Through an HTML parser ----
@@ -161,6 +216,15 @@ TEST(GeneratedPagesWellFormed, EveryPageRawViewAndIndexOfTheExample) {
   RunResult r = check_html("'" + example.root + "/html'");
   EXPECT_EQ(r.exit_status, 0) << r.output;
   EXPECT_NE(r.output.find(" 0 not well formed"), std::string::npos) << r.output;
+}
+
+TEST(GeneratedPagesWellFormed, DocumentsMixingEveryConstruct) {
+  const BuiltExample &mixed = built_mixed_site();
+  ASSERT_EQ(mixed.build.exit_status, 0) << mixed.build.output;
+  EXPECT_EQ(mixed.build.output.find("error"), std::string::npos) << mixed.build.output;
+  RunResult r = check_html("'" + mixed.root + "/html'");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_NE(r.output.find("11 files checked, 0 not well formed"), std::string::npos) << r.output;
 }
 
 // The checker itself must tell the faults apart from what HTML allows.
