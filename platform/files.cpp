@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,6 +217,30 @@ static bool name_is_listed(String name, String prefix) {
   return string_starts_with(name, prefix);
 }
 
+static bool entry_is_link(DIR *dir, const char *name) {
+  struct stat st;
+  return fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+static String real_path(Arena *arena, String path) {
+  char *resolved = realpath(terminated(arena, path), 0);
+  if (!resolved) return String{};
+  String result = string_copy(arena, string_from_cstring(resolved));
+  free(resolved);
+  return result;
+}
+
+// A link to the listed folder itself or to a folder above it ("." or "..").
+// The listed folder's own real path is found once, on the first such link.
+static bool link_leads_back(Arena *arena, String folder, String name, String *listed_real) {
+  if (listed_real->size == 0) *listed_real = real_path(arena, folder);
+  String target = real_path(arena, string_format(arena, "%S/%S", folder, name));
+  if (target.size == 0 || listed_real->size == 0) return false;
+  if (!string_starts_with(*listed_real, target)) return false;
+  return listed_real->size == target.size || target.data[target.size - 1] == '/' ||
+         listed_real->data[target.size] == '/';
+}
+
 struct EntryChunk {
   EntryChunk *next;
   FolderEntry entries[256];
@@ -243,12 +268,18 @@ FolderListing folder_list_open(Arena *arena, String path) {
   }
   EntryChunk *first = 0, *last = 0;
   u64 count = 0;
+  String listed_real = {};
   for (struct dirent *d = readdir(dir); d; d = readdir(dir)) {
     String name = string_from_cstring(d->d_name);
     if (!name_is_listed(name, prefix)) continue;
     struct stat st;
     bool known = fstatat(dirfd(dir), d->d_name, &st, 0) == 0 ||
                  fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool link = d->d_type == DT_LNK || (d->d_type == DT_UNKNOWN && entry_is_link(dir, d->d_name));
+    if (known && link && S_ISDIR(st.st_mode) && link_leads_back(scratch.arena, folder, name, &listed_real)) {
+      st.st_mode = S_IFLNK;  // listed as a file: a walk that followed it would never end
+      st.st_size = 0;
+    }
     if (!last || last->count == ARRAY_COUNT(last->entries)) {
       EntryChunk *chunk = PUSH_STRUCT(scratch.arena, EntryChunk);
       SLL_QUEUE_PUSH(first, last, chunk);

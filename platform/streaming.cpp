@@ -36,9 +36,10 @@
 //   Loading     a streamer or a waiting caller is reading it;
 //   ReloadAfter a change was seen while it was loading: read it once more;
 //   Loaded      a load has finished at least once.
-// A request returns once the entry is Loaded and not Loading. A path is only
-// queued by whoever moves it into Queued, so a file asked for by many threads
-// at once is read once, and a change seen during a load is never lost.
+// A request returns once the entry is Loaded and not Loading, or once a load
+// has finished since the request began. A path is only queued by whoever
+// moves it into Queued, so a file asked for by many threads at once is read
+// once, and a change seen during a load is never lost.
 //
 // Lock order: nobody waits for queue room, takes a content mutex or the
 // watch's mutex while holding a path stripe. Requesters and the scanner
@@ -160,7 +161,12 @@ static bool state_change(PathEntry *entry, u32 expected, u32 desired) {
   return std::atomic_ref<u32>(entry->state).compare_exchange_strong(expected, desired);
 }
 
-static bool state_ready(u32 state) { return (state & PathLoaded) && !(state & PathLoading); }
+// A loaded entry answers a request unless a read of it is under way; then
+// the request waits for that read, or for any load that finished since the
+// request began (a file that keeps changing cannot hold a request forever).
+static bool state_answers(u32 state, bool loaded_since_request) {
+  return (state & PathLoaded) && (!(state & PathLoading) || loaded_since_request);
+}
 
 static u64 path_bucket_of(String path) { return string_hash(path) % kPathBuckets; }
 static PathStripe *path_stripe_of(u64 bucket) { return &g_paths->stripes[bucket % kPathStripes]; }
@@ -279,7 +285,7 @@ static String queue_take(Arena *arena) {
 // ---------------------------------------------------------------------------
 // Requests
 
-static void load_entry(PathEntry *entry);
+static void load_entry(PathEntry *entry, bool by_streamer);
 
 // A caller that will wait without limit takes a new or queued entry over
 // and reads it itself; false when someone is loading it already.
@@ -314,10 +320,12 @@ FileRequestResult file_request(String path, u64 deadline) {
   u64 bucket = path_bucket_of(path);
   PathStripe *stripe = path_stripe_of(bucket);
   bool asked = false;
+  u64 loads_seen = U64_MAX;
   rwlock_lock_shared(stripe->lock);
   for (;;) {
     PathEntry *entry = path_find(bucket, path);
-    if (entry && state_ready(state_of(entry))) {
+    if (entry && loads_seen == U64_MAX) loads_seen = entry->load_count;
+    if (entry && state_answers(state_of(entry), entry->load_count > loads_seen)) {
       result.key = entry->key;
       result.last_write_time = entry->last_write_time;
       break;
@@ -332,7 +340,7 @@ FileRequestResult file_request(String path, u64 deadline) {
       asked = true;
       if (deadline == DEADLINE_NONE && claim_for_caller(entry)) {
         rwlock_unlock_shared(stripe->lock);
-        load_entry(entry);
+        load_entry(entry, false);
         rwlock_lock_shared(stripe->lock);
         continue;
       }
@@ -429,21 +437,37 @@ static LoadedFile load_file(SlabNode *node, String path) {
   return loaded;
 }
 
-// Writes the result; true when a change was seen during the load, so the
-// entry stays Loading and is read once more.
-static bool finish_load(PathEntry *entry, ContentKey key, u64 last_write_time) {
+// What follows a finished load. A change seen during the load means one more
+// read: a streamer does it at once (it must never wait for queue room, being
+// what drains the queue); a caller hands it to the streamers.
+enum LoadNext {
+  LoadDone,
+  LoadAgain,
+  LoadQueueAgain,
+};
+
+// Writes the result and wakes the waiters: each finished load answers the
+// requests made before it, even when another read of the file follows.
+static LoadNext finish_load(PathEntry *entry, ContentKey key, u64 last_write_time, bool by_streamer) {
   PathStripe *stripe = path_stripe_of(entry->bucket);
   rwlock_lock_exclusive(stripe->lock);
   entry->key = key;
   entry->last_write_time = last_write_time;
   entry->load_count += 1;
   u32 state = state_of(entry);
-  bool again = state & PathReloadAfter;
-  u32 next = again ? (state & ~(u32)PathReloadAfter) : (state & ~(u32)PathLoading);
-  state_change(entry, state, next | PathLoaded);
+  LoadNext next = LoadDone;
+  u32 after = (state & ~(u32)(PathLoading | PathReloadAfter)) | PathLoaded;
+  if ((state & PathReloadAfter) && by_streamer) {
+    next = LoadAgain;
+    after |= PathLoading;
+  } else if (state & PathReloadAfter) {
+    next = LoadQueueAgain;
+    after |= PathQueued;
+  }
+  state_change(entry, state, after);
   rwlock_unlock_exclusive(stripe->lock);
-  if (!again) cond_wake_all(stripe->loaded);
-  return again;
+  cond_wake_all(stripe->loaded);
+  return next;
 }
 
 static SlabNode *slab_take(void) {
@@ -469,21 +493,23 @@ static void slab_give_back(SlabNode *node) {
 }
 
 // The caller has moved the entry to Loading and holds no lock.
-static void load_entry(PathEntry *entry) {
+static void load_entry(PathEntry *entry, bool by_streamer) {
   if (!entry->watched) {
     // Watched before the first read: a change after it is always seen.
     file_watch_add(g_paths->watch, entry->path);
     entry->watched = 1;
   }
   SlabNode *node = slab_take();
-  for (bool again = true; again;) {
+  LoadNext next = LoadAgain;
+  while (next == LoadAgain) {
     ArenaMark slab_mark = mark_begin(node->slab);
     LoadedFile loaded = load_file(node, entry->path);
     ContentKey key = content_key_of(loaded.content);
     content_store(key, loaded.content, slab_mark);
-    again = finish_load(entry, key, loaded.last_write_time);
+    next = finish_load(entry, key, loaded.last_write_time, by_streamer);
   }
   slab_give_back(node);
+  if (next == LoadQueueAgain) queue_put(entry->path, DEADLINE_NONE);
 }
 
 static void streamer_main(u64 number) {
@@ -492,7 +518,7 @@ static void streamer_main(u64 number) {
     ArenaMark scratch = scratch_begin();
     String path = queue_take(scratch.arena);
     PathEntry *entry = claim_for_loading(path);
-    if (entry) load_entry(entry);
+    if (entry) load_entry(entry, true);
     scratch_end(scratch);
   }
 }

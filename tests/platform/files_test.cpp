@@ -203,3 +203,27 @@ TEST(Memory, ReserveAndReleaseManyTimes) {
     memory_release(p);
   }
 }
+
+// Links that lead back up the tree are not folders to a walk; other links
+// are described by what they lead to.
+TEST(Files, ListingLinksLeadingBackAreFiles) {
+  ScratchScope scratch;
+  std::string dir = make_temp_dir("files");
+  folder_make(str_of(dir + "/sub"));
+  folder_make(str_of(dir + "/other"));
+  write_text_file(dir + "/other/doc.zet", "x");
+  ASSERT_EQ(symlink(".", (dir + "/sub/self").c_str()), 0);
+  ASSERT_EQ(symlink("..", (dir + "/sub/up").c_str()), 0);
+  ASSERT_EQ(symlink(dir.c_str(), (dir + "/sub/root").c_str()), 0);
+  ASSERT_EQ(symlink("../other", (dir + "/sub/side").c_str()), 0);
+  ASSERT_EQ(symlink("../other/doc.zet", (dir + "/sub/doc.zet").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir + "/sub/dangling").c_str()), 0);
+  FolderListing listing = folder_list_open(scratch.arena(), str_of(dir + "/sub/"));
+  FolderEntry entry;
+  std::string folders, files;
+  while (folder_list_next(scratch.arena(), &listing, &entry)) {
+    (entry.properties.is_folder ? folders : files) += std_of(entry.name) + " ";
+  }
+  EXPECT_EQ(folders, "side ");
+  EXPECT_EQ(files, "dangling doc.zet root self up ");
+}
