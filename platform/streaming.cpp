@@ -110,7 +110,7 @@ struct PathEntry {
   u64 load_count;
   u32 bucket;
   u32 state;    // PathState bits, atomic
-  b32 watched;  // touched only by the streamer that holds Loading
+  b32 watched;  // touched only by whoever holds Loading
 };
 
 struct PathBucket {
