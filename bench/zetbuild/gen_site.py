@@ -195,6 +195,9 @@ class Doc:
         self.paragraph(0)
 
     def context(self):
+        # After a line at indentation 0 (a separator, say) a block would be
+        # read as a second document panel: a paragraph goes first.
+        self.paragraph(0)
         title, body = self.phrase(2, 4).capitalize(), self.paragraph_text()
         self.add("  ``", None)
         self.add("  remark: " + self.phrase(3, 6), None)

@@ -227,6 +227,34 @@ TEST(GeneratedPagesWellFormed, DocumentsMixingEveryConstruct) {
   EXPECT_NE(r.output.find("11 files checked, 0 not well formed"), std::string::npos) << r.output;
 }
 
+// An id names one element of a page. Disabled while list items number
+// their ids per list (a nested list's items repeat the outer list's
+// numbers), and the index page built on a document's page carries the
+// small-screen banner twice.
+TEST(GeneratedPagesWellFormed, DISABLED_NoIdIsGivenTwice) {
+  for (const BuiltExample *site : {&built_example(), &built_mixed_site()}) {
+    ASSERT_EQ(site->build.exit_status, 0) << site->build.output;
+    RunResult r = check_html("--ids '" + site->root + "/html'");
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+  }
+}
+
+// A block context is a context even after a quote: only the header is the
+// document panel. Disabled while the block after a quote becomes a second
+// panel, with the switch and panel ids of the first.
+TEST(GeneratedPagesWellFormed, DISABLED_BlockAfterAQuoteIsNoSecondDocumentPanel) {
+  std::string root = make_temp_dir("quote-block");
+  write_text_file(root + "/html/shared/html/default_head.html", "<head>\n<meta charset=\"utf-8\">\n</head>\n");
+  write_text_file(root + "/html/shared/html/default_menu.html", "<nav><ul><li><a href=\"/\">Home</a></li></ul></nav>\n");
+  write_text_file(root + "/docs/a.zet",
+                  "``\ntitle: t\noutput_path: \"a.html\"\n``\nHead\n  Para one\n  > quoted words\n  After the quote\n"
+                  "  ``\n  Inner heading\n    inner para\n  ``\n  Last para\n");
+  RunResult build = run_command(build_dir() + "/zetbuild targ_p='" + root + "/docs' root_p='" + root + "'");
+  ASSERT_EQ(build.exit_status, 0) << build.output;
+  RunResult r = check_html("--ids '" + root + "/html/a.html'");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+}
+
 // The checker itself must tell the faults apart from what HTML allows.
 TEST(GeneratedPagesWellFormed, CheckerFindsUnbalancedElements) {
   struct Case {
@@ -249,11 +277,13 @@ TEST(GeneratedPagesWellFormed, CheckerFindsUnbalancedElements) {
       {"<table><tr><td>a</td><span>b</span></tr></table>", "<span> directly inside <tr>"},
       {"<table><tr>loose text<td>a</td></tr></table>", "text directly inside <tr>"},
       {"<a href=\"#x\"><a href=\"#y\">y</a></a>", "<a> inside <a>"},
+      {"<p id=\"a\">x</p><br id=\"a\">", "id \"a\" given twice (first at 1:1)"},
+      {"<p id=\"a\">x</p><p id=\"b\">y</p>", ""},
   };
   std::string folder = make_temp_dir("checker");
   for (const Case &c : cases) {
     write_text_file(folder + "/page.html", c.html);
-    RunResult r = check_html("'" + folder + "/page.html'");
+    RunResult r = check_html("--ids '" + folder + "/page.html'");
     if (*c.fault == 0) {
       EXPECT_EQ(r.exit_status, 0) << c.html << "\n" << r.output;
     } else {

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Checks that HTML files are well formed: every closing tag closes the
-element that is open, and no element is left open at the end except those
-whose closing tag HTML lets one leave out.
+element that is open, no element is left open at the end except those whose
+closing tag HTML lets one leave out, the browser would build the tree as
+written (no block inside a paragraph, nothing stray in a table, no link in a
+link), and, with --ids, that no id is given twice.
 
-Usage: check_html.py PATH...   (files, or folders searched for *.html)
+Usage: check_html.py [--ids] PATH...   (files, or folders searched for *.html)
 Prints one line per fault, "file:line:column: message", and a summary line.
 Exit status 0 when every file is well formed, 1 otherwise.
 """
@@ -36,10 +38,12 @@ TABLE_PARTS = {"table": {"caption", "colgroup", "col", "thead", "tbody", "tfoot"
 
 
 class BalanceChecker(html.parser.HTMLParser):
-    def __init__(self):
+    def __init__(self, check_ids):
         super().__init__(convert_charrefs=True)
+        self.check_ids = check_ids
         self.open = []  # (tag, line, column)
         self.faults = []
+        self.ids = {}  # id -> "line:column" of its first element
 
     def fault(self, message):
         line, column = self.getpos()
@@ -57,13 +61,27 @@ class BalanceChecker(html.parser.HTMLParser):
         if tag == "a" and any(open_tag == "a" for open_tag, _, _ in self.open):
             self.fault("<a> inside <a>: the browser closes the outer link")
 
+    def check_id(self, attrs):
+        if not self.check_ids:
+            return
+        for name, value in attrs:
+            if name != "id" or value is None:
+                continue
+            line, column = self.getpos()
+            if value in self.ids:
+                self.fault(f'id "{value}" given twice (first at {self.ids[value]})')
+            else:
+                self.ids[value] = f"{line}:{column + 1}"
+
     def handle_starttag(self, tag, attrs):
         self.check_placement(tag)
+        self.check_id(attrs)
         if tag not in VOID:
             self.open.append((tag, *self.getpos()))
 
     def handle_startendtag(self, tag, attrs):
         self.check_placement(tag)
+        self.check_id(attrs)
         if tag not in VOID:
             self.fault(f"<{tag}/> is not a void element: the closing slash is ignored and it stays open")
             self.open.append((tag, *self.getpos()))
@@ -96,8 +114,8 @@ class BalanceChecker(html.parser.HTMLParser):
                 self.faults.append((line, column + 1, f"<{tag}> is never closed"))
 
 
-def check_file(path):
-    checker = BalanceChecker()
+def check_file(path, check_ids):
+    checker = BalanceChecker(check_ids)
     with open(path, encoding="utf-8", errors="replace") as source:
         checker.feed(source.read())
     checker.finish()
@@ -116,13 +134,14 @@ def html_files(paths):
 
 
 def main():
-    if len(sys.argv) < 2:
+    paths = [a for a in sys.argv[1:] if a != "--ids"]
+    if not paths:
         print(__doc__)
         return 2
     checked = faulty = 0
-    for path in html_files(sys.argv[1:]):
+    for path in html_files(paths):
         checked += 1
-        faults = check_file(path)
+        faults = check_file(path, "--ids" in sys.argv[1:])
         if faults:
             faulty += 1
         for line, column, message in faults:
