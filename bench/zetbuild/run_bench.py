@@ -6,7 +6,7 @@ Usage: run_bench.py --zetbuild PATH [--work DIR] [--sizes 1000,10000]
                     [--runs 3] [--huge 100000] [--seed 1]
 
 For each size, a site is generated (gen_site.py, kept in the work folder and
-reused while size and seed match), then the three commands run in turn, once
+reused while size, seed and generator stay the same), then the three commands run in turn, once
 per round, so that both programs meet the same machine load:
   zetbuild  targ_p=<docs> root_p=<site>   (its written pages removed first)
   hugo --quiet                            (public/ removed first)
@@ -24,6 +24,7 @@ the start) the run is stopped and reported as failed rather than let the
 machine run out of memory.
 """
 import argparse
+import hashlib
 import os
 import re
 import shutil
@@ -103,7 +104,9 @@ def timed(command, cwd=None, memory_cap_kb=0):
 
 def generate(size, folder, hugo=True):
     stamp = os.path.join(folder, "generated.txt")
-    want = f"{size} {args.seed} {'hugo' if hugo else 'zet'}\n"
+    with open(os.path.join(HERE, "gen_site.py"), "rb") as generator:
+        version = hashlib.sha1(generator.read()).hexdigest()[:12]
+    want = f"{size} {args.seed} {'hugo' if hugo else 'zet'} {version}\n"
     if os.path.exists(stamp) and open(stamp).read() == want:
         return
     shutil.rmtree(folder, ignore_errors=True)
