@@ -319,3 +319,7 @@ int console_print(const char *format, ...) {
   va_end(args);
   return n;
 }
+
+void console_write(String text) {
+  if (text.size) fwrite(text.data, 1, text.size, stdout);
+}

@@ -22,3 +22,6 @@ String string_format_v(Arena *arena, const char *format, va_list arguments);
 void list_push_format(Arena *arena, StringList *list, const char *format, ...);
 
 int console_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the bytes of a String to standard output as they are (zero bytes
+// included, which "%.*s" would stop at).
+void console_write(String text);

@@ -70,7 +70,7 @@ void diag_print(String path, String source, const DiagnosticList *list) {
   for (const Diagnostic *d = list->head; d; d = d->next) {
     ArenaMark scratch = scratch_begin();
     String lines = diag_lines(scratch.arena, path, &cursor, d);
-    console_print("%.*s", (int)lines.size, (const char *)lines.data);
+    console_write(lines);
     scratch_end(scratch);
   }
 }

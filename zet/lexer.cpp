@@ -97,9 +97,14 @@ Lexed lex_string(String s, u64 i) {
   return {end, kind};
 }
 
-// Rule 23 or 24: one punctuation byte, or a byte no rule takes.
+// Rule 23 or 24: one punctuation byte, or a byte no rule takes. A run of
+// the same stray byte is one token, so a file of binary zeros gives one
+// report, not one per byte (which would need gigabytes for a large file).
 Lexed lex_single(String s, u64 i) {
-  return {i + 1, kBytes.classes[s.data[i]] == ClassPunct ? (u32)Tok::Punct : (u32)Tok::Stray};
+  if (kBytes.classes[s.data[i]] == ClassPunct) return {i + 1, Tok::Punct};
+  u64 j = i + 1;
+  while (j < s.size && s.data[j] == s.data[i]) ++j;
+  return {j, Tok::Stray};
 }
 
 Lexed lex_token(String s, u64 i) {

@@ -144,10 +144,16 @@ u64 next_double_backtick_offset(Parser *p, u64 offset) {
 // tree) carries T's offset into one error, and T is skipped. A bracket or a
 // pipe whose reference or table context took nothing has that context
 // popped too, so one stray token never swallows the rest of the document.
+// A long run of one stray byte is quoted by its first bytes and its length.
+static String unexpected_text(Arena *arena, String text, u32 kind) {
+  if (!(kind & Tok::Stray) || text.size <= 16) return text;
+  return string_format(arena, "%S... (%llu bytes)", string_prefix(text, 16), (unsigned long long)text.size);
+}
+
 void rule_unexpected(Parser *p) {
   Token t = current_token(p);
   DocNode *marker = make_text_node(p, DocKind::ErrorMarker, flags_from_token(t), t);
-  String message = string_format(p->arena, "Unexpected \"%S\" token.", marker->text);
+  String message = string_format(p->arena, "Unexpected \"%S\" token.", unexpected_text(p->arena, marker->text, t.kind));
   diag_add(p->arena, &p->result.diagnostics, marker, DiagnosticError, message);
   consume(p);
   if (p->top->kind == ContextReference || p->top->kind == ContextTableStart) pop_context(p);

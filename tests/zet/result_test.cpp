@@ -228,6 +228,11 @@ TEST(Diagnostics, UnexpectedTokensWithLinesAndColumns) {
       {"a | b \\| c", "error: \ntoken: Unexpected \"|\" token.\nt.zet:1:3\n"},
       {"text ``` more", "error: \ntoken: Unexpected \"```\" token.\nt.zet:1:6\n"},
       {"x --- y", "error: \ntoken: Unexpected \"---\" token.\nt.zet:1:3\n"},
+      // A run of one stray byte is one token; a long run is quoted shortened.
+      {"a \x01\x01\x01 b", "error: \ntoken: Unexpected \"\x01\x01\x01\" token.\nt.zet:1:3\n"},
+      {"\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02",
+       "error: \ntoken: Unexpected \"\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02\x02... (20 bytes)\" "
+       "token.\nt.zet:1:1\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(parse_for_test(c.source).diagnostics, c.printed) << c.source;
 }
