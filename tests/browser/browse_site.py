@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Opens the pages of a built site in headless Chromium through chromedriver
-and checks what a reader would meet: every switch opens its panel, and every
-file a page links to under the site exists.
+and checks what a reader would meet: every switch opens its own panel and no
+other (switches inside closed panels after opening those), and every file
+and fragment a page links to under the site exists.
 
 Usage: browse_site.py SITE_ROOT SCREENSHOT PAGE...
   SITE_ROOT   the folder given to zetbuild as root_p (pages built in local mode)
@@ -70,11 +71,16 @@ class Driver:
             marker = "started successfully on port "
             if marker in line:
                 self.port = int(line.split(marker)[1].strip().rstrip("."))
-        if self.port is None:
-            raise RuntimeError("chromedriver did not start")
         options = {"binary": CHROMIUM, "args": CHROMIUM_FLAGS + ["--user-data-dir=" + profile_dir]}
         caps = {"capabilities": {"alwaysMatch": {"browserName": "chrome", "goog:chromeOptions": options}}}
-        self.session = self.call("POST", "/session", caps)["sessionId"]
+        try:
+            if self.port is None:
+                raise RuntimeError("chromedriver did not start")
+            self.session = self.call("POST", "/session", caps)["sessionId"]
+        except (RuntimeError, OSError):
+            self.process.kill()
+            self.process.wait()
+            raise
 
     def call(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
