@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Sanitizer runs. build-asan/: everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the whole test suite. build-tsan/: the
-# tests that use threads (file streaming, the URL queue and table, the link
-# report, the HTTP service and its workers) with ThreadSanitizer.
+# Sanitizer runs, built with clang. build-asan/: everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the whole test suite.
+# build-tsan/: the tests that use threads (file streaming, the URL queue and
+# table, the link report, the HTTP service and its workers, and both
+# programs checking links with their workers) with ThreadSanitizer.
 #
 # Every report is a failure: the first one stops the process that made it,
 # and each report is also written to a log under <build>/sanitizer-logs/, so
 # a report from a program that a test ran (whose output the test may not
-# look at) still fails the script. Leak checks are off: arenas live until
+# look at) still fails the script; clang's UndefinedBehaviorSanitizer honours
+# that log setting, gcc's does not. Leak checks are off: arenas live until
 # the process ends by design.
 #
 # Usage: scripts/sanitize.sh [asan|tsan]   (default: both)
@@ -16,7 +18,20 @@ cd "$(dirname "$0")/.."
 root=$PWD
 which=${1:-all}
 
-thread_suites='^(Streaming|StreamingScale|UrlQueueTest|UrlTableTest|LinkReportTest|HttpService|HttpRequest|HttpOffline|Consent)\.'
+thread_suites='^(Streaming|StreamingScale|UrlQueueTest|UrlTableTest|LinkReportTest|HttpService|HttpRequest|HttpOffline|Consent|PressLinks|LinkFaults)\.'
+thread_targets=(platform_tests platform_scale_tests links_tests links_offline_tests zetbuild zetpress zetpress_link_tests
+                faults_tests)
+
+# Configures a build folder with clang; a folder configured with another
+# compiler is made anew.
+configure() {
+  local build=$1
+  shift
+  if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:FILEPATH=.*clang++" "$build/CMakeCache.txt"; then
+    rm -rf "$build"
+  fi
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
 
 # Runs ctest in a build folder with the given sanitizer settings; fails when
 # a test fails or any process left a report.
@@ -41,7 +56,7 @@ run_tests() {
 
 asan() {
   local build=$root/build-asan
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZET_SANITIZE=ON -DZET_TSAN=OFF >/dev/null || return 1
+  configure "$build" -DZET_SANITIZE=ON -DZET_TSAN=OFF || return 1
   # The build lists each test program's tests by running it.
   ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j 2 || return 1
   ASAN_OPTIONS="halt_on_error=1:detect_leaks=0:log_path=$build/sanitizer-logs/asan" \
@@ -51,8 +66,8 @@ asan() {
 
 tsan() {
   local build=$root/build-tsan
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZET_TSAN=ON -DZET_SANITIZE=OFF >/dev/null || return 1
-  cmake --build "$build" -j 2 --target platform_tests platform_scale_tests links_tests links_offline_tests || return 1
+  configure "$build" -DZET_TSAN=ON -DZET_SANITIZE=OFF || return 1
+  cmake --build "$build" -j 2 --target "${thread_targets[@]}" || return 1
   TSAN_OPTIONS="halt_on_error=1:log_path=$build/sanitizer-logs/tsan" \
     run_tests "$build" -R "$thread_suites"
 }

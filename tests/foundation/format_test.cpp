@@ -3,6 +3,7 @@
 #define STB_SPRINTF_IMPLEMENTATION
 #define STB_SPRINTF_STATIC
 #define STB_SPRINTF_DECORATE(name) reference_##name
+#define STB_SPRINTF_NOUNALIGNED  // as the library builds it: no unaligned copies
 #include <stb/stb_sprintf.h>
 
 #include "foundation/format.h"
