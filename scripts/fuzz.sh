@@ -6,6 +6,10 @@
 # tests/fuzz/findings/<target>/ and makes the script fail; inputs that reach
 # new code collect in build-fuzz/fuzz-corpus/<target>/ for the next run.
 #
+# A kept input stays as a regression case: the CTest tests
+# fuzz_replay.<target> run every seed and finding through the harness in
+# every build. One input alone: build-fuzz/tests/<folder>/<target> <file>.
+#
 # Usage: scripts/fuzz.sh [-t seconds] [target...]   (default: 60 seconds)
 set -euo pipefail
 cd "$(dirname "$0")/.."

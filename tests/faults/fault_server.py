@@ -11,10 +11,16 @@ gets one answer, chosen by the request path:
   /drip-body   a complete head, then the body one byte per second
   /cut         200 announcing 1000 body bytes; 100 are sent, then close
 """
+import ctypes
+import signal
 import socket
 import socketserver
 import struct
 import time
+
+# The server ends with the test process that started it, even a killed one.
+PR_SET_PDEATHSIG = 1
+ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 HUGE = 100 * 1024 * 1024
 

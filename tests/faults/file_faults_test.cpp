@@ -96,7 +96,7 @@ TEST(FileFaults, DocumentsVanishingBeforeTheirLoad) {
   std::thread deleter([&] {
     for (int i = 1; i < documents && !done; i += 2) {
       unlink((tree.root + "/docs/d" + std::to_string(i % 10) + "/" + std::to_string(i) + ".zet").c_str());
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
   BoundedRun racing = tree.build("", 120);
