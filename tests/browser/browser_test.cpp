@@ -194,11 +194,9 @@ TEST_F(GeneratedSiteInBrowser, SwitchesOpenTheirPanelsAndLinkedFilesExist) {
   }
 }
 
-// A switch's panel follows it directly, but the rules that show a panel
-// reach every later sibling: a switch then also opens the panels of the
-// switches after it in the same paragraph. Disabled until the stylesheet
-// ties a panel to its own switch.
-TEST_F(GeneratedSiteInBrowser, DISABLED_ASwitchOpensOnlyItsOwnPanel) {
+// A switch's panel follows it directly; a switch must not also open the
+// panels of the switches after it in the same paragraph.
+TEST_F(GeneratedSiteInBrowser, ASwitchOpensOnlyItsOwnPanel) {
   EXPECT_EQ(joined(failures("switch-opens-others")), "");
 }
 

@@ -105,7 +105,7 @@ TEST_F(Toc, ToggleRules) {
             "[class*=\"toggle-content_\"]{padding:0 1.2em;margin:0;display:none !important;background-color:#f9f9f9;border:1px solid #ddd;"
             "border-radius:5px;display:inline-block;}");
   EXPECT_EQ(std_of(rules.first->next->string),
-            "input[type=\"checkbox\"]:checked~[class*=\"toggle-content_\"]{display:flex !important;flex-direction:column;}");
-  EXPECT_EQ(std_of(rules.last->string), "input[type=\"checkbox\"]:checked~[class*=\"toggle-content_i\"]{display:inline-block !important;}");
+            "input[type=\"checkbox\"]:checked+[class*=\"toggle-content_\"]{display:flex !important;flex-direction:column;}");
+  EXPECT_EQ(std_of(rules.last->string), "input[type=\"checkbox\"]:checked+[class*=\"toggle-content_i\"]{display:inline-block !important;}");
   scratch_end(scratch);
 }
