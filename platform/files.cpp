@@ -230,15 +230,36 @@ static String real_path(Arena *arena, String path) {
   return result;
 }
 
-// A link to the listed folder itself or to a folder above it ("." or "..").
-// The listed folder's own real path is found once, on the first such link.
-static bool link_leads_back(Arena *arena, String folder, String name, String *listed_real) {
-  if (listed_real->size == 0) *listed_real = real_path(arena, folder);
+// The real paths of the folders on the way down to the listed one as its
+// path is written (every part up to a slash), the listed folder last. A
+// walk that came through links has them all on its path.
+static StringList walked_real_paths(Arena *arena, String folder) {
+  StringList paths = {};
+  for (u64 end = 1; end <= folder.size; ++end) {
+    if (end < folder.size && !char_is_slash(folder.data[end])) continue;
+    String real = real_path(arena, string_prefix(folder, end));
+    if (real.size) list_push(arena, &paths, real);
+  }
+  return paths;
+}
+
+static bool is_same_or_below(String path, String folder) {
+  if (!string_starts_with(path, folder)) return false;
+  return path.size == folder.size || folder.data[folder.size - 1] == '/' || path.data[folder.size] == '/';
+}
+
+// A link to a folder the walk has come through, or to a folder above one:
+// the listed folder itself or one above it ("." or ".."), and a folder on
+// the way down, which two links that point at each other's folders lead
+// back to. The real paths of the way down are found once, on the first link.
+static bool link_leads_back(Arena *arena, String folder, String name, StringList *walked) {
+  if (walked->count == 0) *walked = walked_real_paths(arena, folder);
   String target = real_path(arena, string_format(arena, "%S/%S", folder, name));
-  if (target.size == 0 || listed_real->size == 0) return false;
-  if (!string_starts_with(*listed_real, target)) return false;
-  return listed_real->size == target.size || target.data[target.size - 1] == '/' ||
-         listed_real->data[target.size] == '/';
+  if (target.size == 0) return false;
+  for (StringNode *node = walked->first; node; node = node->next) {
+    if (is_same_or_below(node->string, target)) return true;
+  }
+  return false;
 }
 
 struct EntryChunk {
@@ -268,7 +289,7 @@ FolderListing folder_list_open(Arena *arena, String path) {
   }
   EntryChunk *first = 0, *last = 0;
   u64 count = 0;
-  String listed_real = {};
+  StringList walked = {};
   for (struct dirent *d = readdir(dir); d; d = readdir(dir)) {
     String name = string_from_cstring(d->d_name);
     if (!name_is_listed(name, prefix)) continue;
@@ -276,7 +297,7 @@ FolderListing folder_list_open(Arena *arena, String path) {
     bool known = fstatat(dirfd(dir), d->d_name, &st, 0) == 0 ||
                  fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
     bool link = d->d_type == DT_LNK || (d->d_type == DT_UNKNOWN && entry_is_link(dir, d->d_name));
-    if (known && link && S_ISDIR(st.st_mode) && link_leads_back(scratch.arena, folder, name, &listed_real)) {
+    if (known && link && S_ISDIR(st.st_mode) && link_leads_back(scratch.arena, folder, name, &walked)) {
       st.st_mode = S_IFLNK;  // listed as a file: a walk that followed it would never end
       st.st_size = 0;
     }

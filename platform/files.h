@@ -75,8 +75,9 @@ bool folders_make_for(String path);
 // it. Entries come sorted: names compared with ASCII letters folded to upper
 // case, ties broken by the raw bytes. "." and names beginning with ".." are
 // left out. A symbolic link is described by what it leads to, except that a
-// link to the listed folder or to a folder above it is listed as a file, so
-// that a walk of the tree ends.
+// link to the listed folder, to a folder above it, or to a folder on the way
+// down to it as its path is written (so, through earlier links), is listed as
+// a file, so that a walk of the tree ends.
 FolderListing folder_list_open(Arena *arena, String path);
 bool folder_list_next(Arena *arena, FolderListing *listing, FolderEntry *entry);
 // Properties of the file or folder at path (nothing is opened); zero when the

@@ -135,8 +135,10 @@ TEST(FileFaults, FoldersNamedLikeDocumentsAndLinkCircles) {
   EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
 }
 
-// Folder links back up the tree: each document is read once and the walk
-// ends.
+// Folder links back up the tree, and folder links across it that lead
+// round in a circle: the walk ends. Links back up are not followed, so each
+// document is read once; a folder reached by links across the tree is read
+// once for each way there.
 TEST(FileFaults, FolderLinkLoopsEndTheWalk) {
   FaultSite site("link_loops");
   site.doc("a.zet", published_document("a.html"));
@@ -147,6 +149,19 @@ TEST(FileFaults, FolderLinkLoopsEndTheWalk) {
   BoundedRun run = site.build("", 30);
   EXPECT_EQ(run.exit_status, 0) << "124: the walk did not end\n" << run.output;
   EXPECT_TRUE(contains(run.output, build_summary(2, 2))) << run.output;
+
+  FaultSite across("link_circles");
+  across.doc("a/a.zet", published_document("a.html"));
+  across.doc("b/b.zet", published_document("b.html"));
+  docs = across.root + "/docs/";
+  ASSERT_EQ(symlink("../b", (docs + "a/to_b").c_str()), 0);
+  ASSERT_EQ(symlink("../b", (docs + "a/also_to_b").c_str()), 0);
+  ASSERT_EQ(symlink("../a", (docs + "b/to_a").c_str()), 0);
+  BoundedRun circle = across.build("", 30);
+  EXPECT_EQ(circle.exit_status, 0) << "124: the walk did not end\n" << circle.output;
+  EXPECT_TRUE(contains(circle.output, build_summary(5, 5))) << circle.output;
+  EXPECT_TRUE(is_whole_page(across.read("html/a.html")));
+  EXPECT_TRUE(is_whole_page(across.read("html/b.html")));
 }
 
 // A 0-byte document and a 50 MB document of zero bytes. The second gives
