@@ -186,6 +186,26 @@ TEST(FileFaults, EmptyAndZeroByteDocuments) {
   EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
 }
 
+// 50 MB of two control bytes in turn, as a binary file given the
+// extension by mistake would be: every byte is a token that fits nowhere.
+// The run must end, in memory that stays within a small multiple of the
+// input.
+TEST(FileFaults, BinaryDocument) {
+  FaultSite site("binary_doc");
+  site.doc("a.zet", published_document("a.html"));
+  {
+    std::ofstream out(site.root + "/docs/binary.zet", std::ios::binary);
+    std::string block;
+    for (int i = 0; i < (1 << 19); ++i) block += "\x01\x02";
+    for (int i = 0; i < 50; ++i) out << block;
+  }
+  BoundedRun run = site.build("", 150, "", 2048);
+  std::string tail = run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 2000));
+  EXPECT_EQ(run.exit_status, 0) << tail;
+  EXPECT_TRUE(contains(run.output, build_summary(2, 1))) << tail;
+  EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
+}
+
 // The document is rewritten, with another length, again and again while
 // the run reads and parses it.
 TEST(FileFaults, DocumentChangingWhileParsed) {
