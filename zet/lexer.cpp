@@ -97,14 +97,10 @@ Lexed lex_string(String s, u64 i) {
   return {end, kind};
 }
 
-// Rule 23 or 24: one punctuation byte, or a byte no rule takes. A run of
-// the same stray byte is one token, so a file of binary zeros gives one
-// report, not one per byte (which would need gigabytes for a large file).
+// Rule 23 or 24: one punctuation byte, or a byte no rule takes (neighbouring
+// stray bytes are joined into one token by lex_document).
 Lexed lex_single(String s, u64 i) {
-  if (kBytes.classes[s.data[i]] == ClassPunct) return {i + 1, Tok::Punct};
-  u64 j = i + 1;
-  while (j < s.size && s.data[j] == s.data[i]) ++j;
-  return {j, Tok::Stray};
+  return {i + 1, kBytes.classes[s.data[i]] == ClassPunct ? (u32)Tok::Punct : (u32)Tok::Stray};
 }
 
 Lexed lex_token(String s, u64 i) {
@@ -189,6 +185,13 @@ TokenArray lex_document(Arena *arena, String source) {
     }
     ASSERT(lexed.end > i);
     if ((previous_kind & Tok::Backslash) && (lexed.kind & kEscapable)) lexed.kind |= Tok::Escaped;
+    // Stray bytes next to each other form one token: binary data gives one
+    // report per run instead of one per byte.
+    if (lexed.kind == Tok::Stray && previous_kind == Tok::Stray && sink.count) {
+      sink.tokens[sink.count - 1].end = lexed.end;
+      i = lexed.end;
+      continue;
+    }
     if (sink.count == sink.capacity) sink_grow(&sink);
     sink.tokens[sink.count++] = Token{i, lexed.end, lexed.kind};
     previous_kind = lexed.kind;

@@ -86,7 +86,7 @@ TEST(Lexer, RulesInOrder) {
       {"\"open", "Str+Dq+Unterm'\"open'"},
       {"'~$%,^*:+./?!()&;#{}=", "P''' P'~' P'$' P'%' P',' P'^' P'*' P':' P'+' P'.' P'/' P'?' P'!' P'(' P')' P'&' "
                                 "P';' P'#' P'{' P'}' P'='"},
-      {"\x01\x7F", "Stray'\x01' Stray'\x7F'"},
+      {"\x01\x7F", "Stray'\x01\x7F'"},  // neighbouring stray bytes are one token
   };
   for (const LexCase &c : cases) {
     EXPECT_EQ(dump_tokens(c.source), c.tokens) << "source: " << c.source;
@@ -116,7 +116,7 @@ TEST(Lexer, NonAsciiLettersStayInOneIdentifier) {
       {"\xE2\x82\xAC", "Id'\\xE2\\x82\\xAC'"},
       {"a\xF0\x9F\x98\x80z", "Id'a\\xF0\\x9F\\x98\\x80z'"},
       {"\xA9x", "Stray'\\xA9' Id'x'"},
-      {" \x80\x81", "Sp' ' Stray'\\x80' Stray'\\x81'"},
+      {" \x80\x81", "Sp' ' Stray'\\x80\\x81'"},
       {"1\xC3\xA9", "Num'1' Id'\\xC3\\xA9'"},
   };
   for (const LexCase &c : cases) EXPECT_EQ(dump_tokens(c.source), c.tokens) << "source: " << c.source;
