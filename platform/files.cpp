@@ -136,10 +136,41 @@ static FileHandle open_for_whole_write(String path, u32 flags) {
   return FileHandle{fd < 0 ? -1 : fd};
 }
 
+// A file made anew; fails with EEXIST when the path is taken.
+static int open_fresh(String path) {
+  if (path.size == 0) return -1;
+  ArenaMark scratch = scratch_begin();
+  int fd = open(terminated(scratch.arena, path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  scratch_end(scratch);
+  return fd;
+}
+
+// A replaced file is deleted before it is made again, so a link at the path
+// is replaced rather than written through. The common case, a path that does
+// not exist yet in an existing folder, takes a single open; folders are made
+// only when that open finds one missing.
+static FileHandle open_replacing(String path, bool make_folders) {
+  int fd = open_fresh(path);
+  if (fd < 0 && errno == EEXIST) {
+    file_delete(path);
+    fd = open_fresh(path);
+  }
+  if (fd < 0 && errno == ENOENT && make_folders) {
+    folders_make_for(path);
+    fd = open_fresh(path);
+  }
+  return FileHandle{fd < 0 ? -1 : fd};
+}
+
 bool file_write_all(String path, String data, u32 flags) {
-  if (flags & WriteFileReplace) file_delete(path);
-  if (flags & (WriteFileCreateWithFolders | WriteFileMakeFolders)) folders_make_for(path);
-  FileHandle file = open_for_whole_write(path, flags);
+  bool make_folders = flags & (WriteFileCreateWithFolders | WriteFileMakeFolders);
+  FileHandle file = kInvalidFile;
+  if (flags & WriteFileReplace) {
+    file = open_replacing(path, make_folders);
+  } else {
+    if (make_folders) folders_make_for(path);
+    file = open_for_whole_write(path, flags);
+  }
   u64 written = file_write(file, IndexRange{0, data.size}, data);
   file_close(file);
   // A short write (a full disk) leaves a cut file: that is no success.

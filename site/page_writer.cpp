@@ -13,6 +13,11 @@ void report_unwritten(String path) {
   count_failure();
 }
 
+void note_unwritten(Arena *arena, StringList *lines, String path) {
+  list_push_format(arena, lines, "  could not write %S\n", path);
+  count_failure();
+}
+
 void report_missing_template(String path) {
   console_print("  missing or empty template: %.*s\n", (int)path.size, (const char *)path.data);
   count_failure();
@@ -31,14 +36,14 @@ String page_text(Arena *arena, PageRecord *page) {
   return text;
 }
 
-bool page_write(PageRecord *page) {
+bool page_write(Arena *arena, PageRecord *page) {
   ASSERT(string_equal(file_extension(page->output_path), S("html")));
-  String text = page_text(g_site_state ? g_site_state->arena : g_run_settings->arena, page);
+  String text = page_text(arena, page);
   return file_write_all(page->output_path, text, WriteFileReplace | WriteFileMakeFolders);
 }
 
 bool page_write_reported(PageRecord *page) {
-  bool written = page_write(page);
+  bool written = page_write(g_site_state ? g_site_state->arena : g_run_settings->arena, page);
   if (!written) report_unwritten(page->output_path);
   return written;
 }

@@ -4,17 +4,21 @@
 
 #include "site/records.h"
 
-// Serialises the page, keeps the text in its root (text and source_text)
-// and writes it to the output path, replacing any file there and making
-// missing folders. The output path must end in "html". True when written.
-bool page_write(PageRecord *page);
+// Serialises the page into the arena, keeps the text in its root (text and
+// source_text) and writes it to the output path, replacing any file there
+// and making missing folders. The output path must end in "html". True when
+// written.
+bool page_write(Arena *arena, PageRecord *page);
 // The serialised page, also kept in its root; nothing is written.
 String page_text(Arena *arena, PageRecord *page);
-// page_write; a page that could not be written is reported.
+// page_write into the run's arena; a page that could not be written is
+// reported.
 bool page_write_reported(PageRecord *page);
 
 // "  could not write <path>" on standard output; the run will fail.
 void report_unwritten(String path);
+// The same line kept for later in a list; the run will fail.
+void note_unwritten(Arena *arena, StringList *lines, String path);
 // "  missing or empty template: <path>"; the run will fail.
 void report_missing_template(String path);
 

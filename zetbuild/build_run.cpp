@@ -2,7 +2,10 @@
 // run-wide records and shared assets, the file walk, the first pass that
 // parses every document, the reports (wrong file paths, summary, broken
 // links), the second pass that writes pages and raw views, and the index
-// page. Everything runs on the main thread.
+// page. Without URL checks nothing can change a parsed document any more,
+// so the first pass writes each document's pages at once and reuses its
+// memory; the console lines stay in the same order. Everything runs on the
+// main thread.
 #include "zetbuild/build_run.h"
 
 #include "foundation/format.h"
@@ -74,33 +77,142 @@ static StringList collect_files(Arena *arena, Arena *scratch, String target) {
   return files;
 }
 
+// ---- Pages ----
+
+static bool is_draft(const DocumentRecord *document) {
+  return string_match(document->result.status, S("draft"), MatchCaseInsensitive);
+}
+
+static void add_page_category(BuildContext *context, String output_path) {
+  String name = page_category(output_path);
+  if (string_match(name, S("html"), MatchCaseInsensitive)) return;
+  for (StringNode *category = context->page_categories.first; category; category = category->next) {
+    if (string_match(category->string, name, MatchCaseInsensitive)) return;
+  }
+  list_push(context->build_arena, &context->page_categories, string_copy(context->build_arena, name));
+}
+
+// The console lines of the pages, kept in the run's arena so they can be
+// printed after the parsing summary whenever the pages were written.
+static void note_page_notes(RunSettings *run, StringList *lines, const PageRecord *page) {
+  if (page->notes.count == 0) return;
+  list_push_format(run->arena, lines, "%S: \n\t", page->output_path);
+  for (StringNode *note = page->notes.first; note; note = note->next) {
+    list_push_format(run->arena, lines, "%S: \n\t", note->string);
+  }
+}
+
+static void print_lines(StringList *lines) {
+  for (StringNode *line = lines->first; line; line = line->next) print_string("%.*s", line->string);
+  *lines = StringList{};
+}
+
+// What the index page needs of a written page, kept in the run settings.
+static PageRecord *kept_page_record(RunSettings *run, const PageRecord *page, bool keep_tree) {
+  PageRecord *kept = PUSH_STRUCT(run->arena, PageRecord);
+  kept->root = keep_tree ? page->root : html_nil();
+  kept->title = string_copy(run->arena, page->title);
+  kept->output_path = string_copy(run->arena, page->output_path);
+  return kept;
+}
+
+// The page and its raw view, built in the arena and written. True when the
+// page itself was written.
+static bool write_document_page(Arena *arena, RunSettings *run, BuildContext *context, bool keep_tree,
+                                const DocumentRecord *document, String output_path, String content,
+                                StringList *lines) {
+  PageRecord *page = assemble_page(arena, document, output_path, content);
+  page->output_path = output_path;
+  page_list_push(run->arena, &run->pages, kept_page_record(run, page, keep_tree));
+  String raw_path = raw_page_path(arena, output_path);
+  PageRecord *raw = assemble_raw_page(arena, content, document, raw_path);
+  note_page_notes(run, lines, raw);
+  if (!page_write(arena, raw)) note_unwritten(run->arena, lines, raw->output_path);
+  bool written = page_write(arena, page);
+  if (!written) note_unwritten(run->arena, lines, page->output_path);
+  add_page_category(context, output_path);
+  return written;
+}
+
+static bool publishes_to(const DocumentRecord *document, String path) {
+  for (StringNode *output = document->result.output_paths.first; output; output = output->next) {
+    if (string_equal(output->string, path)) return true;
+  }
+  return false;
+}
+
+// Every ".html" output of a document that is no draft, its page and raw
+// view written. Each page is built in the arena and released once written,
+// except the one published to the index page's path, which the index page
+// is built on: that one keeps the arena's memory. Returns the number of
+// pages written.
+static u64 write_document_pages(Arena *arena, RunSettings *run, BuildContext *context, String index_path,
+                                const DocumentRecord *document, String content, StringList *lines) {
+  if (is_draft(document)) return 0;
+  u64 produced = 0;
+  for (StringNode *output = document->result.output_paths.first; output; output = output->next) {
+    String path = output->string;
+    if (path.size == 0 || !string_equal(file_extension(path), S("html"))) continue;
+    if (!path_inside_folder(path, run->site_root)) {
+      list_push_format(run->arena, lines, "  warning: %S: output path outside the site root refused: %S\n",
+                       document->source_path, path);
+      continue;
+    }
+    bool keep_tree = string_equal(path, index_path);
+    ArenaMark page_memory = mark_begin(arena);
+    if (write_document_page(arena, run, context, keep_tree, document, path, content, lines)) produced += 1;
+    if (!keep_tree) mark_end(page_memory);
+  }
+  return produced;
+}
+
 // ---- First pass ----
 
-static ParseOptions parse_options_of(SiteState *site) {
+// The wrong file paths outlive every document's memory.
+static ParseOptions parse_options_of(SiteState *site, Arena *wrong_paths_arena) {
   ParseOptions options = {};
   options.dialect = DialectCurrent;
   options.check_file_paths = site->file_path_checks;
   options.check_urls = site->url_checks;
   options.site_root = site->site_root;
-  options.wrong_paths_arena = site->arena;
+  options.wrong_paths_arena = wrong_paths_arena;
   options.wrong_paths = &site->build_diagnostics;
   return options;
 }
 
-// Every file is loaded; those with the extension "zet" are parsed. Returns
-// the number parsed.
-static u64 parse_documents(SiteState *site, StringList *files) {
-  ParseOptions options = parse_options_of(site);
+// The pages written and the console lines they left for after the summary.
+struct PagesWritten {
+  u64 count;
+  StringList lines;
+};
+
+// Every file is loaded; those with the extension "zet" are parsed. When no
+// link can be found broken later (no URL checks), a document's pages are
+// written as soon as it is parsed and its memory is used again for the next
+// one; otherwise the documents are kept for the second pass. Returns the
+// number parsed.
+static u64 parse_documents(SiteState *site, RunSettings *run, BuildContext *context, StringList *files,
+                           PagesWritten *written) {
+  ParseOptions options = parse_options_of(site, run->arena);
+  String index_path = index_page_path(run->arena, site->site_root);
+  bool write_now = !site->url_checks;
+  Arena *arena = site->arena;
   u64 parsed = 0;
   while (files->first) {
     StringNode *file = files->first;
     String content = streamed_content(file->string);
     if (string_equal(file_extension(file->string), S("zet"))) {
+      ArenaMark document_memory = mark_begin(arena);
       DocumentRecord record = {};
-      record.result = parse_document_file(site->arena, file->string, content, &options);
+      record.result = parse_document_file(arena, file->string, content, &options);
       record.source_path = file->string;
       parsed += 1;
-      document_list_push(site->arena, &site->documents, &record);
+      if (!write_now) {
+        document_list_push(arena, &site->documents, &record);
+      } else {
+        written->count += write_document_pages(arena, run, context, index_path, &record, content, &written->lines);
+        if (!publishes_to(&record, index_path)) mark_end(document_memory);
+      }
     }
     files->first = file->next;
     files->count -= 1;
@@ -194,75 +306,16 @@ static void report_broken_links(SiteState *site) {
 
 // ---- Second pass ----
 
-static bool is_draft(const DocumentRecord *document) {
-  return string_match(document->result.status, S("draft"), MatchCaseInsensitive);
-}
-
-static void add_page_category(BuildContext *context, String output_path) {
-  String name = page_category(output_path);
-  if (string_match(name, S("html"), MatchCaseInsensitive)) return;
-  for (StringNode *category = context->page_categories.first; category; category = category->next) {
-    if (string_match(category->string, name, MatchCaseInsensitive)) return;
-  }
-  list_push(context->build_arena, &context->page_categories, string_copy(context->build_arena, name));
-}
-
-static void print_notes(const PageRecord *page) {
-  if (page->notes.count == 0) return;
-  print_string("%.*s: \n\t", page->output_path);
-  for (StringNode *note = page->notes.first; note; note = note->next) print_string("%.*s: \n\t", note->string);
-}
-
-// What the index page needs of a written page, kept in the run settings.
-static PageRecord *kept_page_record(RunSettings *run, const PageRecord *page, bool keep_tree) {
-  PageRecord *kept = PUSH_STRUCT(run->arena, PageRecord);
-  kept->root = keep_tree ? page->root : html_nil();
-  kept->title = string_copy(run->arena, page->title);
-  kept->output_path = string_copy(run->arena, page->output_path);
-  return kept;
-}
-
-// The page and its raw view, built and written. A page's tree is released
-// once written, except the one published to the index page's path, which
-// the index page is built on. True when the page itself was written.
-static bool write_document_page(SiteState *site, RunSettings *run, BuildContext *context, String index_path,
-                                const DocumentRecord *document, String output_path, String content) {
-  bool keep_tree = string_equal(output_path, index_path);
-  ArenaMark page_memory = mark_begin(site->arena);
-  PageRecord *page = assemble_page(site->arena, document, output_path, content);
-  page->output_path = output_path;
-  page_list_push(run->arena, &run->pages, kept_page_record(run, page, keep_tree));
-  String raw_path = raw_page_path(site->arena, output_path);
-  PageRecord *raw = assemble_raw_page(site->arena, content, document, raw_path);
-  print_notes(raw);
-  page_write_reported(raw);
-  bool written = page_write_reported(page);
-  add_page_category(context, output_path);
-  if (!keep_tree) mark_end(page_memory);
-  return written;
-}
-
-// Returns the number of pages written.
-static u64 write_pages(SiteState *site, RunSettings *run, BuildContext *context) {
+// The documents kept by the first pass, their pages written now that
+// broken links are marked.
+static void write_kept_documents(SiteState *site, RunSettings *run, BuildContext *context, PagesWritten *written) {
   String index_path = index_page_path(run->arena, site->site_root);
-  u64 produced = 0;
   for (DocumentNode *node = site->documents.first; node; node = node->next) {
     const DocumentRecord *document = &node->record;
     String content = streamed_content(document->source_path);
-    if (is_draft(document)) continue;
-    for (StringNode *output = document->result.output_paths.first; output; output = output->next) {
-      String path = output->string;
-      if (path.size == 0 || !string_equal(file_extension(path), S("html"))) continue;
-      if (!path_inside_folder(path, site->site_root)) {
-        console_print("  warning: %.*s: output path outside the site root refused: %.*s\n",
-                      (int)document->source_path.size, (const char *)document->source_path.data, (int)path.size,
-                      (const char *)path.data);
-        continue;
-      }
-      if (write_document_page(site, run, context, index_path, document, path, content)) produced += 1;
-    }
+    written->count += write_document_pages(site->arena, run, context, index_path, document, content, &written->lines);
+    print_lines(&written->lines);
   }
-  return produced;
 }
 
 // ---- The run ----
@@ -281,14 +334,16 @@ void build_run(ArgTable *table) {
   load_known_searches(context->build_arena, options.site_root);
   scratch_end(scratch);
 
-  u64 parsed = parse_documents(site, &files);
+  PagesWritten written = {};
+  u64 parsed = parse_documents(site, run, context, &files, &written);
   print_wrong_file_paths(&site->build_diagnostics);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
   if (site->url_checks) wait_for_url_checks(options.wait_urls);
   report_broken_links(site);
 
-  u64 produced = write_pages(site, run, context);
-  console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)produced);
+  print_lines(&written.lines);
+  write_kept_documents(site, run, context, &written);
+  console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)written.count);
   write_index_page(site->arena, &run->pages, &context->page_categories);
   console_print("  All done. program terminated.");
   g_exit_status = site->output_failures ? 1 : 0;
