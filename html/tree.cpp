@@ -39,7 +39,8 @@ static bool attribute_has_id(const HtmlNode *attribute, u32 attribute_id) {
 
 // ---- Construction ----
 
-HtmlNode *html_node_new(Arena *arena, u32 kind, u64 flags, String text, String name, u64 offset) {
+// A node with no text and no schema rows yet.
+static HtmlNode *node_blank(Arena *arena, u32 kind, u64 flags, u64 offset) {
   HtmlNode *node = PUSH_STRUCT(arena, HtmlNode);
   node->next = node->prev = node->parent = node->first_child = node->last_child = html_nil();
   node->tag = &g_empty_tag_row;
@@ -47,6 +48,11 @@ HtmlNode *html_node_new(Arena *arena, u32 kind, u64 flags, String text, String n
   node->kind = kind;
   node->flags = flags;
   node->offset = offset;
+  return node;
+}
+
+HtmlNode *html_node_new(Arena *arena, u32 kind, u64 flags, String text, String name, u64 offset) {
+  HtmlNode *node = node_blank(arena, kind, flags, offset);
   node->text = string_copy(arena, name);
   node->source_text = string_equal(text, name) ? node->text : string_copy(arena, text);
   if (kind == HtmlKindElement) {
@@ -59,25 +65,40 @@ HtmlNode *html_node_new(Arena *arena, u32 kind, u64 flags, String text, String n
   return node;
 }
 
-// An element with its empty attribute list and content node.
-static HtmlNode *element_shell(Arena *arena, String name, u64 offset) {
-  HtmlNode *element = html_node_new(arena, HtmlKindElement, 0, name, name, offset);
-  html_append(element, html_node_new(arena, HtmlKindAttributeList, 0, String{}, String{}, 0));
-  html_append(element, html_node_new(arena, HtmlKindContent, 0, String{}, String{}, 0));
+// Nodes named by a schema row: the row is known and its name is static
+// text, so there is nothing to look up or copy.
+static HtmlNode *element_of_row(Arena *arena, const TagRow *row, u64 offset) {
+  HtmlNode *node = node_blank(arena, HtmlKindElement, 0, offset);
+  node->tag = row;
+  node->text = node->source_text = string_from_literal(row->name);
+  return node;
+}
+
+static HtmlNode *attribute_of_row(Arena *arena, const AttributeRow *row) {
+  HtmlNode *node = node_blank(arena, HtmlKindAttribute, 0, 0);
+  node->attribute = row;
+  node->text = node->source_text = string_from_literal(row->name);
+  return node;
+}
+
+// The element's empty attribute list and content node.
+static HtmlNode *element_with_parts(Arena *arena, HtmlNode *element) {
+  html_append(element, node_blank(arena, HtmlKindAttributeList, 0, 0));
+  html_append(element, node_blank(arena, HtmlKindContent, 0, 0));
   return element;
 }
 
 HtmlNode *element_new_by_id(Arena *arena, u32 tag_id, String text, u64 offset) {
   const TagRow *row = tag_by_id(tag_id);
   if (!row) return html_nil();
-  HtmlNode *element = element_shell(arena, string_from_literal(row->name), offset);
+  HtmlNode *element = element_with_parts(arena, element_of_row(arena, row, offset));
   if (text.size) text_append(arena, element, text);
   return element;
 }
 
 HtmlNode *element_new_by_name(Arena *arena, String name, String text) {
   if (name.size == 0) return html_nil();
-  HtmlNode *element = element_shell(arena, name, 0);
+  HtmlNode *element = element_with_parts(arena, html_node_new(arena, HtmlKindElement, 0, name, name, 0));
   if (text.size) {
     HtmlNode *content = content_of(element);
     content->text = string_copy(arena, text);
@@ -312,8 +333,7 @@ HtmlNode *attribute_set(Arena *arena, HtmlNode *element, u32 attribute_id, Strin
   if (row->flags & AttributeSingleValued) attribute_remove(element, attribute_id);
   HtmlNode *attribute = attribute_find(element, attribute_id);
   if (html_is_nil(attribute)) {
-    String name = string_from_literal(row->name);
-    attribute = html_node_new(arena, HtmlKindAttribute, 0, name, name, 0);
+    attribute = attribute_of_row(arena, row);
     html_append(list, attribute);
   }
   if (!boolean) html_append(attribute, value_new(arena, value));

@@ -36,9 +36,20 @@ static HtmlNode *node_copy(Arena *arena, const HtmlNode *node) {
 // Walks the subtree in pre-order without recursion; the copy's current
 // parent follows every step down and every climb back up. The texts are
 // shared: the template lives as long as the run.
-HtmlNode *html_subtree_copy(Arena *arena, HtmlNode *node) {
+HtmlNode *html_subtree_copy(Arena *arena, HtmlNode *node) { return html_subtree_copy_tracking(arena, node, 0, 0, 0); }
+
+static void track_copy(const HtmlNode *node, HtmlNode *copy, HtmlNode *const *originals, HtmlNode **copies, u64 count) {
+  for (u64 i = 0; i < count; ++i) {
+    if (originals[i] == node) copies[i] = copy;
+  }
+}
+
+HtmlNode *html_subtree_copy_tracking(Arena *arena, HtmlNode *node, HtmlNode *const *originals, HtmlNode **copies,
+                                     u64 count) {
+  for (u64 i = 0; i < count; ++i) copies[i] = html_nil();
   if (html_is_nil(node)) return html_nil();
   HtmlNode *top = node_copy(arena, node);
+  track_copy(node, top, originals, copies, count);
   HtmlNode *parent = top;
   HtmlNode *last = top;
   for (HtmlStep step = preorder_next(node, node); !html_is_nil(step.node); step = preorder_next(step.node, node)) {
@@ -49,6 +60,7 @@ HtmlNode *html_subtree_copy(Arena *arena, HtmlNode *node) {
     }
     HtmlNode *copy = node_copy(arena, step.node);
     html_append(parent, copy);
+    track_copy(step.node, copy, originals, copies, count);
     last = copy;
   }
   return top;

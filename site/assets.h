@@ -29,6 +29,10 @@ void rewrite_shared_stylesheets(Arena *arena);
 
 // The template element kept in the site state, copied with its subtree.
 HtmlNode *html_subtree_copy(Arena *arena, HtmlNode *node);
+// The same copy; copies[i] is the copy of originals[i] (nil when that node
+// is not in the subtree).
+HtmlNode *html_subtree_copy_tracking(Arena *arena, HtmlNode *node, HtmlNode *const *originals, HtmlNode **copies,
+                                     u64 count);
 // The first element directly under a root (text nodes passed over), or nil.
 HtmlNode *first_element_child(HtmlNode *root);
 // Parses a rewritten template text once for the pages to copy.

@@ -197,6 +197,58 @@ void build_page_skeleton(Arena *arena, PageRecord *page) {
   }
 }
 
+// ---- Skeleton copies ----
+
+static PageRegions regions_of(HtmlNode *root) {
+  PageRegions regions = {};
+  regions.at[RegionHead] = first_by_tag(root, TagIdHead);
+  regions.at[RegionBody] = first_by_tag(root, TagIdBody);
+  regions.at[RegionTopMiddle] = element_by_id(root, S("top_middle_page"));
+  regions.at[RegionTopLeft] = element_by_id(root, S("top_left"));
+  regions.at[RegionTopRight] = element_by_id(root, S("top_right"));
+  regions.at[RegionLeft] = element_by_id(root, S("left"));
+  regions.at[RegionRight] = element_by_id(root, S("right"));
+  regions.at[RegionBodyColumn] = element_by_id(root, S("b_w"));
+  regions.at[RegionMenu] = element_by_id(root, S("menu"));
+  return regions;
+}
+
+static HtmlNode *fresh_skeleton(Arena *arena) {
+  PageRecord page = {};
+  page.root = html_node_new(arena, HtmlKindRoot, 0, String{}, String{}, 0);
+  build_page_skeleton(arena, &page);
+  return page.root;
+}
+
+static SkeletonSource skeleton_source_now(const SiteState *site) {
+  return SkeletonSource{site->head_template, site->menu_template, site->js, site->dev_js,
+                        g_run_settings && g_run_settings->deploy};
+}
+
+static bool same_source(const SkeletonSource &a, const SkeletonSource &b) {
+  return a.head_template == b.head_template && a.menu_template == b.menu_template && a.js == b.js &&
+         a.dev_js == b.dev_js && a.deploy == b.deploy;
+}
+
+// The skeleton of a document page depends only on the run's templates and
+// settings, so it is built once, in the run's memory, and copied for each
+// page; the copy knows its regions without looking for them.
+static HtmlNode *page_skeleton_copy(Arena *arena, PageRegions *regions) {
+  SiteState *site = g_site_state;
+  if (!site || !g_run_settings) {
+    HtmlNode *root = fresh_skeleton(arena);
+    *regions = regions_of(root);
+    return root;
+  }
+  SkeletonSource source = skeleton_source_now(site);
+  if (!site->page_skeleton || !same_source(site->skeleton_source, source)) {
+    site->page_skeleton = fresh_skeleton(g_run_settings->arena);
+    site->skeleton_regions = regions_of(site->page_skeleton);
+    site->skeleton_source = source;
+  }
+  return html_subtree_copy_tracking(arena, site->page_skeleton, site->skeleton_regions.at, regions->at, RegionCount);
+}
+
 // ---- Page assembly ----
 
 static constexpr u64 g_title_word_exclusions = DocFlag::LinkRemote | DocFlag::LinkLocal | DocFlag::LinkBroken |
@@ -255,16 +307,14 @@ PageRecord *assemble_page(Arena *arena, const DocumentRecord *document, String o
   SiteState *site = g_site_state;
   site->page_counter = 0;
   PageRecord *page = PUSH_STRUCT(arena, PageRecord);
-  page->root = html_node_new(arena, HtmlKindRoot, 0, String{}, String{}, 0);
+  page->root = page_skeleton_copy(arena, &page->regions);
   page->root->source_text = source;
-  build_page_skeleton(arena, page);
-  HtmlNode *root = page->root;
-  HtmlNode *head = first_by_tag(root, TagIdHead);
-  HtmlNode *body = first_by_tag(root, TagIdBody);
-  HtmlNode *top_middle = element_by_id(root, S("top_middle_page"));
-  HtmlNode *top_left = element_by_id(root, S("top_left"));
-  HtmlNode *top_right = element_by_id(root, S("top_right"));
-  HtmlNode *body_column = element_by_id(root, S("b_w"));
+  HtmlNode *head = page->regions.at[RegionHead];
+  HtmlNode *body = page->regions.at[RegionBody];
+  HtmlNode *top_middle = page->regions.at[RegionTopMiddle];
+  HtmlNode *top_left = page->regions.at[RegionTopLeft];
+  HtmlNode *top_right = page->regions.at[RegionTopRight];
+  HtmlNode *body_column = page->regions.at[RegionBodyColumn];
   const ParseResult *result = &document->result;
 
   page->title = page_title(arena, document);
@@ -320,12 +370,12 @@ PageRecord *assemble_raw_page(Arena *arena, String source, const DocumentRecord 
   PageRecord *page = assemble_page(arena, &copy, raw_path, text);
   page->output_path = raw_path;
   HtmlNode *root = page->root;
-  static constexpr StringLiteral detached[] = {"left", "menu", "right"};
-  for (StringLiteral id : detached) html_detach(element_by_id(root, string_from_literal(id)));
-  HtmlNode *body_column = element_by_id(root, S("b_w"));
+  static constexpr PageRegion detached[] = {RegionLeft, RegionMenu, RegionRight};
+  for (PageRegion region : detached) html_detach(page->regions.at[region]);
+  HtmlNode *body_column = page->regions.at[RegionBodyColumn];
   attribute_remove(body_column, AttributeIdStyle);
   attribute_set(arena, body_column, AttributeIdStyle, S("margin:3rem 0 0 4rem;"));
-  attribute_set(arena, element_by_id(root, S("top_middle_page")), AttributeIdStyle, S("padding:0;margin:0;"));
+  attribute_set(arena, page->regions.at[RegionTopMiddle], AttributeIdStyle, S("padding:0;margin:0;"));
 
   HtmlNode *code = first_with_class(root, S("blo"));
   if (!html_is_nil(code)) {
@@ -342,6 +392,6 @@ PageRecord *assemble_raw_page(Arena *arena, String source, const DocumentRecord 
   content_append(back, icon);
   attribute_set(arena, back, AttributeIdHref, page_address(arena, string_replace_all(arena, raw_path, S("/raw_"), S("/"))));
   attribute_set(arena, back, AttributeIdStyle, S("font-size:1rem;margin:0;"));
-  content_append(element_by_id(root, S("top_left")), back);
+  content_append(page->regions.at[RegionTopLeft], back);
   return page;
 }

@@ -26,11 +26,41 @@ struct DocumentList {
 
 // One HTML page in memory: its element tree, notes about it, its title and
 // the path it is written to.
+// The elements of a page that assembly fills, kept so that a page copied
+// from the run's skeleton needs no lookups.
+enum PageRegion : u32 {
+  RegionHead,
+  RegionBody,
+  RegionTopMiddle,
+  RegionTopLeft,
+  RegionTopRight,
+  RegionLeft,
+  RegionRight,
+  RegionBodyColumn,
+  RegionMenu,
+  RegionCount,
+};
+
+struct PageRegions {
+  HtmlNode *at[RegionCount];
+};
+
+// What a page skeleton is built from; a skeleton is reused only while these
+// stay the same.
+struct SkeletonSource {
+  HtmlNode *head_template;
+  HtmlNode *menu_template;
+  b32 js;
+  b32 dev_js;
+  b32 deploy;
+};
+
 struct PageRecord {
   HtmlNode *root;
   String title;
   StringList notes;
   String output_path;
+  PageRegions regions;  // set by document page assembly only
 };
 
 struct PageNode {
@@ -74,6 +104,10 @@ struct SiteState {
   // once and copied into every page; nil when a template gave no element.
   HtmlNode *head_template;
   HtmlNode *menu_template;
+  // The skeleton of a document page, built once and copied for each page.
+  HtmlNode *page_skeleton;
+  PageRegions skeleton_regions;
+  SkeletonSource skeleton_source;
 };
 
 extern BuildContext *g_build_context;
