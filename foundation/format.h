@@ -25,3 +25,10 @@ int console_print(const char *format, ...) __attribute__((format(printf, 1, 2)))
 // Writes the bytes of a String to standard output as they are (zero bytes
 // included, which "%.*s" would stop at).
 void console_write(String text);
+
+// While a capture is on, the calling thread's console output is appended to
+// the list (texts in the arena) instead of being written, so work done on
+// several threads can be printed in a fixed order. Other threads are not
+// affected.
+void console_capture_begin(Arena *arena, StringList *out);
+void console_capture_end(void);

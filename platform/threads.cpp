@@ -180,3 +180,13 @@ void cond_wake_all(CondVar *cv) {
   std::lock_guard<std::mutex> inner(cv->inner);
   cv->cv.notify_all();
 }
+
+u64 processor_count(void) {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return (u64)count;
+  }
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? (u64)online : 1;
+}

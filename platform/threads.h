@@ -18,6 +18,8 @@ struct CondVar;
 void thread_pools_init(void);
 
 u64 clock_us(void);
+// The processors this process may run on (at least 1).
+u64 processor_count(void);
 void sleep_ms(u64 milliseconds);
 
 Thread *thread_start(u64 argument, ThreadEntry *entry);

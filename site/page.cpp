@@ -233,6 +233,16 @@ static bool same_source(const SkeletonSource &a, const SkeletonSource &b) {
 // The skeleton of a document page depends only on the run's templates and
 // settings, so it is built once, in the run's memory, and copied for each
 // page; the copy knows its regions without looking for them.
+void page_skeleton_prepare(void) {
+  SiteState *site = g_site_state;
+  if (!site || !g_run_settings) return;
+  SkeletonSource source = skeleton_source_now(site);
+  if (site->page_skeleton && same_source(site->skeleton_source, source)) return;
+  site->page_skeleton = fresh_skeleton(g_run_settings->arena);
+  site->skeleton_regions = regions_of(site->page_skeleton);
+  site->skeleton_source = source;
+}
+
 static HtmlNode *page_skeleton_copy(Arena *arena, PageRegions *regions) {
   SiteState *site = g_site_state;
   if (!site || !g_run_settings) {
@@ -240,12 +250,7 @@ static HtmlNode *page_skeleton_copy(Arena *arena, PageRegions *regions) {
     *regions = regions_of(root);
     return root;
   }
-  SkeletonSource source = skeleton_source_now(site);
-  if (!site->page_skeleton || !same_source(site->skeleton_source, source)) {
-    site->page_skeleton = fresh_skeleton(g_run_settings->arena);
-    site->skeleton_regions = regions_of(site->page_skeleton);
-    site->skeleton_source = source;
-  }
+  page_skeleton_prepare();
   return html_subtree_copy_tracking(arena, site->page_skeleton, site->skeleton_regions.at, regions->at, RegionCount);
 }
 

@@ -14,6 +14,9 @@
 // Completes the page into the skeleton: elements the tree already holds
 // (found by tag or id) stay, missing ones are made.
 void build_page_skeleton(Arena *arena, PageRecord *page);
+// Builds the run's page skeleton now if it is not current, so threads that
+// assemble pages later only read it.
+void page_skeleton_prepare(void);
 // The page of a parsed document; its output path is left for the caller.
 PageRecord *assemble_page(Arena *arena, const DocumentRecord *document, String output_path, String source);
 // The raw view: the source shown as one code block, with a link back.

@@ -2,7 +2,7 @@
 
 BuildContext *g_build_context;
 RunSettings *g_run_settings;
-SiteState *g_site_state;
+thread_local SiteState *g_site_state;
 
 BuildContext *build_context_create(void) {
   if (g_build_context) return g_build_context;

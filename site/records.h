@@ -112,7 +112,9 @@ struct SiteState {
 
 extern BuildContext *g_build_context;
 extern RunSettings *g_run_settings;
-extern SiteState *g_site_state;
+// One per thread: threads that build pages work on copies of the run's
+// site state, each with its own arena and page counter.
+extern thread_local SiteState *g_site_state;
 
 BuildContext *build_context_create(void);
 // Does nothing when the run settings exist already.

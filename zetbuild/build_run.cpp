@@ -3,9 +3,8 @@
 // parses every document, the reports (wrong file paths, summary, broken
 // links), the second pass that writes pages and raw views, and the index
 // page. Without URL checks nothing can change a parsed document any more,
-// so the first pass writes each document's pages at once and reuses its
-// memory; the console lines stay in the same order. Everything runs on the
-// main thread.
+// so the first pass writes each document's pages at once, on as many
+// threads as there are processors; the console lines stay in file order.
 #include "zetbuild/build_run.h"
 
 #include "foundation/format.h"
@@ -16,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/streaming.h"
 #include "platform/threads.h"
+#include "site/addresses.h"
 #include "site/assets.h"
 #include "site/index_page.h"
 #include "site/page.h"
@@ -79,6 +79,13 @@ static StringList collect_files(Arena *arena, Arena *scratch, String target) {
 
 // ---- Pages ----
 
+// The pages written and the console lines they left for after the summary.
+struct PagesWritten {
+  u64 count;
+  StringList lines;
+};
+
+
 static bool is_draft(const DocumentRecord *document) {
   return string_match(document->result.status, S("draft"), MatchCaseInsensitive);
 }
@@ -92,13 +99,21 @@ static void add_page_category(BuildContext *context, String output_path) {
   list_push(context->build_arena, &context->page_categories, string_copy(context->build_arena, name));
 }
 
-// The console lines of the pages, kept in the run's arena so they can be
-// printed after the parsing summary whenever the pages were written.
-static void note_page_notes(RunSettings *run, StringList *lines, const PageRecord *page) {
+// What building one document's pages leaves behind, kept in a memory that
+// outlives the document's own: the console lines (printed after the parsing
+// summary), what the index page needs of each page and the count written.
+struct PageOutcome {
+  Arena *keep;
+  StringList lines;
+  PageList pages;
+  u64 written;
+};
+
+static void note_page_notes(PageOutcome *outcome, const PageRecord *page) {
   if (page->notes.count == 0) return;
-  list_push_format(run->arena, lines, "%S: \n\t", page->output_path);
+  list_push_format(outcome->keep, &outcome->lines, "%S: \n\t", page->output_path);
   for (StringNode *note = page->notes.first; note; note = note->next) {
-    list_push_format(run->arena, lines, "%S: \n\t", note->string);
+    list_push_format(outcome->keep, &outcome->lines, "%S: \n\t", note->string);
   }
 }
 
@@ -107,31 +122,30 @@ static void print_lines(StringList *lines) {
   *lines = StringList{};
 }
 
-// What the index page needs of a written page, kept in the run settings.
-static PageRecord *kept_page_record(RunSettings *run, const PageRecord *page, bool keep_tree) {
-  PageRecord *kept = PUSH_STRUCT(run->arena, PageRecord);
+// What the index page needs of a written page.
+static PageRecord *kept_page_record(Arena *keep, const PageRecord *page, bool keep_tree) {
+  PageRecord *kept = PUSH_STRUCT(keep, PageRecord);
   kept->root = keep_tree ? page->root : html_nil();
-  kept->title = string_copy(run->arena, page->title);
-  kept->output_path = string_copy(run->arena, page->output_path);
+  kept->title = string_copy(keep, page->title);
+  kept->output_path = string_copy(keep, page->output_path);
   return kept;
 }
 
-// The page and its raw view, built in the arena and written. True when the
-// page itself was written.
-static bool write_document_page(Arena *arena, RunSettings *run, BuildContext *context, bool keep_tree,
-                                const DocumentRecord *document, String output_path, String content,
-                                StringList *lines) {
+// The page and its raw view, built in the arena and written.
+static void write_document_page(Arena *arena, PageOutcome *outcome, bool keep_tree, const DocumentRecord *document,
+                                String output_path, String content) {
   PageRecord *page = assemble_page(arena, document, output_path, content);
   page->output_path = output_path;
-  page_list_push(run->arena, &run->pages, kept_page_record(run, page, keep_tree));
+  page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree));
   String raw_path = raw_page_path(arena, output_path);
   PageRecord *raw = assemble_raw_page(arena, content, document, raw_path);
-  note_page_notes(run, lines, raw);
-  if (!page_write(arena, raw)) note_unwritten(run->arena, lines, raw->output_path);
-  bool written = page_write(arena, page);
-  if (!written) note_unwritten(run->arena, lines, page->output_path);
-  add_page_category(context, output_path);
-  return written;
+  note_page_notes(outcome, raw);
+  if (!page_write(arena, raw)) note_unwritten(outcome->keep, &outcome->lines, raw->output_path);
+  if (page_write(arena, page)) {
+    outcome->written += 1;
+  } else {
+    note_unwritten(outcome->keep, &outcome->lines, page->output_path);
+  }
 }
 
 static bool publishes_to(const DocumentRecord *document, String path) {
@@ -144,81 +158,181 @@ static bool publishes_to(const DocumentRecord *document, String path) {
 // Every ".html" output of a document that is no draft, its page and raw
 // view written. Each page is built in the arena and released once written,
 // except the one published to the index page's path, which the index page
-// is built on: that one keeps the arena's memory. Returns the number of
-// pages written.
-static u64 write_document_pages(Arena *arena, RunSettings *run, BuildContext *context, String index_path,
-                                const DocumentRecord *document, String content, StringList *lines) {
-  if (is_draft(document)) return 0;
-  u64 produced = 0;
+// is built on: that one keeps the arena's memory.
+static void write_document_pages(Arena *arena, PageOutcome *outcome, String index_path,
+                                 const DocumentRecord *document, String content) {
+  if (is_draft(document)) return;
   for (StringNode *output = document->result.output_paths.first; output; output = output->next) {
     String path = output->string;
     if (path.size == 0 || !string_equal(file_extension(path), S("html"))) continue;
-    if (!path_inside_folder(path, run->site_root)) {
-      list_push_format(run->arena, lines, "  warning: %S: output path outside the site root refused: %S\n",
-                       document->source_path, path);
+    if (!path_inside_folder(path, run_site_root())) {
+      list_push_format(outcome->keep, &outcome->lines,
+                       "  warning: %S: output path outside the site root refused: %S\n", document->source_path,
+                       path);
       continue;
     }
     bool keep_tree = string_equal(path, index_path);
     ArenaMark page_memory = mark_begin(arena);
-    if (write_document_page(arena, run, context, keep_tree, document, path, content, lines)) produced += 1;
+    write_document_page(arena, outcome, keep_tree, document, path, content);
     if (!keep_tree) mark_end(page_memory);
   }
-  return produced;
+}
+
+// The outcome's pages join the run's page list and categories, in order.
+static void gather_outcome(RunSettings *run, BuildContext *context, PageOutcome *outcome, PagesWritten *written) {
+  for (PageNode *node = outcome->pages.first; node; node = node->next) {
+    page_list_push(run->arena, &run->pages, node->page);
+    add_page_category(context, node->page->output_path);
+  }
+  written->count += outcome->written;
+  for (StringNode *line = outcome->lines.first; line; line = line->next) {
+    list_push(run->arena, &written->lines, line->string);
+  }
 }
 
 // ---- First pass ----
 
 // The wrong file paths outlive every document's memory.
-static ParseOptions parse_options_of(SiteState *site, Arena *wrong_paths_arena) {
+static ParseOptions parse_options_of(SiteState *site, Arena *wrong_paths_arena, DiagnosticList *wrong_paths) {
   ParseOptions options = {};
   options.dialect = DialectCurrent;
   options.check_file_paths = site->file_path_checks;
   options.check_urls = site->url_checks;
   options.site_root = site->site_root;
   options.wrong_paths_arena = wrong_paths_arena;
-  options.wrong_paths = &site->build_diagnostics;
+  options.wrong_paths = wrong_paths;
   return options;
 }
 
-// The pages written and the console lines they left for after the summary.
-struct PagesWritten {
-  u64 count;
-  StringList lines;
+static bool is_document(String path) { return string_equal(file_extension(path), S("zet")); }
+
+// With URL checks, every file is loaded and those with the extension "zet"
+// are parsed and kept: a link found broken later marks its node before the
+// pages are built. Returns the number parsed.
+static u64 parse_documents_to_keep(SiteState *site, RunSettings *run, StringList *files) {
+  ParseOptions options = parse_options_of(site, run->arena, &site->build_diagnostics);
+  u64 parsed = 0;
+  for (StringNode *file = files->first; file; file = file->next) {
+    String content = streamed_content(file->string);
+    if (!is_document(file->string)) continue;
+    DocumentRecord record = {};
+    record.result = parse_document_file(site->arena, file->string, content, &options);
+    record.source_path = file->string;
+    parsed += 1;
+    document_list_push(site->arena, &site->documents, &record);
+  }
+  return parsed;
+}
+
+// ---- First pass writing pages, on several threads ----
+//
+// Without URL checks nothing can change a parsed document any more, so each
+// document's pages are written as soon as it is parsed and its memory is
+// used again. The documents are shared out among threads; each thread works
+// on its own copy of the site state, keeps what each document leaves in a
+// DocumentOutcome, and the main thread then prints and gathers the outcomes
+// in file order, so the console and the index page read as with one thread.
+
+struct DocumentOutcome {
+  StringList console;  // the document's diagnostics
+  DiagnosticList wrong_paths;
+  PageOutcome pages;
+  b32 parsed;
 };
 
-// Every file is loaded; those with the extension "zet" are parsed. When no
-// link can be found broken later (no URL checks), a document's pages are
-// written as soon as it is parsed and its memory is used again for the next
-// one; otherwise the documents are kept for the second pass. Returns the
-// number parsed.
-static u64 parse_documents(SiteState *site, RunSettings *run, BuildContext *context, StringList *files,
-                           PagesWritten *written) {
-  ParseOptions options = parse_options_of(site, run->arena);
-  String index_path = index_page_path(run->arena, site->site_root);
-  bool write_now = !site->url_checks;
-  Arena *arena = site->arena;
-  u64 parsed = 0;
-  while (files->first) {
-    StringNode *file = files->first;
-    String content = streamed_content(file->string);
-    if (string_equal(file_extension(file->string), S("zet"))) {
-      ArenaMark document_memory = mark_begin(arena);
-      DocumentRecord record = {};
-      record.result = parse_document_file(arena, file->string, content, &options);
-      record.source_path = file->string;
-      parsed += 1;
-      if (!write_now) {
-        document_list_push(arena, &site->documents, &record);
-      } else {
-        written->count += write_document_pages(arena, run, context, index_path, &record, content, &written->lines);
-        if (!publishes_to(&record, index_path)) mark_end(document_memory);
-      }
-    }
-    files->first = file->next;
-    files->count -= 1;
-    files->total_size -= file->string.size;
+struct DocumentWork {
+  String *files;
+  DocumentOutcome *outcomes;
+  u64 count;
+  u64 next;  // the next file to take, taken atomically
+  SiteState *site;
+  String index_path;
+  Mutex *lock;
+  CondVar *finished;
+  u64 threads_running;
+  u64 output_failures;
+};
+
+static void build_document(DocumentWork *work, u64 index, Arena *arena, Arena *keep) {
+  String path = work->files[index];
+  String content = streamed_content(path);
+  if (!is_document(path)) return;
+  DocumentOutcome *outcome = &work->outcomes[index];
+  ArenaMark memory = mark_begin(arena);
+  ParseOptions options = parse_options_of(g_site_state, keep, &outcome->wrong_paths);
+  DocumentRecord record = {};
+  console_capture_begin(keep, &outcome->console);
+  record.result = parse_document_file(arena, path, content, &options);
+  console_capture_end();
+  record.source_path = path;
+  outcome->parsed = true;
+  outcome->pages.keep = keep;
+  write_document_pages(arena, &outcome->pages, work->index_path, &record, content);
+  if (!publishes_to(&record, work->index_path)) mark_end(memory);
+}
+
+static void take_documents(DocumentWork *work, Arena *arena, Arena *keep) {
+  for (;;) {
+    u64 index = __atomic_fetch_add(&work->next, 1, __ATOMIC_RELAXED);
+    if (index >= work->count) return;
+    build_document(work, index, arena, keep);
   }
-  files->last = 0;
+}
+
+static void document_thread(u64 argument) {
+  DocumentWork *work = (DocumentWork *)argument;
+  thread_set_name("[Pages]");
+  SiteState site = *work->site;
+  site.arena = arena_create_sized(MB(64), KB(64));
+  site.page_counter = 0;
+  site.output_failures = 0;
+  g_site_state = &site;
+  take_documents(work, site.arena, arena_create_sized(MB(64), KB(64)));
+  g_site_state = 0;
+  mutex_lock(work->lock);
+  work->output_failures += site.output_failures;
+  work->threads_running -= 1;
+  cond_wake_all(work->finished);
+  mutex_unlock(work->lock);
+}
+
+static String *file_array(Arena *arena, const StringList *files) {
+  String *array = PUSH_ARRAY(arena, String, files->count + 1);
+  u64 i = 0;
+  for (StringNode *file = files->first; file; file = file->next) array[i++] = file->string;
+  return array;
+}
+
+// Returns the number of documents parsed.
+static u64 build_documents(SiteState *site, RunSettings *run, BuildContext *context, StringList *files,
+                           PagesWritten *written) {
+  DocumentWork work = {};
+  work.files = file_array(context->build_arena, files);
+  work.count = files->count;
+  work.outcomes = PUSH_ARRAY(context->build_arena, DocumentOutcome, work.count + 1);
+  work.site = site;
+  work.index_path = index_page_path(run->arena, site->site_root);
+  work.lock = mutex_create();
+  work.finished = cond_create();
+  page_skeleton_prepare();
+  u64 helpers = MIN(processor_count(), (u64)8) - 1;
+  if (helpers > work.count / 2) helpers = work.count / 2;
+  work.threads_running = helpers;
+  for (u64 i = 0; i < helpers; ++i) thread_start((u64)&work, document_thread);
+  take_documents(&work, site->arena, run->arena);
+  mutex_lock(work.lock);
+  while (work.threads_running) cond_wait_mutex(work.finished, work.lock, DEADLINE_NONE);
+  site->output_failures += work.output_failures;
+  mutex_unlock(work.lock);
+
+  u64 parsed = 0;
+  for (u64 i = 0; i < work.count; ++i) {
+    DocumentOutcome *outcome = &work.outcomes[i];
+    for (StringNode *piece = outcome->console.first; piece; piece = piece->next) console_write(piece->string);
+    diag_merge(&site->build_diagnostics, &outcome->wrong_paths);
+    gather_outcome(run, context, &outcome->pages, written);
+    parsed += outcome->parsed;
+  }
   return parsed;
 }
 
@@ -313,7 +427,10 @@ static void write_kept_documents(SiteState *site, RunSettings *run, BuildContext
   for (DocumentNode *node = site->documents.first; node; node = node->next) {
     const DocumentRecord *document = &node->record;
     String content = streamed_content(document->source_path);
-    written->count += write_document_pages(site->arena, run, context, index_path, document, content, &written->lines);
+    PageOutcome outcome = {};
+    outcome.keep = run->arena;
+    write_document_pages(site->arena, &outcome, index_path, document, content);
+    gather_outcome(run, context, &outcome, written);
     print_lines(&written->lines);
   }
 }
@@ -335,7 +452,8 @@ void build_run(ArgTable *table) {
   scratch_end(scratch);
 
   PagesWritten written = {};
-  u64 parsed = parse_documents(site, run, context, &files, &written);
+  u64 parsed = site->url_checks ? parse_documents_to_keep(site, run, &files)
+                                : build_documents(site, run, context, &files, &written);
   print_wrong_file_paths(&site->build_diagnostics);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
   if (site->url_checks) wait_for_url_checks(options.wait_urls);

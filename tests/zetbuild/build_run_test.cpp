@@ -103,6 +103,28 @@ TEST(BuildRun, WrongFilePathsAreListedBeforeTheSummary) {
   EXPECT_EQ(r.output, expected);
 }
 
+// Documents are shared out among threads; the console, the wrong paths and
+// the index page must read as when one processor builds them in file order.
+TEST(BuildRun, ManyDocumentsReadAsIfBuiltOneAfterAnother) {
+  Site site("order");
+  for (int i = 0; i < 60; ++i) {
+    std::string n = std::to_string(i);
+    site.doc("s" + std::to_string(i % 3) + "/d" + n + ".zet",
+             document("title: Page " + n + "\noutput_path: \"c" + std::to_string(i % 4) + "/d" + n + ".html\"\n",
+                      "Links\n  A \"/missing/" + n + ".html\" ] here.\n"));
+  }
+  RunResult threaded = site.build("file_p_check");
+  std::string threaded_index = site.read("html/index.html");
+  RunResult single = site.build("file_p_check", "taskset -c 0 ");
+  ASSERT_EQ(single.exit_status, threaded.exit_status) << single.output;
+  EXPECT_EQ(threaded.output, single.output);
+  EXPECT_EQ(threaded_index, site.read("html/index.html"));
+  EXPECT_EQ(count_of(single.output, "/missing/"), 60) << single.output;
+  EXPECT_EQ(count_of(single.output, ".zet:6:"), 120) << single.output;
+  EXPECT_EQ(count_of(threaded_index, "Page "), 60);
+  EXPECT_NE(single.output.find(summary(60, 60)), std::string::npos) << single.output;
+}
+
 TEST(BuildRun, TargetPathsFollowTheFileSystemFirst) {
   Site site("targets");
   site.doc("my.site/a.zet", document("output_path: \"a.html\"\n"));
