@@ -4,10 +4,10 @@
 // - the request queue: a 64 KiB byte ring of paths (a u64 size, then the
 //   bytes, each entry starting at a multiple of 8) under one mutex;
 // - the path table: buckets of path entries in 64 stripes, each stripe with
-//   a reader-writer lock, a condition variable that every finished load
-//   signals, and an arena for its entries;
+//   a reader-writer lock and a condition variable that every finished load
+//   signals; the entries themselves come from one arena under a mutex;
 // - the content table: buckets of content entries keyed by the XXH3-128 of
-//   the bytes, in 128 stripes with a mutex and an arena each.
+//   the bytes, in 128 stripes with a mutex each.
 // Both have 65536 buckets, so that a site of 100,000 files keeps its chains
 // short (every new file walks a whole chain of each table).
 //
@@ -19,16 +19,23 @@
 // that no streamer has started yet.
 //
 // Where the bytes live. Files are read into slab arenas (64 GiB of address
-// space reserved each, committed in 2 MiB steps, in huge pages), kept in a
-// pool: a loader takes a slab for one load and gives it back, so there are
-// only as many slabs as loads ever ran at once. When the bytes turn out to be
-// stored already (same key) the read is rolled back: it was the slab's last
-// push, and nobody else pushes there during the load. A stored content
-// therefore costs its bytes plus one zero byte, never a mapping of its own:
-// the whole store uses a handful of mappings however many files it holds, far
-// from the kernel's per-process limit. Stored bytes are never written again;
-// they are not page-protected, since a page can hold the tail of one file and
-// the head of the next.
+// space reserved each, committed in 2 MiB steps), kept in a pool: a loader
+// takes a slab for one load and gives it back, so there are only as many
+// slabs as loads ever ran at once. When the bytes turn out to be stored
+// already (same key) the read is rolled back: it was the slab's last push,
+// and nobody else pushes there during the load. A new content's entry is
+// pushed right after its bytes, into the same slab. A stored content
+// therefore costs its bytes, one zero byte and its entry, never a mapping of
+// its own: the whole store uses a handful of mappings however many files it
+// holds, far from the kernel's per-process limit. Stored bytes are never
+// written again; they are not page-protected, since a page can hold the tail
+// of one file and the head of the next.
+//
+// Slabs and the path entries' arena are filled densely and never given back,
+// so they live in huge pages from their first byte: first touching a small
+// page costs a fault per 4 KiB, which would cost more than reading the small
+// files it holds. The most a slab holds without using is the rest of the
+// huge page it is filling.
 //
 // A path entry moves through these states (bits of one atomic word, changed
 // only while its stripe is held, shared or exclusive):
@@ -44,7 +51,8 @@
 // Lock order: nobody waits for queue room, takes a content mutex or the
 // watch's mutex while holding a path stripe. Requesters and the scanner
 // queue a path after releasing its stripe, so a full queue can never stall
-// the streamers that would drain it.
+// the streamers that would drain it. The path entries' mutex and the slab
+// pool's mutex come last: each is held for one push or one pop.
 //
 // The scanner sleeps in the kernel's file-change notification (inotify, see
 // file_watch.h) and queues a reload for every requested path that changed.
@@ -66,7 +74,8 @@ static const u64 kPathStripes = 64;
 static const u64 kContentBuckets = 65536;
 static const u64 kContentStripes = 128;
 static const u64 kSlabReserve = GB(64);
-static const u64 kSlabCommitStep = MB(2);
+static const u64 kHugePage = MB(2);
+static const u64 kPathRecordsReserve = GB(64);
 static const u64 kScanTimeoutMs = 100;
 
 // ---------------------------------------------------------------------------
@@ -86,7 +95,6 @@ struct ContentBucket {
 
 struct ContentStripe {
   Mutex *mutex;
-  Arena *arena;
 };
 
 struct ContentTable {
@@ -119,7 +127,6 @@ struct PathBucket {
 };
 
 struct PathStripe {
-  Arena *arena;
   RwLock *lock;
   CondVar *loaded;
 };
@@ -145,6 +152,8 @@ struct SlabPool {
 
 struct PathTable {
   Arena *arena;
+  Arena *entries;  // every PathEntry and its path, under entries_mutex
+  Mutex *entries_mutex;
   SlabPool slabs;
   PathBucket buckets[kPathBuckets];
   PathStripe stripes[kPathStripes];
@@ -178,6 +187,18 @@ static PathEntry *path_find(u64 bucket, String path) {
   return entry;
 }
 
+// An arena whose pushes all land in huge pages. The header, written when
+// the arena is made, sits in a small page; the first push starts at the next
+// huge-page boundary, so no huge page shares its range with that small one.
+static Arena *arena_create_in_huge_pages(u64 reserve_size) {
+  Arena *arena = arena_create_sized(reserve_size, kHugePage);
+  madvise(arena, arena->reserved, MADV_HUGEPAGE);
+  u64 at = (u64)arena + arena_pos(arena);
+  u64 skip = ALIGN_UP_POW2(at, kHugePage) - at;
+  if (skip) arena_push(arena, skip, 1);
+  return arena;
+}
+
 // ---------------------------------------------------------------------------
 // Content table
 
@@ -186,10 +207,7 @@ void content_table_init(void) {
   Arena *arena = arena_create_sized(MB(16), 4096);
   ContentTable *table = PUSH_STRUCT(arena, ContentTable);
   table->arena = arena;
-  for (ContentStripe &stripe : table->stripes) {
-    stripe.mutex = mutex_create();
-    stripe.arena = arena_create_sized(MB(64), KB(64));
-  }
+  for (ContentStripe &stripe : table->stripes) stripe.mutex = mutex_create();
   g_content = table;
 }
 
@@ -198,8 +216,9 @@ static ContentKey content_key_of(String content) {
   return ContentKey{{hash.low64, hash.high64}};
 }
 
-// Keeps the content unless an equal key is stored already; then the new
-// bytes, the slab's last push, are rolled back to the mark.
+// Keeps the content, its entry pushed after the bytes in the same slab,
+// unless an equal key is stored already; then the new bytes, the slab's last
+// push, are rolled back to the mark.
 static void content_store(ContentKey key, String content, ArenaMark slab_mark) {
   u64 bucket_index = key.half[1] % kContentBuckets;
   ContentBucket *bucket = &g_content->buckets[bucket_index];
@@ -209,7 +228,7 @@ static void content_store(ContentKey key, String content, ArenaMark slab_mark) {
   while (entry && !content_key_equal(entry->key, key)) entry = entry->next;
   bool duplicate = entry != 0;
   if (!duplicate) {
-    entry = PUSH_STRUCT(stripe->arena, ContentEntry);
+    entry = PUSH_STRUCT(slab_mark.arena, ContentEntry);
     entry->key = key;
     entry->content = content;
     entry->previous = bucket->last;
@@ -305,8 +324,10 @@ static void path_add(u64 bucket, String path) {
   rwlock_lock_exclusive(stripe->lock);
   PathEntry *entry = path_find(bucket, path);
   if (!entry) {
-    entry = PUSH_STRUCT(stripe->arena, PathEntry);
-    entry->path = string_copy(stripe->arena, path);
+    mutex_lock(g_paths->entries_mutex);
+    entry = PUSH_STRUCT(g_paths->entries, PathEntry);
+    entry->path = string_copy(g_paths->entries, path);
+    mutex_unlock(g_paths->entries_mutex);
     entry->bucket = (u32)bucket;
     SLL_QUEUE_PUSH(g_paths->buckets[bucket].first, g_paths->buckets[bucket].last, entry);
   }
@@ -403,9 +424,8 @@ struct LoadedFile {
   u64 last_write_time;
 };
 
-// Slab memory is asked for in huge pages: the store fills it densely, and
-// first touching it then costs one fault per 2 MiB instead of one per page,
-// which dominates the cost of storing small files.
+// A slab is made in huge pages; a further block, chained only once its 64
+// GiB are used up, is advised when the first load lands in it.
 static void slab_advise(SlabNode *node) {
   Arena *block = node->slab->current;
   if (node->advised_block == block) return;
@@ -478,7 +498,8 @@ static SlabNode *slab_take(void) {
     pool->free = node->next;
   } else {
     node = PUSH_STRUCT(g_paths->arena, SlabNode);
-    node->slab = arena_create_sized(kSlabReserve, kSlabCommitStep);
+    node->slab = arena_create_in_huge_pages(kSlabReserve);
+    node->advised_block = node->slab;
   }
   mutex_unlock(pool->mutex);
   return node;
@@ -567,10 +588,11 @@ void streaming_init(void) {
   PathTable *table = PUSH_STRUCT(arena, PathTable);
   table->arena = arena;
   for (PathStripe &stripe : table->stripes) {
-    stripe.arena = arena_create_sized(GB(8), 4096);
     stripe.lock = rwlock_create();
     stripe.loaded = cond_create();
   }
+  table->entries = arena_create_in_huge_pages(kPathRecordsReserve);
+  table->entries_mutex = mutex_create();
   table->queue.ring = PUSH_ARRAY(arena, u8, kQueueSize);
   table->queue.mutex = mutex_create();
   table->queue.changed = cond_create();
