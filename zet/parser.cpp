@@ -176,7 +176,9 @@ static void rule_quote_continuation(Parser *p) {
 // ===========================================================================
 
 // Line-start rule 6: "``" opens a context block; at the top of the document
-// it is the metadata header.
+// it is the metadata header. A document has one header: a later block that
+// also lands on the root (after a quote, whose end leaves the lines at the
+// top) is an ordinary context, or the page would get a second panel.
 static void rule_block_open(Parser *p) {
   Token t = current_token(p);
   pop_context(p);
@@ -184,7 +186,7 @@ static void rule_block_open(Parser *p) {
   // A line break counts one byte wide, so CR LF and LF files read alike.
   Token before = previous_token(p);
   block->indent = is_kind(before, Tok::Newline) ? 1 : saturate_u8(token_width(before));
-  if (p->top->node->kind == DocKind::File) {
+  if (p->top->node->kind == DocKind::File && node_is_nil(p->result.document_context)) {
     block->kind = DocKind::ContextDocument;
     p->result.document_context = block;
   }

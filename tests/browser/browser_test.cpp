@@ -238,9 +238,10 @@ TEST(GeneratedPagesWellFormed, DISABLED_NoIdIsGivenTwice) {
 }
 
 // A block context is a context even after a quote: only the header is the
-// document panel. Disabled while the block after a quote becomes a second
-// panel, with the switch and panel ids of the first.
-TEST(GeneratedPagesWellFormed, DISABLED_BlockAfterAQuoteIsNoSecondDocumentPanel) {
+// document panel. A quote pops its heading, so the lines after it and the
+// block land on the document's root, where a block once became a second
+// panel with the switch and panel ids of the first.
+TEST(GeneratedPagesWellFormed, BlockAfterAQuoteIsNoSecondDocumentPanel) {
   std::string root = make_temp_dir("quote-block");
   write_text_file(root + "/html/shared/html/default_head.html", "<head>\n<meta charset=\"utf-8\">\n</head>\n");
   write_text_file(root + "/html/shared/html/default_menu.html", "<nav><ul><li><a href=\"/\">Home</a></li></ul></nav>\n");
@@ -251,6 +252,9 @@ TEST(GeneratedPagesWellFormed, DISABLED_BlockAfterAQuoteIsNoSecondDocumentPanel)
   ASSERT_EQ(build.exit_status, 0) << build.output;
   RunResult r = check_html("--ids '" + root + "/html/a.html'");
   EXPECT_EQ(r.exit_status, 0) << r.output;
+  std::string page = read_text_file(root + "/html/a.html");
+  EXPECT_NE(page.find("class=\"toggle-content_"), std::string::npos);
+  EXPECT_NE(page.find(" contex\"  id=\"contex_"), std::string::npos) << "the block is an ordinary context";
 }
 
 // The checker itself must tell the faults apart from what HTML allows.

@@ -322,6 +322,31 @@ TEST(Parser, ContextBlocksAndTheMetadataHeader) {
        "      Word 'p3b'\n"
        "    Heading L4 {InContext}\n"
        "      Word 'h4b'\n"},
+      // A quote pops its heading, so the lines after it land on the root;
+      // a block there must not become a second header.
+      {"a block on the root after the header and a quote is an ordinary context",
+       "``\ntitle: t\n``\nH\n  > q\n  after\n  ``\n  x\n  ``\n",
+       "ContextDocument {ContextBlock}\n"
+       "  ReservedContextKeyword 'title'\n"
+       "    Word 't'\n"
+       "Heading\n"
+       "  Word 'H'\n"
+       "Quote\n"
+       "  Paragraph\n"
+       "    Word 'q'\n"
+       "Paragraph L1\n"
+       "  Word 'after'\n"
+       "Context {ContextBlock}\n"
+       "  Heading {InContext}\n"
+       "    Word 'x'\n"},
+      {"a second block right after the header is an ordinary context",
+       "``\ntitle: t\n``\n``\nx\n``\n",
+       "ContextDocument {ContextBlock}\n"
+       "  ReservedContextKeyword 'title'\n"
+       "    Word 't'\n"
+       "Context {ContextBlock}\n"
+       "  Heading {InContext}\n"
+       "    Word 'x'\n"},
       {"inline context block with parts",
        "a ``k: v | other`` b\n",
        "Heading\n"
