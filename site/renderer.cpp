@@ -938,7 +938,9 @@ static void render_item_current(Renderer *r, DocNode *item) {
   OpenElement *entry = open_entry_with_id(r, list_id);
   if (entry) close_to_entry(r, entry);
   HtmlNode *element = new_element(r, inline_list ? TagIdSpan : TagIdLi, item);
-  set_id(r, element, element_name(r, prefix_of(r, item), (u8)(number + item->level)));
+  // Numbered from the page, not from the list: a nested list's items would
+  // otherwise repeat the numbers of the outer list's later items.
+  set_id(r, element, element_name(r, prefix_of(r, item), next_page_number()));
   append_to_current(r, element);
   push(r, element);
 }

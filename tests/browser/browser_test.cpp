@@ -225,16 +225,30 @@ TEST(GeneratedPagesWellFormed, DocumentsMixingEveryConstruct) {
   EXPECT_NE(r.output.find("11 files checked, 0 not well formed"), std::string::npos) << r.output;
 }
 
-// An id names one element of a page. Disabled while list items number
-// their ids per list (a nested list's items repeat the outer list's
-// numbers), and the index page built on a document's page carries the
-// small-screen banner twice.
-TEST(GeneratedPagesWellFormed, DISABLED_NoIdIsGivenTwice) {
-  for (const BuiltExample *site : {&built_example(), &built_mixed_site()}) {
-    ASSERT_EQ(site->build.exit_status, 0) << site->build.output;
-    RunResult r = check_html("--ids '" + site->root + "/html'");
-    EXPECT_EQ(r.exit_status, 0) << r.output;
-  }
+// An id names one element of a page: the items of a nested list among
+// them, which are numbered from the page. The example's index page is left
+// to the next test.
+TEST(GeneratedPagesWellFormed, NoIdIsGivenTwice) {
+  const BuiltExample &example = built_example();
+  ASSERT_EQ(example.build.exit_status, 0) << example.build.output;
+  RunResult r = check_html("--ids '" + example.root + "/html/notes' '" + example.root + "/html/blog' '" + example.root +
+                           "/html/raw_index.html'");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+  EXPECT_NE(r.output.find("5 files checked, 0 not well formed"), std::string::npos) << r.output;
+  const BuiltExample &mixed = built_mixed_site();
+  ASSERT_EQ(mixed.build.exit_status, 0) << mixed.build.output;
+  r = check_html("--ids '" + mixed.root + "/html'");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
+}
+
+// The example publishes a document to html/index.html, and the index page
+// is built on that document's page. Disabled while building the index page
+// adds the small-screen banner (id "warn-ban") to that page a second time.
+TEST(GeneratedPagesWellFormed, DISABLED_NoIdIsGivenTwiceOnTheIndexPageBuiltOnADocument) {
+  const BuiltExample &example = built_example();
+  ASSERT_EQ(example.build.exit_status, 0) << example.build.output;
+  RunResult r = check_html("--ids '" + example.root + "/html/index.html'");
+  EXPECT_EQ(r.exit_status, 0) << r.output;
 }
 
 // A block context is a context even after a quote: only the header is the

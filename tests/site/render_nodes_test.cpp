@@ -1,6 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/site/render_test_support.h"
+
+// The ids given more than once in a piece of HTML, with their counts.
+static std::string repeated_ids(const std::string &html) {
+  std::map<std::string, int> counts;
+  const std::string marker = " id=\"";
+  for (size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, at + 1)) {
+    size_t start = at + marker.size();
+    counts[html.substr(start, html.find('"', start) - start)] += 1;
+  }
+  std::string repeated;
+  for (const auto &[id, count] : counts) {
+    if (count > 1) repeated += id + " x" + std::to_string(count) + " ";
+  }
+  return repeated;
+}
 
 // Where two texts first differ, with some context, for failure messages.
 static std::string first_difference(const std::string &expected, const std::string &actual) {
@@ -47,7 +64,7 @@ static const RenderCase k_render_cases[] = {
      "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >x <span class=\"icon icon-Check\" ></span>y "
      "<span class=\"icon icon-CheckEmpty\" ></span>z <b>bold</b>w</p>"},
     {"separator lands in the container", "Head\n  1. one\n  ---\n",
-     "<h2>Head</h2><ol style=\"margin-left:1rem\"  id=\"lin_1\" ><li id=\"ite_1\" >one</li></ol><hr>"},
+     "<h2>Head</h2><ol style=\"margin-left:1rem\"  id=\"lin_1\" ><li id=\"ite_0\" >one</li></ol><hr>"},
     {"internal link anchor and references", "Head\n  Target word[#1]_ here\n  see [#1] and [#1](the label) ok\n",
      "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >Target <span class=\"icon icon-Eye\"  "
      "style=\"color:#a9a9a9;transform:translate(0.3em, 0.2em) rotate(90deg);font-size:0.8em;margin:0;\"  id=\"int_1\" ></span>wordhere</p>"
@@ -192,8 +209,8 @@ TEST_F(Render, ListsAndItems) {
   } cases[] = {
       {"plain", 0, 0, "ul#lis_0(li#ite_0('a') li#ite_1('b'))"},
       {"numbered", DocFlag::ListNumbered, 0, "ol#lin_0(li#ite_0('a') li#ite_1('b'))"},
-      {"letters", DocFlag::ListAlpha, 3, "ol#lia_3(li#ite_3('a') li#ite_4('b'))"},
-      {"numbers wrap at 256", DocFlag::ListNumbered, 255, "ol#lin_255(li#ite_255('a') li#ite_0('b'))"},
+      {"letters", DocFlag::ListAlpha, 3, "ol#lia_3(li#ite_0('a') li#ite_1('b'))"},
+      {"list numbers wrap at 256", DocFlag::ListNumbered, 255, "ol#lin_255(li#ite_0('a') li#ite_1('b'))"},
   };
   for (const Case &c : cases) {
     DocNode *root = doc_root();
@@ -207,7 +224,8 @@ TEST_F(Render, TwoListsOfOneCallAreNumberedOneAfterTheOther) {
   add_list(root, 0, 0, {"a"});
   add_list(root, DocFlag::ListNumbered, 0, {"b"});
   EXPECT_EQ(content_shape_of(render_tree(root)), "ul#lis_0(li#ite_0('a')) ol#lin_1(li#ite_1('b'))");
-  EXPECT_EQ(content_shape_of(render_tree(root, 7)), "ul#lis_7(li#ite_7('a')) ol#lin_8(li#ite_8('b'))");
+  // The counter passed in numbers the lists; items take page numbers.
+  EXPECT_EQ(content_shape_of(render_tree(root, 7)), "ul#lis_7(li#ite_0('a')) ol#lin_8(li#ite_1('b'))");
 }
 
 TEST_F(Render, NestedListIsNumberedByLevels) {
@@ -216,8 +234,33 @@ TEST_F(Render, NestedListIsNumberedByLevels) {
   add_list(outer->last_child, DocFlag::ListAlpha | DocFlag::ListNested, 1, {"x"});
   add_node(add_node(outer, DocKind::Item, 0, "", 2), DocKind::Word, 0, "c");
   // The nested list: counter - 1 + its level + its item's level = 0 + 1 + 1.
+  // Items take page numbers, so the nested list's item and the outer
+  // list's third item no longer share the id ite_2.
   EXPECT_EQ(content_shape_of(render_tree(root)),
-            "ol#lin_0(li#ite_0('a') li#ite_1('b' ol#lia_2(li#ite_2('x'))) li#ite_2('c'))");
+            "ol#lin_0(li#ite_0('a') li#ite_1('b' ol#lia_2(li#ite_2('x'))) li#ite_3('c'))");
+}
+
+// Items are numbered from the page, so nested lists, whose numbers come
+// from their levels, give none of their items an id an outer item has.
+TEST_F(Render, NoItemIdRepeatsInNestedLists) {
+  const char *sources[] = {
+      "Head\n  Steps:\n  1. first\n  2. second\n    a. x\n    b. y\n  3. third\n",
+      "Head\n  Para\n  1. one\n    a. x\n      1. deep\n      2. deeper\n    b. y\n  2. two\n  3. three\n  4. four\n",
+      "Head\n  1. one\n  2. two\nOther\n  1. again\n    a. x\n  2. more\n",
+  };
+  for (const char *source : sources) {
+    std::string html = render_zet(source);
+    ASSERT_NE(html.find("id=\"ite_"), std::string::npos) << source;
+    EXPECT_EQ(repeated_ids(html), "") << source << "\n" << html;
+  }
+}
+
+// A list nested in a list takes the number of the outer list plus levels,
+// which a later list of the same kind on the page takes as well ("lin_1"
+// here). Disabled while list ids number from the list counter.
+TEST_F(Render, DISABLED_NoListIdRepeatsOnAPage) {
+  std::string html = render_zet("Head\n  Para\n  1. one\n    1. nested\n  2. two\nOther\n  Para two\n  1. again\n");
+  EXPECT_EQ(repeated_ids(html), "") << html;
 }
 
 TEST_F(Render, InlineListJoinsTheLastWrittenWords) {
@@ -270,7 +313,7 @@ TEST_F(Render, OpenCasesKeepTheirText) {
     // An inline list before any word run goes into the current element.
     DocNode *root = doc_root();
     add_list(add_node(root, DocKind::Paragraph), DocFlag::ListInline, 0, {"x"});
-    EXPECT_EQ(content_shape_of(render_tree(root)), "p#par_0(span#lii_0(span#ite_0('x')))");
+    EXPECT_EQ(content_shape_of(render_tree(root)), "p#par_0(span#lii_0(span#ite_1('x')))");
   }
   {
     // An image description without words: the image is closed at once.
@@ -288,8 +331,9 @@ TEST_F(Render, OpenCasesKeepTheirText) {
     ParseResult document = {};
     document.root = root;
     HtmlNode *container = new_container();
+    g_site_state->page_counter = 0;
     render_nodes(render_test_arena(), list->first_child, &document, container, 0, 0, html_nil());
-    EXPECT_EQ(content_shape_of(container), "li#ite_255('x')");
+    EXPECT_EQ(content_shape_of(container), "li#ite_0('x')");
   }
   {
     // A table entry without an open table becomes a cell where the walk is.
