@@ -35,6 +35,70 @@ static void write_open(Arena *arena, HtmlNode *node, StringList *out) {
   }
 }
 
+// ---- Raw text ----
+//
+// A browser reads the content of script and style as it stands: no entity
+// is decoded there, and only the element's own closing tag ends it. Text
+// nodes inside are therefore written as they were before any escaping (their
+// source_text), with the sequences that would end the element early
+// defused: "</script" in any case becomes "<\/script" (likewise for style),
+// and in a script "<!--" becomes "<\!--", since after it a "<script" in the
+// text would keep the real closing tag from closing.
+//
+// The schema's raw-text flag is not the test: it also marks pre and code,
+// whose content the tag parser keeps as written but a browser reads as
+// ordinary text, entities included.
+
+static constexpr u32 g_raw_text_tags[] = {TagIdScript, TagIdStyle};
+
+static bool is_raw_text_element(HtmlNode *element) {
+  if (!html_is_element(element) || !element->tag) return false;
+  for (u32 id : g_raw_text_tags) {
+    if (element->tag->id == id) return true;
+  }
+  return false;
+}
+
+static bool is_text(HtmlNode *node) { return !html_is_nil(node) && node->kind == HtmlKindContent && node->text.size; }
+
+// The text of a node as written, before any escaping.
+static String written_text(HtmlNode *text) { return text->source_text.size ? text->source_text : text->text; }
+
+// Whether the "<" at the start of rest would end the element named name, or
+// open a comment in a script.
+static bool needs_defusing(String rest, String name, bool script) {
+  if (script && string_starts_with(rest, S("<!--"))) return true;
+  return string_starts_with(rest, S("</")) && string_starts_with(string_skip(rest, 2), name, MatchCaseInsensitive);
+}
+
+static void write_raw_text(Arena *arena, String text, String name, bool script, StringList *out) {
+  u64 from = 0;
+  for (u64 i = 0; i < text.size; ++i) {
+    if (text.data[i] != '<' || !needs_defusing(string_skip(text, i), name, script)) continue;
+    list_push(arena, out, substring(text, IndexRange{from, i + 1}));
+    list_push(arena, out, S("\\"));
+    from = i + 1;
+  }
+  if (from < text.size) list_push(arena, out, string_skip(text, from));
+}
+
+// Writes the run of text nodes that starts at first inside a raw-text
+// element as one text, so that a sequence split over several nodes is still
+// found; returns the last node of the run.
+static HtmlNode *write_raw_run(Arena *arena, HtmlNode *element, HtmlNode *first, StringList *out) {
+  StringList pieces = {};
+  HtmlNode *last = first;
+  for (HtmlNode *node = first; is_text(node); node = node->next) {
+    list_push(arena, &pieces, written_text(node));
+    last = node;
+  }
+  String name = element_name(element);
+  write_raw_text(arena, string_join(arena, &pieces, 0), name, element->tag->id == TagIdScript, out);
+  return last;
+}
+
+// ---- The walk ----
+
 static void write_close(Arena *arena, HtmlNode *node, StringList *out) {
   if (node->kind != HtmlKindElement) return;
   if (node->tag && (node->tag->flags & TagVoid)) return;
@@ -45,7 +109,12 @@ void html_serialise(Arena *arena, HtmlNode *root, StringList *out) {
   if (html_is_nil(root)) return;
   HtmlNode *node = root->first_child;
   while (!html_is_nil(node) && node != root) {
-    write_open(arena, node, out);
+    HtmlNode *element = is_text(node) ? nearest_element(node) : 0;
+    if (element && is_raw_text_element(element)) {
+      node = write_raw_run(arena, element, node, out);  // a text node has no children
+    } else {
+      write_open(arena, node, out);
+    }
     // The attribute list was written with its element; the walk goes on at
     // the content.
     HtmlNode *child = node->first_child;

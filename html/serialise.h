@@ -6,5 +6,8 @@
 // Appends the HTML of everything below root (not root itself) to out.
 // Elements print their schema name, attributes as written with a space
 // after each ("<div class=\"x\" >"), boolean attributes by name alone; void
-// elements get no closing tag. Text is written as it is stored.
+// elements get no closing tag. Text is written as it is stored, except
+// inside script and style, whose content is raw text: there each text node
+// is written as it was before escaping (its source_text), and a sequence
+// that would end the element early is defused ("</script" as "<\/script").
 void html_serialise(Arena *arena, HtmlNode *root, StringList *out);

@@ -357,6 +357,13 @@ static String escaped_text(Renderer *r, String text) {
   return string_replace_all(r->scratch, text, S("<"), S("&lt;"));
 }
 
+// A code word as its own text node. The text as written is kept beside the
+// escaped one (as the node's source_text): the raw view turns the code block
+// into a script, whose content is raw text and is written without escapes.
+static void code_text_append(Renderer *r, String written, String escaped) {
+  content_append(current(r), html_node_new(r->arena, HtmlKindContent, 0, written, escaped, 0));
+}
+
 // ============================================================================
 // Step 6: the word buffer
 // ============================================================================
@@ -474,7 +481,7 @@ static void render_word(Renderer *r, DocNode **walk) {
   if (has_flags(word->prev, DocFlag::ContextInline) && !node_is_nil(word->prev->first_child)) leave_inline_context(r);
   // Code: every word is its own text node, and the last one closes the code.
   if (is_kind(word->parent, DocKind::Block) || is_kind(word->parent, DocKind::UnformatedText)) {
-    text_append(r->arena, current(r), text);
+    code_text_append(r, word->text, text);
     if (node_is_nil(word->next)) close_one(r);
     return;
   }

@@ -311,9 +311,9 @@ TEST(GeneratedPagesWellFormed, CheckerFindsUnbalancedElements) {
 
 // A browser shows the text of a script element as written: entities are not
 // read there. The raw view holds the source in such an element, so the bytes
-// between its tags must be the source itself. Disabled while the renderer
-// writes "<" of the source as "&lt;" there (the reader then sees "&lt;").
-TEST(GeneratedPagesWellFormed, DISABLED_RawViewHoldsTheSourceAsWritten) {
+// between its tags must be the source itself (the example's source holds no
+// "</script", the one sequence written otherwise).
+TEST(GeneratedPagesWellFormed, RawViewHoldsTheSourceAsWritten) {
   const BuiltExample &example = built_example();
   std::string page = read_text_file(example.root + "/html/notes/raw_zet-tour.html");
   std::string source = read_text_file(example.root + "/docs/notes/zet-tour.zet");

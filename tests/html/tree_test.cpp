@@ -72,6 +72,67 @@ TEST(HtmlTree, SerialisedForms) {
   }
 }
 
+namespace {
+
+// A text node whose text is escaped and whose source_text is as written,
+// as the renderer makes the words of code.
+HtmlNode *escaped_text_node(Arena *a, const char *written, const char *escaped) {
+  return html_node_new(a, HtmlKindContent, 0, str_of(written), str_of(escaped), 0);
+}
+
+HtmlNode *element_with_texts(Arena *a, u32 tag_id, std::initializer_list<std::pair<const char *, const char *>> texts) {
+  HtmlNode *e = element_new_by_id(a, tag_id, String{});
+  for (const auto &[written, escaped] : texts) content_append(e, escaped_text_node(a, written, escaped));
+  return e;
+}
+
+}  // namespace
+
+// Script and style hold raw text: a browser decodes no entity there, so the
+// text goes out as written, and only what would end the element early is
+// defused. Every other element writes its text as stored.
+TEST(HtmlTree, RawTextOfScriptAndStyle) {
+  const SerialiseCase cases[] = {
+      {"script: the text as written",
+       [](Arena *a) { return element_with_texts(a, TagIdScript, {{"if (a < b) x = \"&amp;\";", "if (a &lt; b) x = \"&amp;\";"}}); },
+       "<script>if (a < b) x = \"&amp;\";</script>"},
+      {"a closing tag split over text nodes, in any case",
+       [](Arena *a) { return element_with_texts(a, TagIdScript, {{"a<", "a&lt;"}, {"/", "/"}, {"ScRiPt", "ScRiPt"}, {">b", ">b"}}); },
+       "<script>a<\\/ScRiPt>b</script>"},
+      {"a comment opening in a script",
+       [](Arena *a) { return element_with_texts(a, TagIdScript, {{"<!-- <script>", "&lt;!-- &lt;script>"}}); },
+       "<script><\\!-- <script></script>"},
+      {"near misses stay",
+       [](Arena *a) { return element_with_texts(a, TagIdScript, {{"</scrip </p> <!- <", "x"}}); },
+       "<script></scrip </p> <!- <</script>"},
+      {"style: its own closing tag only",
+       [](Arena *a) { return element_with_texts(a, TagIdStyle, {{"a>b{} </STYLE> </script> <!--", "x"}}); },
+       "<style>a>b{} <\\/STYLE> </script> <!--</style>"},
+      {"a span retagged as a script (the raw view)",
+       [](Arena *a) { HtmlNode *e = element_with_texts(a, TagIdSpan, {{"x <y>", "x &lt;y>"}}); element_retag(e, TagIdScript); return e; },
+       "<script>x <y></script>"},
+      {"an element inside a script is still written, between two runs of text",
+       [](Arena *a) {
+         HtmlNode *e = element_with_texts(a, TagIdScript, {{"<", "&lt;"}});
+         content_append(e, element_new_by_id(a, TagIdSpan, S("t")));
+         content_append(e, escaped_text_node(a, "/script", "/script"));
+         return e;
+       },
+       "<script><<span>t</span>/script</script>"},
+      {"a span writes its text as stored",
+       [](Arena *a) { return element_with_texts(a, TagIdSpan, {{"x <y>", "x &lt;y>"}}); },
+       "<span>x &lt;y></span>"},
+      {"so does code, whose content the tag parser keeps raw but a browser does not",
+       [](Arena *a) { return element_with_texts(a, TagIdCode, {{"x <y>", "x &lt;y>"}}); },
+       "<code>x &lt;y></code>"},
+  };
+  for (const SerialiseCase &c : cases) {
+    HtmlScratch s;
+    HtmlNode *root = root_with(s.arena(), c.build(s.arena()));
+    EXPECT_EQ(serialised(s.arena(), root), c.expected) << c.name;
+  }
+}
+
 TEST(HtmlTree, NilNodeAbsorbsEverything) {
   HtmlScratch s;
   Arena *a = s.arena();

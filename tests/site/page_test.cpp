@@ -127,6 +127,21 @@ TEST(PageAssembly, DocumentPanelAndTableOfContents) {
             std::string::npos);
 }
 
+// A source that writes a script's closing tag or a comment opening must not
+// end the raw view's script, early or late; the page after it stays intact.
+TEST(PageAssembly, RawViewScriptHoldsTheWholeSource) {
+  use_site("/srv/site/");
+  Arena *arena = render_test_arena();
+  std::string source = "``\ntitle: T\n``\nCode\n  x ~{<b>y</b>}~ </Script> <!-- <script> z\n";
+  DocumentRecord doc = document_of(source, "/srv/site/docs/s.zet");
+  std::string html = page_html(assemble_raw_page(arena, str_of(source), &doc, S("/srv/site/html/raw_s.html")));
+  size_t script = html.find("<script class=\"blo\"");
+  ASSERT_NE(script, std::string::npos);
+  std::string shown = html.substr(html.find('>', script) + 1);
+  shown = shown.substr(0, shown.find("</script>"));
+  EXPECT_EQ(shown, "``\ntitle: T\n``\nCode\n  x ~{<b>y</b>}~ <\\/Script> <\\!-- <script> z\n");
+}
+
 TEST(PageAssembly, RawViewShowsTheSourceAsText) {
   use_site("/srv/site/");
   Arena *arena = render_test_arena();
@@ -141,8 +156,8 @@ TEST(PageAssembly, RawViewShowsTheSourceAsText) {
   ASSERT_NE(script, std::string::npos);
   std::string shown = html.substr(html.find('>', script) + 1);
   shown = shown.substr(0, shown.find("</script>"));
-  // The code block's words are escaped like all words ("<" as "&lt;").
-  EXPECT_EQ(shown, "``\ntitle: T\n``\nCode\n  ```\n  x &lt; y\n  ```\n");
+  // The script's content is raw text: the source as written, no "&lt;".
+  EXPECT_EQ(shown, "``\ntitle: T\n``\nCode\n  ```\n  x < y\n  ```\n");
   EXPECT_NE(html.find("<a href=\"file:///srv/site/html/c/c.html\"  style=\"font-size:1rem;margin:0;\" ><span class=\"icon icon-LeftDir\"  "
                       "style=\"background-color:#dfddda;padding:0.5rem 0.9rem;border-radius:0.3rem;\" ></span></a>"),
             std::string::npos);
