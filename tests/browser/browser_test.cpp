@@ -311,8 +311,8 @@ TEST(GeneratedPagesWellFormed, CheckerFindsUnbalancedElements) {
 
 // A browser shows the text of a script element as written: entities are not
 // read there. The raw view holds the source in such an element, so the bytes
-// between its tags must be the source itself (the example's source holds no
-// "</script", the one sequence written otherwise).
+// between its tags must be the source itself (the example's source holds
+// neither "</script" nor "<!--", the two sequences written otherwise).
 TEST(GeneratedPagesWellFormed, RawViewHoldsTheSourceAsWritten) {
   const BuiltExample &example = built_example();
   std::string page = read_text_file(example.root + "/html/notes/raw_zet-tour.html");
