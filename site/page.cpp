@@ -367,11 +367,16 @@ static ParseResult parse_as_code_block(Arena *arena, String text, String raw_pat
   return parse_document(arena, raw_path, text, tokens, &options);
 }
 
+// The view shows the source exactly as written. Parsed as the code block it
+// stands for, it would lose its backslashes (the lexer reads them as
+// escapes) and cost a second parse of every document; so the page is
+// assembled from an empty code block, whose element then takes the whole
+// source as one text.
 PageRecord *assemble_raw_page(Arena *arena, String source, const DocumentRecord *document, String raw_path) {
   String text = string_format(arena, "```\n%S```", source);
   DocumentRecord copy = *document;
   copy.source_path = raw_path;
-  copy.result = parse_as_code_block(arena, text, raw_path);
+  copy.result = parse_as_code_block(arena, S("```\n```"), raw_path);
   PageRecord *page = assemble_page(arena, &copy, raw_path, text);
   page->output_path = raw_path;
   HtmlNode *root = page->root;
@@ -384,6 +389,8 @@ PageRecord *assemble_raw_page(Arena *arena, String source, const DocumentRecord 
 
   HtmlNode *code = first_with_class(root, S("blo"));
   if (!html_is_nil(code)) {
+    content_clear(code);
+    text_append(arena, code, source);
     element_retag(code, TagIdScript);
     attribute_set(arena, code, AttributeIdType, S("text/plain"));
     attribute_set(arena, code, AttributeIdStyle,

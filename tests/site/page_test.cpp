@@ -132,14 +132,18 @@ TEST(PageAssembly, DocumentPanelAndTableOfContents) {
 TEST(PageAssembly, RawViewScriptHoldsTheWholeSource) {
   use_site("/srv/site/");
   Arena *arena = render_test_arena();
-  std::string source = "``\ntitle: T\n``\nCode\n  x ~{<b>y</b>}~ </Script> <!-- <script> z\n";
+  // Backslashes, a fence of its own and a source that ends without a line
+  // feed are shown as written too.
+  std::string source =
+      "``\ntitle: T\n``\nCode\n  x ~{<b>y</b>}~ </Script> <!-- <script> z\n  a \\[b\\] c\\\\d\n```\ne\n```";
   DocumentRecord doc = document_of(source, "/srv/site/docs/s.zet");
   std::string html = page_html(assemble_raw_page(arena, str_of(source), &doc, S("/srv/site/html/raw_s.html")));
   size_t script = html.find("<script class=\"blo\"");
   ASSERT_NE(script, std::string::npos);
   std::string shown = html.substr(html.find('>', script) + 1);
   shown = shown.substr(0, shown.find("</script>"));
-  EXPECT_EQ(shown, "``\ntitle: T\n``\nCode\n  x ~{<b>y</b>}~ <\\/Script> <\\!-- <script> z\n");
+  EXPECT_EQ(shown,
+            "``\ntitle: T\n``\nCode\n  x ~{<b>y</b>}~ <\\/Script> <\\!-- <script> z\n  a \\[b\\] c\\\\d\n```\ne\n```");
 }
 
 TEST(PageAssembly, RawViewShowsTheSourceAsText) {
