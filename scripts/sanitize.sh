@@ -2,8 +2,9 @@
 # Sanitizer runs, built with clang. build-asan/: everything with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the whole test suite.
 # build-tsan/: the tests that use threads (file streaming, the URL queue and
-# table, the link report, the HTTP service and its workers, and both
-# programs checking links with their workers) with ThreadSanitizer.
+# table, the link report, the HTTP service and its workers, both programs
+# checking links with their workers, and zetbuild building pages on several
+# threads) with ThreadSanitizer.
 #
 # Every report is a failure: the first one stops the process that made it,
 # and each report is also written to a log under <build>/sanitizer-logs/, so
@@ -18,9 +19,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 which=${1:-all}
 
-thread_suites='^(Streaming|StreamingScale|UrlQueueTest|UrlTableTest|LinkReportTest|HttpService|HttpRequest|HttpOffline|Consent|PressLinks|LinkFaults)\.'
+thread_suites='^(Streaming|StreamingScale|UrlQueueTest|UrlTableTest|LinkReportTest|HttpService|HttpRequest|HttpOffline|Consent|PressLinks|LinkFaults|BuildRun)\.'
 thread_targets=(platform_tests platform_scale_tests links_tests links_offline_tests zetbuild zetpress zetpress_link_tests
-                faults_tests)
+                faults_tests zetbuild_tests)
 
 # Configures a build folder with clang; a folder configured with another
 # compiler is made anew.

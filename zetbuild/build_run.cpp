@@ -279,21 +279,40 @@ static void take_documents(DocumentWork *work, Arena *arena, Arena *keep) {
   }
 }
 
+// A thread's own copy of the site state, made before any thread starts so
+// that no thread reads the main one while it changes.
+struct DocumentThread {
+  DocumentWork *work;
+  SiteState site;
+  Arena *keep;
+};
+
 static void document_thread(u64 argument) {
-  DocumentWork *work = (DocumentWork *)argument;
+  DocumentThread *thread = (DocumentThread *)argument;
+  DocumentWork *work = thread->work;
   thread_set_name("[Pages]");
-  SiteState site = *work->site;
-  site.arena = arena_create_sized(MB(64), KB(64));
-  site.page_counter = 0;
-  site.output_failures = 0;
-  g_site_state = &site;
-  take_documents(work, site.arena, arena_create_sized(MB(64), KB(64)));
+  g_site_state = &thread->site;
+  take_documents(work, thread->site.arena, thread->keep);
   g_site_state = 0;
   mutex_lock(work->lock);
-  work->output_failures += site.output_failures;
+  work->output_failures += thread->site.output_failures;
   work->threads_running -= 1;
   cond_wake_all(work->finished);
   mutex_unlock(work->lock);
+}
+
+static void start_document_threads(Arena *arena, DocumentWork *work, u64 count) {
+  DocumentThread *threads = PUSH_ARRAY(arena, DocumentThread, count + 1);
+  work->threads_running = count;
+  for (u64 i = 0; i < count; ++i) {
+    threads[i].work = work;
+    threads[i].site = *work->site;
+    threads[i].site.arena = arena_create_sized(MB(64), KB(64));
+    threads[i].site.page_counter = 0;
+    threads[i].site.output_failures = 0;
+    threads[i].keep = arena_create_sized(MB(64), KB(64));
+  }
+  for (u64 i = 0; i < count; ++i) thread_start((u64)&threads[i], document_thread);
 }
 
 static String *file_array(Arena *arena, const StringList *files) {
@@ -317,8 +336,7 @@ static u64 build_documents(SiteState *site, RunSettings *run, BuildContext *cont
   page_skeleton_prepare();
   u64 helpers = MIN(processor_count(), (u64)8) - 1;
   if (helpers > work.count / 2) helpers = work.count / 2;
-  work.threads_running = helpers;
-  for (u64 i = 0; i < helpers; ++i) thread_start((u64)&work, document_thread);
+  start_document_threads(context->build_arena, &work, helpers);
   take_documents(&work, site->arena, run->arena);
   mutex_lock(work.lock);
   while (work.threads_running) cond_wait_mutex(work.finished, work.lock, DEADLINE_NONE);
