@@ -2,36 +2,65 @@
 
 #include "foundation/format.h"
 
+// ---- The text being written ----
+//
+// One buffer that doubles when full: a page is tens of thousands of small
+// pieces, and keeping them as a list to join afterwards costs more than
+// the text itself.
+
+struct TextOut {
+  Arena *arena;
+  u8 *data;
+  u64 size;
+  u64 capacity;
+};
+
+static void out_put(TextOut *out, String text) {
+  if (text.size == 0) return;
+  if (out->size + text.size > out->capacity) {
+    u64 capacity = MAX(out->capacity * 2, out->size + text.size);
+    capacity = MAX(capacity, (u64)KB(4));
+    u8 *data = PUSH_ARRAY_NO_ZERO(out->arena, u8, capacity);
+    if (out->size) memcpy(data, out->data, out->size);
+    out->data = data;
+    out->capacity = capacity;
+  }
+  memcpy(out->data + out->size, text.data, text.size);
+  out->size += text.size;
+}
+
 // The name an element prints: its schema row's, or as written when the
 // name is not in the schema.
 static String element_name(HtmlNode *element) {
   return element->tag && element->tag->name.size ? string_from_literal(element->tag->name) : element->text;
 }
 
-static void write_attributes(Arena *arena, HtmlNode *list, StringList *out) {
+static void write_attributes(HtmlNode *list, TextOut *out) {
   for (HtmlNode *attribute = list->first_child; !html_is_nil(attribute); attribute = attribute->next) {
-    list_push_format(arena, out, " %S", attribute->text);
+    out_put(out, S(" "));
+    out_put(out, attribute->text);
     bool single_valued = attribute->attribute && (attribute->attribute->flags & AttributeSingleValued);
     for (HtmlNode *value = attribute->first_child; !html_is_nil(value); value = value->next) {
       bool first = html_is_nil(value->prev);
       bool last = html_is_nil(value->next);
-      if (first) list_push(arena, out, S("=\""));
-      list_push(arena, out, value->text);
-      if (single_valued && !last) list_push(arena, out, S(" "));
-      if (last) list_push(arena, out, S("\""));
+      if (first) out_put(out, S("=\""));
+      out_put(out, value->text);
+      if (single_valued && !last) out_put(out, S(" "));
+      if (last) out_put(out, S("\""));
     }
-    list_push(arena, out, S(" "));
+    out_put(out, S(" "));
   }
 }
 
-static void write_open(Arena *arena, HtmlNode *node, StringList *out) {
+static void write_open(HtmlNode *node, TextOut *out) {
   if (node->kind == HtmlKindElement) {
-    list_push_format(arena, out, "<%S", element_name(node));
+    out_put(out, S("<"));
+    out_put(out, element_name(node));
     HtmlNode *list = node->first_child;
-    if (!html_is_nil(list) && list->kind == HtmlKindAttributeList) write_attributes(arena, list, out);
-    list_push(arena, out, S(">"));
+    if (!html_is_nil(list) && list->kind == HtmlKindAttributeList) write_attributes(list, out);
+    out_put(out, S(">"));
   } else if (node->kind == HtmlKindContent && node->text.size) {
-    list_push(arena, out, node->text);
+    out_put(out, node->text);
   }
 }
 
@@ -71,49 +100,54 @@ static bool needs_defusing(String rest, String name, bool script) {
   return string_starts_with(rest, S("</")) && string_starts_with(string_skip(rest, 2), name, MatchCaseInsensitive);
 }
 
-static void write_raw_text(Arena *arena, String text, String name, bool script, StringList *out) {
+static void write_raw_text(String text, String name, bool script, TextOut *out) {
   u64 from = 0;
   for (u64 i = 0; i < text.size; ++i) {
     if (text.data[i] != '<' || !needs_defusing(string_skip(text, i), name, script)) continue;
-    list_push(arena, out, substring(text, IndexRange{from, i + 1}));
-    list_push(arena, out, S("\\"));
+    out_put(out, substring(text, IndexRange{from, i + 1}));
+    out_put(out, S("\\"));
     from = i + 1;
   }
-  if (from < text.size) list_push(arena, out, string_skip(text, from));
+  if (from < text.size) out_put(out, string_skip(text, from));
 }
 
 // Writes the run of text nodes that starts at first inside a raw-text
 // element as one text, so that a sequence split over several nodes is still
 // found; returns the last node of the run.
-static HtmlNode *write_raw_run(Arena *arena, HtmlNode *element, HtmlNode *first, StringList *out) {
-  StringList pieces = {};
+static HtmlNode *write_raw_run(HtmlNode *element, HtmlNode *first, TextOut *out) {
   HtmlNode *last = first;
-  for (HtmlNode *node = first; is_text(node); node = node->next) {
-    list_push(arena, &pieces, written_text(node));
-    last = node;
+  String text = written_text(first);
+  if (is_text(first->next)) {
+    StringList pieces = {};
+    for (HtmlNode *node = first; is_text(node); node = node->next) {
+      list_push(out->arena, &pieces, written_text(node));
+      last = node;
+    }
+    text = string_join(out->arena, &pieces, 0);
   }
   String name = element_name(element);
-  write_raw_text(arena, string_join(arena, &pieces, 0), name, element->tag->id == TagIdScript, out);
+  write_raw_text(text, name, element->tag->id == TagIdScript, out);
   return last;
 }
 
 // ---- The walk ----
 
-static void write_close(Arena *arena, HtmlNode *node, StringList *out) {
+static void write_close(HtmlNode *node, TextOut *out) {
   if (node->kind != HtmlKindElement) return;
   if (node->tag && (node->tag->flags & TagVoid)) return;
-  list_push_format(arena, out, "</%S>", element_name(node));
+  out_put(out, S("</"));
+  out_put(out, element_name(node));
+  out_put(out, S(">"));
 }
 
-void html_serialise(Arena *arena, HtmlNode *root, StringList *out) {
-  if (html_is_nil(root)) return;
+static void write_tree(HtmlNode *root, TextOut *out) {
   HtmlNode *node = root->first_child;
   while (!html_is_nil(node) && node != root) {
     HtmlNode *element = is_text(node) ? nearest_element(node) : 0;
     if (element && is_raw_text_element(element)) {
-      node = write_raw_run(arena, element, node, out);  // a text node has no children
+      node = write_raw_run(element, node, out);  // a text node has no children
     } else {
-      write_open(arena, node, out);
+      write_open(node, out);
     }
     // The attribute list was written with its element; the walk goes on at
     // the content.
@@ -127,7 +161,7 @@ void html_serialise(Arena *arena, HtmlNode *root, StringList *out) {
     HtmlNode *at = node;
     node = html_nil();
     while (!html_is_nil(at) && at != root) {
-      write_close(arena, at, out);
+      write_close(at, out);
       if (!html_is_nil(at->next)) {
         node = at->next;
         break;
@@ -135,4 +169,16 @@ void html_serialise(Arena *arena, HtmlNode *root, StringList *out) {
       at = at->parent;
     }
   }
+}
+
+String html_serialise_text(Arena *arena, HtmlNode *root) {
+  if (html_is_nil(root)) return String{};
+  TextOut out = {arena, 0, 0, 0};
+  write_tree(root, &out);
+  return String{out.data, out.size};
+}
+
+void html_serialise(Arena *arena, HtmlNode *root, StringList *out) {
+  String text = html_serialise_text(arena, root);
+  if (text.size) list_push(arena, out, text);
 }

@@ -11,3 +11,5 @@
 // is written as it was before escaping (its source_text), and a sequence
 // that would end the element early is defused ("</script" as "<\/script").
 void html_serialise(Arena *arena, HtmlNode *root, StringList *out);
+// The same HTML as one text in the arena.
+String html_serialise_text(Arena *arena, HtmlNode *root);

@@ -24,11 +24,7 @@ void report_missing_template(String path) {
 }
 
 String page_text(Arena *arena, PageRecord *page) {
-  ArenaMark scratch = scratch_begin_avoiding(arena);
-  StringList pieces = {};
-  html_serialise(scratch.arena, page->root, &pieces);
-  String text = string_join(arena, &pieces, 0);
-  scratch_end(scratch);
+  String text = html_serialise_text(arena, page->root);
   if (!html_is_nil(page->root)) {
     page->root->text = text;
     page->root->source_text = text;
