@@ -54,7 +54,8 @@ static HtmlNode *node_blank(Arena *arena, u32 kind, u64 flags, u64 offset) {
 HtmlNode *html_node_new(Arena *arena, u32 kind, u64 flags, String text, String name, u64 offset) {
   HtmlNode *node = node_blank(arena, kind, flags, offset);
   node->text = string_copy(arena, name);
-  node->source_text = string_equal(text, name) ? node->text : string_copy(arena, text);
+  bool same = (text.data == name.data && text.size == name.size) || string_equal(text, name);
+  node->source_text = same ? node->text : string_copy(arena, text);
   if (kind == HtmlKindElement) {
     ASSERT(name.size > 0);
     node->tag = tag_by_name(name);

@@ -26,7 +26,7 @@ HtmlNode *first_element_child(HtmlNode *root) {
 // ---- Copying a template element ----
 
 static HtmlNode *node_copy(Arena *arena, const HtmlNode *node) {
-  HtmlNode *copy = PUSH_STRUCT(arena, HtmlNode);
+  HtmlNode *copy = PUSH_ARRAY_NO_ZERO(arena, HtmlNode, 1);
   *copy = *node;
   copy->next = copy->prev = copy->parent = copy->first_child = copy->last_child = html_nil();
   copy->child_count = 0;
