@@ -359,7 +359,7 @@ PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path
 }
 
 // The source inside one code fence; fences within it are escaped so they
-// stay text.
+// stay text. The raw view passes an empty source.
 static ParseResult parse_as_code_block(Arena *arena, String source, String raw_path) {
   String text = string_format(arena, "```\n%S```", source);
   TokenArray tokens = lex_document(arena, text);
@@ -379,15 +379,21 @@ static HtmlNode *first_with_class(HtmlNode *root, String name) {
   return html_nil();
 }
 
+// The view shows the source exactly as written: parsed as the code block it
+// stands for, it would lose its backslashes (the lexer reads them as
+// escapes), so the page is made from an empty code block whose element then
+// takes the whole source as one text.
 PressPage *press_raw_page(Arena *arena, const PressPage *page) {
   String raw_path = press_raw_path(arena, page->output_path);
   DocumentRecord *raw = PUSH_STRUCT(arena, DocumentRecord);
   raw->source_path = raw_path;
-  raw->result = parse_as_code_block(arena, page->source, raw_path);
+  raw->result = parse_as_code_block(arena, String{}, raw_path);
   PressPage *view = press_page(arena, raw, raw_path, page->source);
   HtmlNode *root = view->tree.root;
   HtmlNode *code = first_with_class(root, S("bl_"));
   if (!html_is_nil(code)) {
+    content_clear(code);
+    text_append(arena, code, page->source);
     element_retag(code, TagIdScript);
     attribute_set(arena, code, AttributeIdType, S("text/plain"));
     replace_style(arena, code,

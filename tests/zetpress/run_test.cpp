@@ -101,8 +101,8 @@ TEST(PressRun, HtmlPageWithMissingLocalLinkIsWrittenInPlace) {
 
 TEST(PressRun, DocumentPageWithRawViewAndDraftsSkipped) {
   Site site = make_site("press_document");
-  write_text_file(site.dir + "/docs/a.zet",
-                  "``\ntitle: Hello world\noutput_path: \"blog/a.html\"\n``\nIntro\n  Body text[*1].\n[*1] the note\n");
+  std::string source = "``\ntitle: Hello world\noutput_path: \"blog/a.html\"\n``\nIntro\n  Body text[*1].\n[*1] the \\[note\\]\n";
+  write_text_file(site.dir + "/docs/a.zet", source);
   write_text_file(site.dir + "/docs/b.zet", "``\ntitle: Draft\nstatus: DRAFT\noutput_path: \"blog/b.html\"\n``\nBody\n");
   RunResult run = press(site.dir, "target_path=docs root_path=site");
   EXPECT_EQ(run.exit_status, 0) << run.output;
@@ -143,7 +143,9 @@ TEST(PressRun, DocumentPageWithRawViewAndDraftsSkipped) {
   EXPECT_TRUE(contains(raw, "<title>raw_a</title>")) << raw;
   EXPECT_TRUE(contains(raw, "<div id=\"b_w\"  style=\"background-color:#f1f1f1;padding:2rem;\" ><script class=\"bl_\"  "
                             "type=\"text/plain\"  style=\"color:black;")) << raw;
-  EXPECT_TRUE(contains(raw, "[*1] the note\n</script>")) << raw;
+  EXPECT_TRUE(contains(raw, "style=\"color:black;width:fit-content;min-width:100vw;height:fit-content;min-height:100vh;"
+                            "padding:0;margin:0\" >" + source + "</script>"))
+      << raw;
   EXPECT_TRUE(contains(raw, "<a class=\"btn\"  style=\"font-size:0.9rem;position:fixed;top:0;left:0;\"  "
                             "href=\"site/html/blog/a.html\" >return</a>"))
       << raw;
