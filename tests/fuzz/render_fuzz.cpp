@@ -1,7 +1,7 @@
 // A document's whole way to HTML: the ZET front end (parse_document_file),
 // the renderer with its table of contents and footnotes, page assembly for
 // the page and its raw view, and the serialiser. The last input byte picks
-// the run: bit 0 the earlier dialect and naming, bit 1 deploy addresses,
+// the run: bit 0 the earlier dialect, naming and layout, bit 1 deploy addresses,
 // bit 2 file path checks. A small site with one JPEG and one PNG lets image
 // words read real headers. Every tree must be linked both ways, and the
 // renderer's HTML must read again through the tag parser.
@@ -120,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   if (result->root && !node_is_nil(result->root)) {
     // The renderer on its own, as the page builder calls it.
-    RenderOptions render = {(choice & 1) ? (u32)RenderNamingEarlier : (u32)RenderNamingCurrent};
+    bool earlier = choice & 1;
+    RenderOptions render = {earlier ? (u32)RenderNamingEarlier : (u32)RenderNamingCurrent,
+                            earlier ? (u32)RenderLayoutEarlier : (u32)RenderLayoutCurrent};
     g_site_state->page_counter = 0;
     HtmlNode *toc = result->headings.count ? build_toc(g_arena, result) : html_nil();
     HtmlNode *page = html_node_new(g_arena, HtmlKindRoot, 0, String{}, String{}, 0);
