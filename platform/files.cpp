@@ -173,7 +173,9 @@ bool file_write_all(String path, String data, u32 flags) {
   }
   u64 written = file_write(file, IndexRange{0, data.size}, data);
   file_close(file);
-  // A short write (a full disk) leaves a cut file: that is no success.
+  // A short write (a full disk) is no success, and the cut file it leaves
+  // would pass for a whole one: it is removed.
+  if (file_valid(file) && written < data.size) file_delete(path);
   return data.size > 0 && written == data.size;
 }
 

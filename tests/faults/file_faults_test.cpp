@@ -67,6 +67,8 @@ TEST(FileFaults, OutputFolderFillingUpNamesEveryFileNotWritten) {
       bool named = contains(run.output, "  could not write " + html + "/" + name + "\n");
       EXPECT_NE(whole, named) << name << (whole ? " is whole and named" : " is neither whole nor named") << "\n"
                               << run.output;
+      // A page that could not be written leaves no cut file behind.
+      if (named) EXPECT_FALSE(path_exists(site.root + "/after/" + name)) << name << " was left cut";
       if (whole && name.find("raw_") == std::string::npos) ++written;
     }
   }
@@ -164,9 +166,9 @@ TEST(FileFaults, FolderLinkLoopsEndTheWalk) {
   EXPECT_TRUE(is_whole_page(across.read("html/b.html")));
 }
 
-// A 0-byte document and a 50 MB document of zero bytes. The second gives
-// one diagnostic per byte; the run must still end, and in memory that
-// stays within a small multiple of the input.
+// A 0-byte document and a 50 MB document of zero bytes. The zero bytes are
+// one run of stray bytes, reported once; the run must end, and in memory
+// that stays within a small multiple of the input.
 TEST(FileFaults, EmptyAndZeroByteDocuments) {
   FaultSite site("empty_docs");
   site.doc("empty.zet", "");
@@ -187,9 +189,9 @@ TEST(FileFaults, EmptyAndZeroByteDocuments) {
 }
 
 // 50 MB of two control bytes in turn, as a binary file given the
-// extension by mistake would be: every byte is a token that fits nowhere.
-// The run must end, in memory that stays within a small multiple of the
-// input.
+// extension by mistake would be: bytes that fit nowhere, reported as one
+// run. The run must end, in memory that stays within a small multiple of
+// the input.
 TEST(FileFaults, BinaryDocument) {
   FaultSite site("binary_doc");
   site.doc("a.zet", published_document("a.html"));
