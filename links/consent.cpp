@@ -1,8 +1,7 @@
 #include "links/consent.h"
 
-#include <stdlib.h>
-
 #include "foundation/format.h"
+#include "platform/startup.h"
 
 // The page the consent form returns to: one video page, whose query names the
 // video and then gives cbrd=1 twice, as the service's own form does.
@@ -56,8 +55,8 @@ static constexpr StringLiteral kHeadersAfterOrigin[] = {
 };
 
 String consent_endpoint(void) {
-  const char *replacement = getenv("ZET_CONSENT_URL");
-  if (replacement && replacement[0]) return string_from_cstring(replacement);
+  String replacement = environment_value("ZET_CONSENT_URL");
+  if (replacement.size) return replacement;
   return S(CONSENT_DEFAULT_ENDPOINT);
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/format.h"
 #include "links/consent.h"
 #include "links/link_report.h"
+#include "platform/startup.h"
 #include "platform/threads.h"
 
 //------------------------------------------------------------------------------
@@ -46,7 +47,8 @@ static HttpSession *session_open(void) {
   Arena *arena = arena_create_sized(KB(64), KB(4));
   HttpSession *session = PUSH_STRUCT(arena, HttpSession);
   for (u32 i = 0; i < CURL_LOCK_DATA_LAST; ++i) session->locks[i] = mutex_create();
-  if (const char *ca_file = getenv("ZET_CA_FILE")) session->ca_file = string_copy(arena, string_from_cstring(ca_file));
+  String ca_file = environment_value("ZET_CA_FILE");
+  if (ca_file.size) session->ca_file = string_copy(arena, ca_file);
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return session;
   session->share = curl_share_init();
   if (!session->share) return session;

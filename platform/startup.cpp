@@ -1,5 +1,6 @@
 #include "platform/startup.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "platform/memory.h"
@@ -27,4 +28,9 @@ void run_main_thread(BuildEntry *entry, int argc, char **argv) {
   streaming_init();
   entry(&table);
   context_release(context);
+}
+
+String environment_value(const char *name) {
+  const char *value = getenv(name);
+  return value ? string_from_cstring(value) : String{};
 }

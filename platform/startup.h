@@ -15,3 +15,5 @@ void run_main_thread(BuildEntry *entry, int argc, char **argv);
 // Fills g_system_info and creates the object pools; only on the main thread
 // and only once (later calls change nothing).
 void process_startup(void);
+// The value of an environment setting; empty when it is not set.
+String environment_value(const char *name);
