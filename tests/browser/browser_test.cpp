@@ -244,9 +244,8 @@ TEST(GeneratedPagesWellFormed, NoIdIsGivenTwice) {
 // The example publishes a document to html/index.html, and the index page
 // is built on that document's page. Disabled: the index page adds what every
 // skeleton adds (viewport, internal style, the small-screen banner with the
-// id "warn-ban") to that page a second time. That is the index page's
-// design, kept as it is; the second banner is never shown twice (the rule
-// that shows it is the same for both) and only the id repeats.
+// id "warn-ban") to that page a second time. That is how the index page is
+// meant to be built, and it is kept as it is.
 TEST(GeneratedPagesWellFormed, DISABLED_NoIdIsGivenTwiceOnTheIndexPageBuiltOnADocument) {
   const BuiltExample &example = built_example();
   ASSERT_EQ(example.build.exit_status, 0) << example.build.output;
