@@ -18,6 +18,10 @@
 // are read by the streamers; a waiting caller also takes over a queued load
 // that no streamer has started yet.
 //
+// The queue also carries ranges of slab memory to fault in ahead of the
+// loader that fills the slab (see slab_fault_ahead), so that a streamer
+// with nothing to load takes the cost of fresh pages off a waiting caller.
+//
 // Where the bytes live. Files are read into slab arenas (64 GiB of address
 // space reserved each, committed in 2 MiB steps), kept in a pool: a loader
 // takes a slab for one load and gives it back, so there are only as many
@@ -65,9 +69,15 @@
 
 #include "platform/file_watch.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/threads.h"
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it and the loader faults the pages itself
+#endif
+
 static const u64 kQueueSize = 65536;
+static const u64 kQueueFaultAhead = 1ull << 63;  // in an entry's size word: a MemoryRange, not a path
 static const u64 kMaxQueuedPath = kQueueSize - 8;
 static const u64 kPathBuckets = 65536;
 static const u64 kPathStripes = 64;
@@ -143,6 +153,18 @@ struct SlabNode {
   SlabNode *next;
   Arena *slab;
   Arena *advised_block;
+  u64 faulted_ahead_to;  // address up to which a fault-ahead was queued
+};
+
+struct MemoryRange {
+  u8 *start;
+  u64 size;
+};
+
+// What a streamer takes from the queue: a path to load or memory to fault in.
+struct QueueItem {
+  String path;
+  MemoryRange fault_ahead;
 };
 
 struct SlabPool {
@@ -263,9 +285,9 @@ static u64 queue_entry_size(u64 path_size) { return ALIGN_UP_POW2(8 + path_size,
 
 // Never called with a path stripe held. False when the deadline passed
 // before there was room.
-static bool queue_put(String path, u64 deadline) {
+static bool queue_put_entry(u64 size_word, const void *bytes, u64 size, u64 deadline) {
   RequestQueue *queue = &g_paths->queue;
-  u64 needed = queue_entry_size(path.size);
+  u64 needed = queue_entry_size(size);
   if (needed > kQueueSize) return false;
   mutex_lock(queue->mutex);
   while (kQueueSize + queue->read_count - queue->write_count < needed) {
@@ -275,30 +297,43 @@ static bool queue_put(String path, u64 deadline) {
     }
     cond_wait_mutex(queue->changed, queue->mutex, deadline);
   }
-  u64 size = path.size;
-  ring_write(queue->ring, kQueueSize, queue->write_count, &size, 8);
-  ring_write(queue->ring, kQueueSize, queue->write_count + 8, path.data, path.size);
+  ring_write(queue->ring, kQueueSize, queue->write_count, &size_word, 8);
+  ring_write(queue->ring, kQueueSize, queue->write_count + 8, bytes, size);
   queue->write_count += needed;
   mutex_unlock(queue->mutex);
   cond_wake_all(queue->changed);
   return true;
 }
 
-static String queue_take(Arena *arena) {
+static bool queue_put(String path, u64 deadline) { return queue_put_entry(path.size, path.data, path.size, deadline); }
+
+// Never waits: with the queue full the loader faults the pages in itself.
+static void queue_put_fault_ahead(MemoryRange range) {
+  queue_put_entry(kQueueFaultAhead | sizeof(range), &range, sizeof(range), 0);
+}
+
+static QueueItem queue_take(Arena *arena) {
   RequestQueue *queue = &g_paths->queue;
   mutex_lock(queue->mutex);
   while (queue->write_count - queue->read_count < 8) {
     cond_wait_mutex(queue->changed, queue->mutex, DEADLINE_NONE);
   }
-  u64 size = 0;
-  ring_read(queue->ring, kQueueSize, queue->read_count, &size, 8);
-  u8 *bytes = PUSH_ARRAY_NO_ZERO(arena, u8, size + 1);
-  ring_read(queue->ring, kQueueSize, queue->read_count + 8, bytes, size);
-  bytes[size] = 0;
+  u64 size_word = 0;
+  ring_read(queue->ring, kQueueSize, queue->read_count, &size_word, 8);
+  u64 size = size_word & ~kQueueFaultAhead;
+  QueueItem item = {};
+  if (size_word & kQueueFaultAhead) {
+    ring_read(queue->ring, kQueueSize, queue->read_count + 8, &item.fault_ahead, sizeof(item.fault_ahead));
+  } else {
+    u8 *bytes = PUSH_ARRAY_NO_ZERO(arena, u8, size + 1);
+    ring_read(queue->ring, kQueueSize, queue->read_count + 8, bytes, size);
+    bytes[size] = 0;
+    item.path = String{bytes, size};
+  }
   queue->read_count += queue_entry_size(size);
   mutex_unlock(queue->mutex);
   cond_wake_all(queue->changed);
-  return String{bytes, size};
+  return item;
 }
 
 // ---------------------------------------------------------------------------
@@ -490,6 +525,28 @@ static LoadNext finish_load(PathEntry *entry, ContentKey key, u64 last_write_tim
   return next;
 }
 
+// Commits the huge page after the one the slab is filling and queues it to
+// be faulted in by a streamer, once per page: the loader then finds it ready
+// instead of zeroing it while a caller waits. The loader commits it itself,
+// so the streamer's work needs no exclusive hold on the address space that
+// the loader's own commits would wait for. Only that one page ahead: the
+// store never holds more than a page per slab that it has not used yet.
+static void slab_fault_ahead(SlabNode *node) {
+  Arena *block = node->slab->current;
+  u64 next = ALIGN_UP_POW2((u64)block + block->position, kHugePage);
+  u64 end = next + kHugePage;
+  if (end <= node->faulted_ahead_to || end > (u64)block + block->reserved) return;
+  u64 start = MAX(next, node->faulted_ahead_to);
+  node->faulted_ahead_to = end;
+  MemoryRange range = {(u8 *)start, end - start};
+  if (memory_commit(range.start, range.size)) queue_put_fault_ahead(range);
+}
+
+// The streamer's side. The range lies past the slab's position, where its
+// loader has written nothing yet; faulting it in changes nothing the loader
+// could see, and a page the loader faulted in first is left as it is.
+static void fault_in(MemoryRange range) { madvise(range.start, range.size, MADV_POPULATE_WRITE); }
+
 static SlabNode *slab_take(void) {
   SlabPool *pool = &g_paths->slabs;
   mutex_lock(pool->mutex);
@@ -529,6 +586,7 @@ static void load_entry(PathEntry *entry, bool by_streamer) {
     content_store(key, loaded.content, slab_mark);
     next = finish_load(entry, key, loaded.last_write_time, by_streamer);
   }
+  slab_fault_ahead(node);
   slab_give_back(node);
   if (next == LoadQueueAgain) queue_put(entry->path, DEADLINE_NONE);
 }
@@ -537,9 +595,12 @@ static void streamer_main(u64 number) {
   thread_set_name("[FS] Streamer #%llu", (unsigned long long)number);
   for (;;) {
     ArenaMark scratch = scratch_begin();
-    String path = queue_take(scratch.arena);
-    PathEntry *entry = claim_for_loading(path);
-    if (entry) load_entry(entry, true);
+    QueueItem item = queue_take(scratch.arena);
+    if (item.fault_ahead.size) {
+      fault_in(item.fault_ahead);
+    } else if (PathEntry *entry = claim_for_loading(item.path)) {
+      load_entry(entry, true);
+    }
     scratch_end(scratch);
   }
 }

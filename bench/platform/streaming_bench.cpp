@@ -1,6 +1,12 @@
 // File streaming service against a plain read loop, and the scanner's cost
 // while it watches many unchanged files. Prints ratios; never fails.
 //
+// The plain loop can read the same files again, so it takes the best of
+// three runs. The service reads a file only on its first request, so it
+// loads three trees of the same sizes, one run each, and takes the best of
+// those: both sides are measured the same way on a machine shared with
+// other work.
+//
 //   streaming_bench [files=20000] [watched=100000] [idle_seconds=5]
 #include <fcntl.h>
 #include <stdio.h>
@@ -16,13 +22,14 @@
 #include "platform/threads.h"
 
 static char g_root[] = "/tmp/zet_bench_XXXXXX";
+static u64 g_tree_size = 1;  // files per tree; file i has the size of file i % g_tree_size
 
 static String bench_path(Arena *arena, u64 i) {
   return string_format(arena, "%s/d%llu/f%llu.zet", g_root, (unsigned long long)(i / 1000),
                        (unsigned long long)(i % 1000));
 }
 
-// Files of 200 to 4000 bytes, all different.
+// Files of 200 to 4000 bytes, all different; every tree has the same sizes.
 static void generate_tree(u64 from, u64 to) {
   ArenaMark scratch = scratch_begin();
   static char text[4096];
@@ -32,7 +39,7 @@ static void generate_tree(u64 from, u64 to) {
       String folder = string_format(scratch.arena, "%s/d%llu", g_root, (unsigned long long)(i / 1000));
       mkdir((const char *)folder.data, 0755);
     }
-    u64 size = 200 + (i * 7919) % 3800;
+    u64 size = 200 + (i % g_tree_size * 7919) % 3800;
     for (u64 k = 0; k < size; ++k) text[k] = (char)('a' + (i + k * 13) % 26);
     u64 n = (u64)snprintf(text, 32, "file %llu ", (unsigned long long)i);
     text[n] = ' ';
@@ -48,10 +55,10 @@ static void generate_tree(u64 from, u64 to) {
 }
 
 // The peer: open, size, read, close, the buffer reused for the next file.
-static u64 plain_read_all(u64 count) {
+static u64 plain_read_range(u64 from, u64 to) {
   ArenaMark scratch = scratch_begin();
   u64 total = 0;
-  for (u64 i = 0; i < count; ++i) {
+  for (u64 i = from; i < to; ++i) {
     ArenaMark mark = mark_begin(scratch.arena);
     total += file_read_all(scratch.arena, bench_path(scratch.arena, i)).size;
     mark_end(mark);
@@ -60,7 +67,10 @@ static u64 plain_read_all(u64 count) {
   return total;
 }
 
-// The floor of any store: the same loop keeping every file in fresh memory.
+static u64 plain_read_all(u64 count) { return plain_read_range(0, count); }
+
+// The same loop keeping every file, in fresh memory faulted in a small page
+// at a time: what storing costs without huge pages.
 static u64 plain_read_keeping(u64 count) {
   Arena *kept = arena_create_sized(GB(64), MB(2));
   ArenaMark scratch = scratch_begin();
@@ -75,29 +85,42 @@ static u64 plain_read_keeping(u64 count) {
   return total;
 }
 
-static u64 thread_cpu_us(void) {
-  rusage usage;
-  getrusage(RUSAGE_THREAD, &usage);
-  return (u64)usage.ru_utime.tv_sec * 1000000 + (u64)usage.ru_utime.tv_usec + (u64)usage.ru_stime.tv_sec * 1000000 +
-         (u64)usage.ru_stime.tv_usec;
-}
-
-// Wall time and the calling thread's processor time; the second is the
-// steadier one on a machine shared with other work.
+// Wall time, the calling thread's processor time (the steadier one on a
+// machine shared with other work) and the calling thread's page faults.
 struct Timing {
   u64 wall_us;
   u64 cpu_us;
+  u64 faults;
 };
+
+static Timing timing_now(void) {
+  rusage usage;
+  getrusage(RUSAGE_THREAD, &usage);
+  u64 cpu = (u64)usage.ru_utime.tv_sec * 1000000 + (u64)usage.ru_utime.tv_usec +
+            (u64)usage.ru_stime.tv_sec * 1000000 + (u64)usage.ru_stime.tv_usec;
+  return Timing{clock_us(), cpu, (u64)usage.ru_minflt};
+}
+
+static Timing timing_since(Timing start) {
+  Timing now = timing_now();
+  return Timing{now.wall_us - start.wall_us, now.cpu_us - start.cpu_us, now.faults - start.faults};
+}
+
+// Each figure on its own: the least of each over the runs.
+static Timing timing_best(Timing a, Timing b) {
+  return Timing{MIN(a.wall_us, b.wall_us), MIN(a.cpu_us, b.cpu_us), MIN(a.faults, b.faults)};
+}
+
+static const Timing kNoTiming = {U64_MAX, U64_MAX, U64_MAX};
 
 typedef u64 ReadLoop(u64 count);
 
 static Timing best_of_three(ReadLoop *loop, u64 count) {
-  Timing best = {U64_MAX, U64_MAX};
+  Timing best = kNoTiming;
   for (int run = 0; run < 3; ++run) {
-    u64 wall = clock_us(), cpu = thread_cpu_us();
+    Timing start = timing_now();
     loop(count);
-    best.wall_us = MIN(best.wall_us, clock_us() - wall);
-    best.cpu_us = MIN(best.cpu_us, thread_cpu_us() - cpu);
+    best = timing_best(best, timing_since(start));
   }
   return best;
 }
@@ -115,10 +138,9 @@ static u64 service_read_all(u64 from, u64 to) {
   return total;
 }
 
-static u64 service_first_load(u64 count) { return service_read_all(0, count); }
-
 static void print_timing(const char *name, Timing t) {
-  console_print("  %-26s wall %8.1f ms   cpu %8.1f ms\n", name, t.wall_us / 1000.0, t.cpu_us / 1000.0);
+  console_print("  %-26s wall %8.1f ms   cpu %8.1f ms   faults %6llu\n", name, t.wall_us / 1000.0, t.cpu_us / 1000.0,
+                (unsigned long long)t.faults);
 }
 
 static void print_ratio(const char *name, Timing a, Timing b, const char *note) {
@@ -138,30 +160,40 @@ static u64 option(ArgTable *table, const char *name, u64 fallback) {
   return value.size ? strtoull((const char *)value.data, 0, 10) : fallback;
 }
 
+static const u64 kServiceTrees = 3;
+
 static void bench(ArgTable *table) {
-  u64 files = option(table, "files", 20000);
-  u64 watched = MAX(files, option(table, "watched", 100000));
+  u64 files = MAX((u64)1, option(table, "files", 20000));
+  u64 trees_end = files * kServiceTrees;
+  u64 watched = MAX(trees_end, option(table, "watched", 100000));
   u64 idle_seconds = MAX((u64)1, option(table, "idle_seconds", 5));
   if (!mkdtemp(g_root)) return;
 
-  generate_tree(0, files);
+  g_tree_size = files;
+  generate_tree(0, trees_end);
   u64 plain_bytes = plain_read_all(files);  // warms the page cache
+  plain_read_range(files, trees_end);       // and for the other trees
   Timing plain = best_of_three(plain_read_all, files);
   Timing keeping = best_of_three(plain_read_keeping, files);
-  // Only the first request of a file reads it, so the service runs once.
-  u64 wall = clock_us(), cpu = thread_cpu_us();
-  u64 service_bytes = service_first_load(files);
-  Timing service = {clock_us() - wall, thread_cpu_us() - cpu};
+  // Only the first request of a file reads it: one run on each tree.
+  Timing service = kNoTiming;
+  bool bytes_differ = false;
+  for (u64 tree = 0; tree < kServiceTrees; ++tree) {
+    Timing start = timing_now();
+    u64 service_bytes = service_read_all(tree * files, (tree + 1) * files);
+    service = timing_best(service, timing_since(start));
+    bytes_differ |= service_bytes != plain_bytes;
+  }
   console_print("load %llu files (%llu bytes)%s\n", (unsigned long long)files, (unsigned long long)plain_bytes,
-                service_bytes == plain_bytes ? "" : ", BYTES DIFFER");
+                bytes_differ ? ", BYTES DIFFER" : "");
   print_timing("plain read loop", plain);
   print_timing("plain loop keeping all", keeping);
   print_timing("streaming service", service);
   print_ratio("service / plain read", service, plain, "   (target <= 1.20)");
   print_ratio("service / keeping all", service, keeping, "");
 
-  generate_tree(files, watched);
-  service_read_all(files, watched);
+  generate_tree(trees_end, watched);
+  service_read_all(trees_end, watched);
   sleep_ms(500);  // let the last loads finish
   u64 idle_cpu = process_cpu_us();
   u64 idle_wall = clock_us();

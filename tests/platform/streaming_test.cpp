@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,32 @@ TEST(Streaming, ManyThreadsAskingAtOnceShareOneLoad) {
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(seen[t][i], "content " + std::to_string(i));
   }
   for (const std::string &path : paths) EXPECT_EQ(file_load_count(str_of(path)), 1u) << path;
+}
+
+// Enough bytes to fill several huge pages of the store, loaded both by the
+// waiting caller and by the streamers, while pages ahead of the loaders are
+// faulted in: every content must still hold exactly its file's bytes once all
+// loads are done.
+TEST(Streaming, StoreSpanningManyPagesKeepsEveryFilesBytes) {
+  std::string dir = make_temp_dir("stream");
+  const int kFiles = 48;
+  std::vector<std::string> paths, bytes;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string content((size_t)(250000 + i * 1013), '\0');
+    for (size_t k = 0; k < content.size(); ++k) content[k] = (char)((i * 31 + k * 7) % 251 + 1);
+    paths.push_back(dir + "/f" + std::to_string(i) + ".bin");
+    bytes.push_back(content);
+    write_text_file(paths.back(), content);
+  }
+  for (int i = 0; i < kFiles; i += 2) file_request(str_of(paths[i]), clock_us());  // streamers read these
+  std::vector<String> loaded;
+  for (int i = 0; i < kFiles; ++i) loaded.push_back(load(paths[i]));
+  for (int i = 0; i < kFiles; ++i) {
+    ASSERT_EQ(loaded[i].size, bytes[i].size()) << paths[i];
+    EXPECT_EQ(memcmp(loaded[i].data, bytes[i].data(), bytes[i].size()), 0) << paths[i];
+    EXPECT_EQ(loaded[i].data[loaded[i].size], 0) << paths[i];
+    EXPECT_EQ(file_load_count(str_of(paths[i])), 1u) << paths[i];
+  }
 }
 
 TEST(Streaming, ChangedFileGetsNewKeyAndOldKeyKeepsOldBytes) {
