@@ -75,9 +75,18 @@ void *arena_push(Arena *arena, u64 size, u64 alignment) {
   return (u8 *)block + start;
 }
 
+// Memory the system commits comes zeroed, and an arena never gives
+// committed memory back; so only the part of a push that was committed
+// before it may hold old bytes. Clearing just that part keeps large zeroed
+// tables from touching every page at once.
 void *arena_push_zero(Arena *arena, u64 size, u64 alignment) {
-  void *p = arena_push(arena, size, alignment);
-  if (p) memset(p, 0, size);
+  Arena *block = arena->current;
+  u8 *fresh = (u8 *)block + block->committed;
+  u8 *p = (u8 *)arena_push(arena, size, alignment);
+  if (!p) return p;
+  if (arena->current != block) return p;  // a new block, committed just now
+  u64 used_before = fresh > p ? MIN(size, (u64)(fresh - p)) : 0;
+  memset(p, 0, used_before);
   return p;
 }
 

@@ -38,6 +38,27 @@ TEST(Arena, CommitsInStepsAndChainsBlocks) {
   arena_release(arena);
 }
 
+// Zeroed pushes clear only memory that was committed before them; memory
+// used and given back by a rollback must come back zeroed all the same,
+// also when a push spans used and newly committed pages.
+TEST(Arena, ZeroedPushesAfterRollbackAreZero) {
+  Arena *arena = arena_create_sized(MB(4), KB(16));
+  ArenaMark mark = mark_begin(arena);
+  u8 *dirty = (u8 *)arena_push(arena, KB(40), 1);
+  memset(dirty, 0xAB, KB(40));
+  mark_end(mark);
+  for (u64 size : {KB(8), KB(40), KB(100)}) {
+    u8 *p = (u8 *)arena_push_zero(arena, size, 1);
+    ASSERT_NE(p, nullptr);
+    u64 nonzero = 0;
+    for (u64 i = 0; i < size; ++i) nonzero += p[i] != 0;
+    EXPECT_EQ(nonzero, 0u) << size;
+    memset(p, 0xCD, size);
+    mark_end(mark);
+  }
+  arena_release(arena);
+}
+
 TEST(Arena, ScratchConflicts) {
   ThreadContext *context = context_current();
   ASSERT_NE(context, nullptr);
