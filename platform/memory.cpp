@@ -17,12 +17,14 @@ constexpr u64 kSlotClaimed = 1;       // being filled; never a mapping address
 constexpr u64 kSlotReleased = U64_MAX;  // tombstone: keeps probe chains intact
 
 struct Reservation {
-  std::atomic<u64> address;
-  u64 size;
+  std::atomic<u64> address{kSlotEmpty};
+  u64 size = 0;
 };
 
+// Zero at load time (constinit): a constructor run at start-up would touch
+// every page of the table.
 constexpr u64 kReservationSlots = 1u << 16;
-Reservation g_reservations[kReservationSlots];
+constinit Reservation g_reservations[kReservationSlots];
 
 u64 slot_of(u64 address) { return (address >> 30) * 0x9E3779B97F4A7C15ull >> 48; }
 
