@@ -2,7 +2,9 @@
 //
 // Session: one curl share handle holds the cookie store of the whole run, so
 // the consent answer's cookies go out with every later request. It is opened
-// on the first request, never at process start, and lives until exit.
+// on the first request, never at process start, and lives until exit; so is
+// libcurl itself, loaded then, so that a run without link checks never loads
+// it and the many libraries it needs.
 //
 // Request: one easy handle per call. Redirects are followed here rather than
 // inside curl so that the policy (never from https to http, at most ten hops)
@@ -20,8 +22,56 @@
 #include "foundation/format.h"
 #include "links/consent.h"
 #include "links/link_report.h"
+#include "platform/libraries.h"
 #include "platform/startup.h"
 #include "platform/threads.h"
+
+//------------------------------------------------------------------------------
+// libcurl, loaded at run time
+
+struct CurlApi {
+  CURLcode (*global_init)(long flags);
+  CURLSH *(*share_init)(void);
+  CURLSHcode (*share_setopt)(CURLSH *share, CURLSHoption option, ...);
+  CURL *(*easy_init)(void);
+  CURLcode (*easy_setopt)(CURL *curl, CURLoption option, ...);
+  CURLcode (*easy_getinfo)(CURL *curl, CURLINFO info, ...);
+  CURLcode (*easy_perform)(CURL *curl);
+  void (*easy_cleanup)(CURL *curl);
+  curl_slist *(*slist_append)(curl_slist *list, const char *text);
+  void (*slist_free_all)(curl_slist *list);
+};
+
+static CurlApi g_curl;
+
+// Each entry of the table and the symbol that fills it.
+struct CurlSymbol {
+  const char *name;
+  void **slot;
+};
+
+// True when the library and every function were found.
+static bool curl_load(void) {
+  SharedLibrary library = library_open("libcurl.so.4");
+  if (!library_valid(library)) return false;
+  const CurlSymbol symbols[] = {
+      {"curl_global_init", (void **)&g_curl.global_init},
+      {"curl_share_init", (void **)&g_curl.share_init},
+      {"curl_share_setopt", (void **)&g_curl.share_setopt},
+      {"curl_easy_init", (void **)&g_curl.easy_init},
+      {"curl_easy_setopt", (void **)&g_curl.easy_setopt},
+      {"curl_easy_getinfo", (void **)&g_curl.easy_getinfo},
+      {"curl_easy_perform", (void **)&g_curl.easy_perform},
+      {"curl_easy_cleanup", (void **)&g_curl.easy_cleanup},
+      {"curl_slist_append", (void **)&g_curl.slist_append},
+      {"curl_slist_free_all", (void **)&g_curl.slist_free_all},
+  };
+  for (const CurlSymbol &symbol : symbols) {
+    *symbol.slot = library_symbol(library, symbol.name);
+    if (!*symbol.slot) return false;
+  }
+  return true;
+}
 
 //------------------------------------------------------------------------------
 // Session
@@ -49,14 +99,14 @@ static HttpSession *session_open(void) {
   for (u32 i = 0; i < CURL_LOCK_DATA_LAST; ++i) session->locks[i] = mutex_create();
   String ca_file = environment_value("ZET_CA_FILE");
   if (ca_file.size) session->ca_file = string_copy(arena, ca_file);
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return session;
-  session->share = curl_share_init();
+  if (!curl_load() || g_curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return session;
+  session->share = g_curl.share_init();
   if (!session->share) return session;
-  curl_share_setopt(session->share, CURLSHOPT_LOCKFUNC, share_lock);
-  curl_share_setopt(session->share, CURLSHOPT_UNLOCKFUNC, share_unlock);
-  curl_share_setopt(session->share, CURLSHOPT_USERDATA, session);
-  curl_share_setopt(session->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-  curl_share_setopt(session->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  g_curl.share_setopt(session->share, CURLSHOPT_LOCKFUNC, share_lock);
+  g_curl.share_setopt(session->share, CURLSHOPT_UNLOCKFUNC, share_unlock);
+  g_curl.share_setopt(session->share, CURLSHOPT_USERDATA, session);
+  g_curl.share_setopt(session->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  g_curl.share_setopt(session->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   session->ready = true;
   return session;
 }
@@ -215,7 +265,7 @@ static String request_address(Arena *arena, String url, u32 exact) {
 
 static void push_header(Arena *arena, curl_slist **headers, String line) {
   String terminated = string_copy(arena, line);
-  if (curl_slist *grown = curl_slist_append(*headers, (const char *)terminated.data)) *headers = grown;
+  if (curl_slist *grown = g_curl.slist_append(*headers, (const char *)terminated.data)) *headers = grown;
 }
 
 static bool has_header(curl_slist *headers, String name) {
@@ -291,45 +341,45 @@ static size_t on_body(char *data, size_t size, size_t count, void *user) {
 #define HTTP_MAX_REDIRECTS 10
 
 static void set_method(CURL *curl, u32 method, String body) {
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, (const char *)0);
-  curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  g_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, (const char *)0);
+  g_curl.easy_setopt(curl, CURLOPT_NOBODY, 0L);
+  g_curl.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   if (method == MethodHead) {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    g_curl.easy_setopt(curl, CURLOPT_NOBODY, 1L);
     return;
   }
   if (method == MethodPost || body.size) {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)body.size);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.size ? (const char *)body.data : "");
+    g_curl.easy_setopt(curl, CURLOPT_POST, 1L);
+    g_curl.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)body.size);
+    g_curl.easy_setopt(curl, CURLOPT_POSTFIELDS, body.size ? (const char *)body.data : "");
   }
   if (method != MethodGet && method != MethodPost && method < ARRAY_COUNT(kVerbs)) {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, (const char *)verb_of(method).data);
+    g_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, (const char *)verb_of(method).data);
   } else if (method == MethodGet && body.size) {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
+    g_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
   }
 }
 
 static void set_fixed_options(CURL *curl, HttpSession *session, ResponseSink *sink, curl_slist *headers) {
-  curl_easy_setopt(curl, CURLOPT_SHARE, session->share);
-  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, (long)HTTP_CONNECT_TIMEOUT_MS);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (long)(HTTP_PROGRESS_TIMEOUT_MS / 1000));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, sink);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+  g_curl.easy_setopt(curl, CURLOPT_SHARE, session->share);
+  g_curl.easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  g_curl.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  g_curl.easy_setopt(curl, CURLOPT_PROXY, "");
+  g_curl.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  g_curl.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  g_curl.easy_setopt(curl, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1);
+  g_curl.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, (long)HTTP_CONNECT_TIMEOUT_MS);
+  g_curl.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  g_curl.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (long)(HTTP_PROGRESS_TIMEOUT_MS / 1000));
+  g_curl.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  g_curl.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  g_curl.easy_setopt(curl, CURLOPT_HEADERDATA, sink);
+  g_curl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  g_curl.easy_setopt(curl, CURLOPT_WRITEDATA, sink);
   if (session->ca_file.size) {
     // The extra bundle is trusted beside the system's certificate folder.
-    curl_easy_setopt(curl, CURLOPT_CAINFO, (const char *)session->ca_file.data);
-    curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
+    g_curl.easy_setopt(curl, CURLOPT_CAINFO, (const char *)session->ca_file.data);
+    g_curl.easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
   }
 }
 
@@ -342,14 +392,14 @@ static u32 method_after_redirect(u32 method, long code) {
 
 static String curl_string_info(Arena *arena, CURL *curl, CURLINFO info) {
   char *text = 0;
-  if (curl_easy_getinfo(curl, info, &text) != CURLE_OK || !text) return String{};
+  if (g_curl.easy_getinfo(curl, info, &text) != CURLE_OK || !text) return String{};
   return string_copy(arena, string_from_cstring(text));
 }
 
 // The next address to request, or empty when the answer is not followed.
 static String redirect_target(Arena *arena, CURL *curl, String from) {
   long code = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+  g_curl.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
   if (code < 300 || code > 399) return String{};
   String target = curl_string_info(arena, curl, CURLINFO_REDIRECT_URL);
   UrlParts parts = url_parts(target);
@@ -369,7 +419,7 @@ RequestResult http_request(Arena *arena, String url, String body, RequestOptions
   HttpSession *session = session_get();
   ArenaMark scratch = scratch_begin_avoiding(arena);
   String address = request_address(scratch.arena, url, options->exact);
-  CURL *curl = session->ready && address.size ? curl_easy_init() : 0;
+  CURL *curl = session->ready && address.size ? g_curl.easy_init() : 0;
   if (!curl) {
     scratch_end(scratch);
     return result;
@@ -389,9 +439,9 @@ RequestResult http_request(Arena *arena, String url, String body, RequestOptions
     sink.head_lines = StringList{};
     sink.head_complete = false;
     sink.body = StringList{};
-    curl_easy_setopt(curl, CURLOPT_URL, (const char *)address.data);
+    g_curl.easy_setopt(curl, CURLOPT_URL, (const char *)address.data);
     set_method(curl, method, send_body);
-    code = curl_easy_perform(curl);
+    code = g_curl.easy_perform(curl);
     // An abort at the first body byte, when the body is not wanted, is a
     // finished request.
     if (code == CURLE_WRITE_ERROR && !sink.read_body && sink.head_complete) code = CURLE_OK;
@@ -399,7 +449,7 @@ RequestResult http_request(Arena *arena, String url, String body, RequestOptions
     String next = redirect_target(scratch.arena, curl, address);
     if (next.size == 0) break;
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    g_curl.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     method = method_after_redirect(method, status);
     if (method == MethodGet) send_body = String{};
     address = next;
@@ -409,8 +459,8 @@ RequestResult http_request(Arena *arena, String url, String body, RequestOptions
   if (sink.head_complete) result.head = string_join(arena, &sink.head_lines, 0);
   if (code == CURLE_OK && sink.read_body) result.body = string_join(arena, &sink.body, 0);
   result.final_url = curl_string_info(arena, curl, CURLINFO_EFFECTIVE_URL);
-  curl_easy_cleanup(curl);
-  curl_slist_free_all(headers);
+  g_curl.easy_cleanup(curl);
+  g_curl.slist_free_all(headers);
   scratch_end(scratch);
   return result;
 }

@@ -363,6 +363,22 @@ TEST(BuildRun, UnreachableNetworkSwitchesUrlChecksOff) {
                           summary(0, 0));
 }
 
+// libcurl is loaded only when links are checked; a libcurl that cannot be
+// loaded is an unreachable network, and the pages are still written.
+TEST(BuildRun, UrlChecksWithoutAUsableLibcurl) {
+  REQUIRE_LATE_SERVER();
+  Site site("no_libcurl");
+  site.doc("a.zet", document("output_path: \"a.html\"\n"));
+  std::string libraries = site.root + "/lib";
+  RunResult made = run_command("mkdir -p '" + libraries + "' && cc -shared -o '" + libraries +
+                               "/libcurl.so.4' -x c /dev/null");
+  ASSERT_EQ(made.exit_status, 0) << made.output;
+  RunResult r = site.build("check_urls", late_server_environment() + "LD_LIBRARY_PATH='" + libraries + "' ");
+  EXPECT_EQ(r.output, "  mode: local\n  check mode:[http]\n  unable to connect, check your network connection.\n" +
+                          summary(1, 1));
+  EXPECT_TRUE(site.has("html/a.html"));
+}
+
 TEST(BuildRun, BrokenLinksAreListedAndMarked) {
   REQUIRE_LATE_SERVER();
   Site site("broken");
