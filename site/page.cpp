@@ -230,17 +230,61 @@ static bool same_source(const SkeletonSource &a, const SkeletonSource &b) {
          a.dev_js == b.dev_js && a.deploy == b.deploy;
 }
 
+static bool lies_in(const void *at, String memory) {
+  return (const u8 *)at >= memory.data && (const u8 *)at < memory.data + memory.size;
+}
+
+// The stretch of the arena's memory from begin to its position, when the
+// skeleton's nodes all lie in it; empty otherwise.
+static String skeleton_stretch(Arena *arena, u8 *begin, HtmlNode *root) {
+  if (arena->current != arena) return String{};  // a second block: not one stretch
+  String memory = {begin, (u64)((u8 *)arena + arena_pos(arena) - begin)};
+  for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
+    if (!lies_in(node, memory)) return String{};
+  }
+  return memory;
+}
+
 // The skeleton of a document page depends only on the run's templates and
-// settings, so it is built once, in the run's memory, and copied for each
-// page; the copy knows its regions without looking for them.
+// settings, so it is built once, in memory of its own that lives as long as
+// the run, and copied for each page; the copy knows its regions without
+// looking for them.
 void page_skeleton_prepare(void) {
   SiteState *site = g_site_state;
   if (!site || !g_run_settings) return;
   SkeletonSource source = skeleton_source_now(site);
   if (site->page_skeleton && same_source(site->skeleton_source, source)) return;
-  site->page_skeleton = fresh_skeleton(g_run_settings->arena);
+  Arena *arena = arena_create_sized(MB(64), KB(64));
+  u8 *begin = (u8 *)arena + arena_pos(arena);
+  site->page_skeleton = fresh_skeleton(arena);
+  site->skeleton_memory = skeleton_stretch(arena, begin, site->page_skeleton);
   site->skeleton_regions = regions_of(site->page_skeleton);
   site->skeleton_source = source;
+}
+
+static HtmlNode *moved(HtmlNode *node, String memory, s64 delta) {
+  return lies_in(node, memory) ? (HtmlNode *)((u8 *)node + delta) : node;
+}
+
+// The copy of a skeleton whose nodes fill one stretch of memory: the stretch
+// copied whole, then every link between its nodes moved by the distance
+// between the two stretches. Texts stay shared with the skeleton.
+static HtmlNode *copy_of_stretch(Arena *arena, const SiteState *site, PageRegions *regions) {
+  String memory = site->skeleton_memory;
+  u8 *copy = (u8 *)arena_push(arena, memory.size, 64);
+  memcpy(copy, memory.data, memory.size);
+  s64 delta = copy - memory.data;
+  HtmlNode *root = site->page_skeleton;
+  for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
+    HtmlNode *to = (HtmlNode *)((u8 *)node + delta);
+    to->next = moved(node->next, memory, delta);
+    to->prev = moved(node->prev, memory, delta);
+    to->parent = moved(node->parent, memory, delta);
+    to->first_child = moved(node->first_child, memory, delta);
+    to->last_child = moved(node->last_child, memory, delta);
+  }
+  for (u32 i = 0; i < RegionCount; ++i) regions->at[i] = moved(site->skeleton_regions.at[i], memory, delta);
+  return moved(root, memory, delta);
 }
 
 static HtmlNode *page_skeleton_copy(Arena *arena, PageRegions *regions) {
@@ -251,6 +295,7 @@ static HtmlNode *page_skeleton_copy(Arena *arena, PageRegions *regions) {
     return root;
   }
   page_skeleton_prepare();
+  if (site->skeleton_memory.size) return copy_of_stretch(arena, site, regions);
   return html_subtree_copy_tracking(arena, site->page_skeleton, site->skeleton_regions.at, regions->at, RegionCount);
 }
 

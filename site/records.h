@@ -105,9 +105,12 @@ struct SiteState {
   HtmlNode *head_template;
   HtmlNode *menu_template;
   // The skeleton of a document page, built once and copied for each page.
+  // skeleton_memory is the stretch of memory that holds every one of its
+  // nodes (empty when they are not all in one stretch).
   HtmlNode *page_skeleton;
   PageRegions skeleton_regions;
   SkeletonSource skeleton_source;
+  String skeleton_memory;
 };
 
 extern BuildContext *g_build_context;
