@@ -23,7 +23,7 @@
 // with nothing to load takes the cost of fresh pages off a waiting caller.
 //
 // Where the bytes live. Files are read into slab arenas (64 GiB of address
-// space reserved each, committed in 2 MiB steps), kept in a pool: a loader
+// space reserved each, committed in 64 MiB steps), kept in a pool: a loader
 // takes a slab for one load and gives it back, so there are only as many
 // slabs as loads ever ran at once. When the bytes turn out to be stored
 // already (same key) the read is rolled back: it was the slab's last push,
@@ -39,7 +39,7 @@
 // so they live in huge pages from their first byte: first touching a small
 // page costs a fault per 4 KiB, which would cost more than reading the small
 // files it holds. The most a slab holds without using is the rest of the
-// huge page it is filling.
+// huge page it is filling and the one faulted in ahead of it.
 //
 // A path entry moves through these states (bits of one atomic word, changed
 // only while its stripe is held, shared or exclusive):
@@ -69,7 +69,6 @@
 
 #include "platform/file_watch.h"
 #include "platform/files.h"
-#include "platform/memory.h"
 #include "platform/threads.h"
 
 #ifndef MADV_POPULATE_WRITE
@@ -85,6 +84,7 @@ static const u64 kContentBuckets = 65536;
 static const u64 kContentStripes = 128;
 static const u64 kSlabReserve = GB(64);
 static const u64 kHugePage = MB(2);
+static const u64 kSlabCommitStep = MB(64);  // commits take the whole address space's lock: seldom
 static const u64 kPathRecordsReserve = GB(64);
 static const u64 kScanTimeoutMs = 100;
 
@@ -212,8 +212,8 @@ static PathEntry *path_find(u64 bucket, String path) {
 // An arena whose pushes all land in huge pages. The header, written when
 // the arena is made, sits in a small page; the first push starts at the next
 // huge-page boundary, so no huge page shares its range with that small one.
-static Arena *arena_create_in_huge_pages(u64 reserve_size) {
-  Arena *arena = arena_create_sized(reserve_size, kHugePage);
+static Arena *arena_create_in_huge_pages(u64 reserve_size, u64 commit_step) {
+  Arena *arena = arena_create_sized(reserve_size, commit_step);
   madvise(arena, arena->reserved, MADV_HUGEPAGE);
   u64 at = (u64)arena + arena_pos(arena);
   u64 skip = ALIGN_UP_POW2(at, kHugePage) - at;
@@ -525,21 +525,22 @@ static LoadNext finish_load(PathEntry *entry, ContentKey key, u64 last_write_tim
   return next;
 }
 
-// Commits the huge page after the one the slab is filling and queues it to
-// be faulted in by a streamer, once per page: the loader then finds it ready
-// instead of zeroing it while a caller waits. The loader commits it itself,
-// so the streamer's work needs no exclusive hold on the address space that
-// the loader's own commits would wait for. Only that one page ahead: the
-// store never holds more than a page per slab that it has not used yet.
+// Queues the huge page after the one the slab is filling to be faulted in
+// by a streamer, once per page: the loader then finds it ready instead of
+// zeroing it while a caller waits. Only that one page ahead, so the store
+// never holds more than a page per slab that it has not used yet, and only
+// within what the slab has committed: faulting in holds the address space's
+// lock shared, and a commit (which needs it alone) would wait for it. Slabs
+// commit in large steps for that reason; the first page of each step is
+// faulted in by the loader.
 static void slab_fault_ahead(SlabNode *node) {
   Arena *block = node->slab->current;
   u64 next = ALIGN_UP_POW2((u64)block + block->position, kHugePage);
   u64 end = next + kHugePage;
-  if (end <= node->faulted_ahead_to || end > (u64)block + block->reserved) return;
+  if (end <= node->faulted_ahead_to || end > (u64)block + block->committed) return;
   u64 start = MAX(next, node->faulted_ahead_to);
   node->faulted_ahead_to = end;
-  MemoryRange range = {(u8 *)start, end - start};
-  if (memory_commit(range.start, range.size)) queue_put_fault_ahead(range);
+  queue_put_fault_ahead(MemoryRange{(u8 *)start, end - start});
 }
 
 // The streamer's side. The range lies past the slab's position, where its
@@ -555,7 +556,7 @@ static SlabNode *slab_take(void) {
     pool->free = node->next;
   } else {
     node = PUSH_STRUCT(g_paths->arena, SlabNode);
-    node->slab = arena_create_in_huge_pages(kSlabReserve);
+    node->slab = arena_create_in_huge_pages(kSlabReserve, kSlabCommitStep);
     node->advised_block = node->slab;
   }
   mutex_unlock(pool->mutex);
@@ -652,7 +653,7 @@ void streaming_init(void) {
     stripe.lock = rwlock_create();
     stripe.loaded = cond_create();
   }
-  table->entries = arena_create_in_huge_pages(kPathRecordsReserve);
+  table->entries = arena_create_in_huge_pages(kPathRecordsReserve, kHugePage);
   table->entries_mutex = mutex_create();
   table->queue.ring = PUSH_ARRAY(arena, u8, kQueueSize);
   table->queue.mutex = mutex_create();

@@ -85,33 +85,41 @@ static u64 plain_read_keeping(u64 count) {
   return total;
 }
 
+static u64 cpu_us_of(const rusage &usage) {
+  return (u64)usage.ru_utime.tv_sec * 1000000 + (u64)usage.ru_utime.tv_usec + (u64)usage.ru_stime.tv_sec * 1000000 +
+         (u64)usage.ru_stime.tv_usec;
+}
+
 // Wall time, the calling thread's processor time (the steadier one on a
-// machine shared with other work) and the calling thread's page faults.
+// machine shared with other work) and page faults, and the processor time
+// of all threads: the service's own threads may take work off the caller.
 struct Timing {
   u64 wall_us;
   u64 cpu_us;
   u64 faults;
+  u64 all_threads_cpu_us;
 };
 
 static Timing timing_now(void) {
-  rusage usage;
-  getrusage(RUSAGE_THREAD, &usage);
-  u64 cpu = (u64)usage.ru_utime.tv_sec * 1000000 + (u64)usage.ru_utime.tv_usec +
-            (u64)usage.ru_stime.tv_sec * 1000000 + (u64)usage.ru_stime.tv_usec;
-  return Timing{clock_us(), cpu, (u64)usage.ru_minflt};
+  rusage thread, process;
+  getrusage(RUSAGE_THREAD, &thread);
+  getrusage(RUSAGE_SELF, &process);
+  return Timing{clock_us(), cpu_us_of(thread), (u64)thread.ru_minflt, cpu_us_of(process)};
 }
 
 static Timing timing_since(Timing start) {
   Timing now = timing_now();
-  return Timing{now.wall_us - start.wall_us, now.cpu_us - start.cpu_us, now.faults - start.faults};
+  return Timing{now.wall_us - start.wall_us, now.cpu_us - start.cpu_us, now.faults - start.faults,
+                now.all_threads_cpu_us - start.all_threads_cpu_us};
 }
 
 // Each figure on its own: the least of each over the runs.
 static Timing timing_best(Timing a, Timing b) {
-  return Timing{MIN(a.wall_us, b.wall_us), MIN(a.cpu_us, b.cpu_us), MIN(a.faults, b.faults)};
+  return Timing{MIN(a.wall_us, b.wall_us), MIN(a.cpu_us, b.cpu_us), MIN(a.faults, b.faults),
+                MIN(a.all_threads_cpu_us, b.all_threads_cpu_us)};
 }
 
-static const Timing kNoTiming = {U64_MAX, U64_MAX, U64_MAX};
+static const Timing kNoTiming = {U64_MAX, U64_MAX, U64_MAX, U64_MAX};
 
 typedef u64 ReadLoop(u64 count);
 
@@ -139,8 +147,8 @@ static u64 service_read_all(u64 from, u64 to) {
 }
 
 static void print_timing(const char *name, Timing t) {
-  console_print("  %-26s wall %8.1f ms   cpu %8.1f ms   faults %6llu\n", name, t.wall_us / 1000.0, t.cpu_us / 1000.0,
-                (unsigned long long)t.faults);
+  console_print("  %-26s wall %8.1f ms   cpu %8.1f ms   faults %6llu   all threads cpu %8.1f ms\n", name,
+                t.wall_us / 1000.0, t.cpu_us / 1000.0, (unsigned long long)t.faults, t.all_threads_cpu_us / 1000.0);
 }
 
 static void print_ratio(const char *name, Timing a, Timing b, const char *note) {
@@ -148,12 +156,7 @@ static void print_ratio(const char *name, Timing a, Timing b, const char *note) 
                 (double)a.cpu_us / (double)b.cpu_us, note);
 }
 
-static u64 process_cpu_us(void) {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return (u64)usage.ru_utime.tv_sec * 1000000 + (u64)usage.ru_utime.tv_usec + (u64)usage.ru_stime.tv_sec * 1000000 +
-         (u64)usage.ru_stime.tv_usec;
-}
+static u64 process_cpu_us(void) { return timing_now().all_threads_cpu_us; }
 
 static u64 option(ArgTable *table, const char *name, u64 fallback) {
   String value = arg_value(table, string_from_cstring(name));
