@@ -38,7 +38,8 @@
 // Slabs and the path entries' arena are filled densely and never given back,
 // so they live in huge pages from their first byte: first touching a small
 // page costs a fault per 4 KiB, which would cost more than reading the small
-// files it holds. The most a slab holds without using is the rest of the
+// files it holds. The two tables (1 MiB of buckets each, touched all over by
+// even a small site) take one huge page each for the same reason. The most a slab holds without using is the rest of the
 // huge page it is filling and the one faulted in ahead of it.
 //
 // A path entry moves through these states (bits of one atomic word, changed
@@ -211,13 +212,14 @@ static PathEntry *path_find(u64 bucket, String path) {
 
 // An arena whose pushes all land in huge pages. The header, written when
 // the arena is made, sits in a small page; the first push starts at the next
-// huge-page boundary, so no huge page shares its range with that small one.
+// huge-page boundary, and only the range from there on is advised, so the
+// kernel never turns the header's mostly empty range into a huge page.
 static Arena *arena_create_in_huge_pages(u64 reserve_size, u64 commit_step) {
   Arena *arena = arena_create_sized(reserve_size, commit_step);
-  madvise(arena, arena->reserved, MADV_HUGEPAGE);
   u64 at = (u64)arena + arena_pos(arena);
-  u64 skip = ALIGN_UP_POW2(at, kHugePage) - at;
-  if (skip) arena_push(arena, skip, 1);
+  u64 boundary = ALIGN_UP_POW2(at, kHugePage);
+  madvise((void *)boundary, (u64)arena + arena->reserved - boundary, MADV_HUGEPAGE);
+  if (boundary > at) arena_push(arena, boundary - at, 1);
   return arena;
 }
 
@@ -226,7 +228,7 @@ static Arena *arena_create_in_huge_pages(u64 reserve_size, u64 commit_step) {
 
 void content_table_init(void) {
   if (!is_main_thread() || g_content) return;
-  Arena *arena = arena_create_sized(MB(16), 4096);
+  Arena *arena = arena_create_in_huge_pages(MB(16), kHugePage);
   ContentTable *table = PUSH_STRUCT(arena, ContentTable);
   table->arena = arena;
   for (ContentStripe &stripe : table->stripes) stripe.mutex = mutex_create();
@@ -646,7 +648,7 @@ static void scanner_main(u64 argument) {
 void streaming_init(void) {
   if (!is_main_thread() || g_paths) return;
   if (!g_content) content_table_init();
-  Arena *arena = arena_create_sized(GB(8), 4096);
+  Arena *arena = arena_create_in_huge_pages(GB(8), kHugePage);
   PathTable *table = PUSH_STRUCT(arena, PathTable);
   table->arena = arena;
   for (PathStripe &stripe : table->stripes) {
