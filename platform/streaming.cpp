@@ -39,8 +39,9 @@
 // so they live in huge pages from their first byte: first touching a small
 // page costs a fault per 4 KiB, which would cost more than reading the small
 // files it holds. The two tables (1 MiB of buckets each, touched all over by
-// even a small site) take one huge page each for the same reason. The most a slab holds without using is the rest of the
-// huge page it is filling and the one faulted in ahead of it.
+// even a small site) take one huge page each for the same reason. The most
+// a slab holds without using is the rest of the huge page it is filling and
+// the one faulted in ahead of it.
 //
 // A path entry moves through these states (bits of one atomic word, changed
 // only while its stripe is held, shared or exclusive):
