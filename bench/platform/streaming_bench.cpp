@@ -152,8 +152,9 @@ static void print_timing(const char *name, Timing t) {
 }
 
 static void print_ratio(const char *name, Timing a, Timing b, const char *note) {
-  console_print("  %-26s wall %5.2f   cpu %5.2f   all threads cpu %5.2f%s\n", name, (double)a.wall_us / (double)b.wall_us,
-                (double)a.cpu_us / (double)b.cpu_us, (double)a.all_threads_cpu_us / (double)b.all_threads_cpu_us, note);
+  console_print("  %-26s wall %5.2f   cpu %5.2f   all threads cpu %5.2f%s\n", name,
+                (double)a.wall_us / (double)b.wall_us, (double)a.cpu_us / (double)b.cpu_us,
+                (double)a.all_threads_cpu_us / (double)b.all_threads_cpu_us, note);
 }
 
 static u64 process_cpu_us(void) { return timing_now().all_threads_cpu_us; }
