@@ -400,13 +400,11 @@ static HtmlNode *first_with_class(HtmlNode *root, String name) {
   return html_nil();
 }
 
-// The source inside one code fence, parsed as a document of its own; fences
-// within the source are escaped so they stay text.
-static ParseResult parse_as_code_block(Arena *arena, String text, String raw_path) {
+// An empty code fence parsed as a document of its own: the raw view's page
+// is assembled around its code block.
+static ParseResult parse_empty_code_block(Arena *arena, String raw_path) {
+  String text = S("```\n```");
   TokenArray tokens = lex_document(arena, text);
-  for (u64 i = 1; i + 1 < tokens.count; ++i) {
-    if (tokens.tokens[i].kind & Tok::TripleBacktick) tokens.tokens[i].kind |= Tok::Escaped;
-  }
   ParseOptions options = {};
   options.site_root = run_site_root();
   return parse_document(arena, raw_path, text, tokens, &options);
@@ -421,7 +419,7 @@ PageRecord *assemble_raw_page(Arena *arena, String source, const DocumentRecord 
   String text = string_format(arena, "```\n%S```", source);
   DocumentRecord copy = *document;
   copy.source_path = raw_path;
-  copy.result = parse_as_code_block(arena, S("```\n```"), raw_path);
+  copy.result = parse_empty_code_block(arena, raw_path);
   PageRecord *page = assemble_page(arena, &copy, raw_path, text);
   page->output_path = raw_path;
   HtmlNode *root = page->root;

@@ -358,14 +358,11 @@ PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path
   return page;
 }
 
-// The source inside one code fence; fences within it are escaped so they
-// stay text. The raw view passes an empty source.
-static ParseResult parse_as_code_block(Arena *arena, String source, String raw_path) {
-  String text = string_format(arena, "```\n%S```", source);
+// An empty code fence parsed as a document of its own: the raw view's page
+// is made around its code block.
+static ParseResult parse_empty_code_block(Arena *arena, String raw_path) {
+  String text = S("```\n```");
   TokenArray tokens = lex_document(arena, text);
-  for (u64 i = 1; i + 1 < tokens.count; ++i) {
-    if (tokens.tokens[i].kind & Tok::TripleBacktick) tokens.tokens[i].kind |= Tok::Escaped;
-  }
   ParseOptions options = {};
   options.dialect = DialectEarlier;
   options.site_root = site_root();
@@ -387,7 +384,7 @@ PressPage *press_raw_page(Arena *arena, const PressPage *page) {
   String raw_path = press_raw_path(arena, page->output_path);
   DocumentRecord *raw = PUSH_STRUCT(arena, DocumentRecord);
   raw->source_path = raw_path;
-  raw->result = parse_as_code_block(arena, String{}, raw_path);
+  raw->result = parse_empty_code_block(arena, raw_path);
   PressPage *view = press_page(arena, raw, raw_path, page->source);
   HtmlNode *root = view->tree.root;
   HtmlNode *code = first_with_class(root, S("bl_"));
