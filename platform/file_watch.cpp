@@ -8,6 +8,7 @@
 
 #include "foundation/format.h"
 #include "platform/files.h"
+#include "platform/huge_pages.h"
 #include "platform/threads.h"
 
 // Everything that can change what a later read of a file in the folder gives,
@@ -144,7 +145,7 @@ static WatchedFolder *folder_add(FileWatch *watch, String spelling, Arena *scrat
 // Interface
 
 FileWatch *file_watch_create(void) {
-  Arena *arena = arena_create_sized(GB(1), KB(64));
+  Arena *arena = arena_create_in_huge_pages(GB(1), kHugePage);
   FileWatch *watch = PUSH_STRUCT(arena, FileWatch);
   watch->arena = arena;
   watch->mutex = mutex_create();

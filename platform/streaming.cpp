@@ -71,6 +71,7 @@
 
 #include "platform/file_watch.h"
 #include "platform/files.h"
+#include "platform/huge_pages.h"
 #include "platform/threads.h"
 
 #ifndef MADV_POPULATE_WRITE
@@ -85,7 +86,6 @@ static const u64 kPathStripes = 64;
 static const u64 kContentBuckets = 65536;
 static const u64 kContentStripes = 128;
 static const u64 kSlabReserve = GB(64);
-static const u64 kHugePage = MB(2);
 static const u64 kSlabCommitStep = MB(64);  // commits take the whole address space's lock: seldom
 static const u64 kPathRecordsReserve = GB(64);
 static const u64 kScanTimeoutMs = 100;
@@ -211,19 +211,6 @@ static PathEntry *path_find(u64 bucket, String path) {
   return entry;
 }
 
-// An arena whose pushes all land in huge pages. The header, written when
-// the arena is made, sits in a small page; the first push starts at the next
-// huge-page boundary, and only the range from there on is advised, so the
-// kernel never turns the header's mostly empty range into a huge page.
-static Arena *arena_create_in_huge_pages(u64 reserve_size, u64 commit_step) {
-  Arena *arena = arena_create_sized(reserve_size, commit_step);
-  u64 at = (u64)arena + arena_pos(arena);
-  u64 boundary = ALIGN_UP_POW2(at, kHugePage);
-  madvise((void *)boundary, (u64)arena + arena->reserved - boundary, MADV_HUGEPAGE);
-  if (boundary > at) arena_push(arena, boundary - at, 1);
-  return arena;
-}
-
 // ---------------------------------------------------------------------------
 // Content table
 
@@ -342,7 +329,7 @@ static QueueItem queue_take(Arena *arena) {
 // ---------------------------------------------------------------------------
 // Requests
 
-static void load_entry(PathEntry *entry, bool by_streamer);
+static FileRequestResult load_entry(PathEntry *entry, bool by_streamer);
 
 // A caller that will wait without limit takes a new or queued entry over
 // and reads it itself; false when someone is loading it already.
@@ -355,22 +342,23 @@ static bool claim_for_caller(PathEntry *entry) {
   }
 }
 
-// Called with the stripe held shared; returns with it held shared again.
-static void path_add(u64 bucket, String path) {
+// Called with no lock held. The new entry starts in the given state; null
+// when another thread added the path meanwhile.
+static PathEntry *path_add(u64 bucket, String path, u32 state) {
   PathStripe *stripe = path_stripe_of(bucket);
-  rwlock_unlock_shared(stripe->lock);
   rwlock_lock_exclusive(stripe->lock);
-  PathEntry *entry = path_find(bucket, path);
-  if (!entry) {
+  PathEntry *entry = 0;
+  if (!path_find(bucket, path)) {
     mutex_lock(g_paths->entries_mutex);
     entry = PUSH_STRUCT(g_paths->entries, PathEntry);
     entry->path = string_copy(g_paths->entries, path);
     mutex_unlock(g_paths->entries_mutex);
     entry->bucket = (u32)bucket;
+    entry->state = state;
     SLL_QUEUE_PUSH(g_paths->buckets[bucket].first, g_paths->buckets[bucket].last, entry);
   }
   rwlock_unlock_exclusive(stripe->lock);
-  rwlock_lock_shared(stripe->lock);
+  return entry;
 }
 
 FileRequestResult file_request(String path, u64 deadline) {
@@ -378,30 +366,32 @@ FileRequestResult file_request(String path, u64 deadline) {
   if (!g_paths || path.size > kMaxQueuedPath) return result;
   u64 bucket = path_bucket_of(path);
   PathStripe *stripe = path_stripe_of(bucket);
+  rwlock_lock_shared(stripe->lock);
+  PathEntry *entry = path_find(bucket, path);
+  if (!entry) {
+    // A caller that waits without limit makes a new path's entry already
+    // claimed and reads the file itself; its read answers the request.
+    rwlock_unlock_shared(stripe->lock);
+    u32 state = deadline == DEADLINE_NONE ? (u32)PathLoading : 0u;
+    PathEntry *added = path_add(bucket, path, state);
+    if (added && state == PathLoading) return load_entry(added, false);
+    rwlock_lock_shared(stripe->lock);
+  }
   bool asked = false;
   u64 loads_seen = U64_MAX;
-  rwlock_lock_shared(stripe->lock);
   for (;;) {
-    PathEntry *entry = path_find(bucket, path);
+    entry = path_find(bucket, path);
     if (entry && loads_seen == U64_MAX) loads_seen = entry->load_count;
     if (entry && state_answers(state_of(entry), entry->load_count > loads_seen)) {
       result.key = entry->key;
       result.last_write_time = entry->last_write_time;
       break;
     }
-    // Each time the stripe was let go, look again before waiting: the load
-    // may have finished meanwhile, and its wake-up would be missed.
-    if (!entry) {
-      path_add(bucket, path);
-      continue;
-    }
     if (!asked) {
       asked = true;
       if (deadline == DEADLINE_NONE && claim_for_caller(entry)) {
         rwlock_unlock_shared(stripe->lock);
-        load_entry(entry, false);
-        rwlock_lock_shared(stripe->lock);
-        continue;
+        return load_entry(entry, false);
       }
       // Only the one who moves a new entry into Queued queues it.
       if (state_change(entry, 0, PathQueued)) {
@@ -413,6 +403,8 @@ FileRequestResult file_request(String path, u64 deadline) {
         continue;
       }
     }
+    // Each time the stripe was let go, look again before waiting: the load
+    // may have finished meanwhile, and its wake-up would be missed.
     if (clock_us() >= deadline) break;
     cond_wait_shared(stripe->loaded, stripe->lock, deadline);
   }
@@ -468,7 +460,7 @@ static void slab_advise(SlabNode *node) {
   Arena *block = node->slab->current;
   if (node->advised_block == block) return;
   node->advised_block = block;
-  madvise(block, block->reserved, MADV_HUGEPAGE);
+  huge_pages_advise_block(block);
 }
 
 // A file that cannot be opened, or is empty, gives empty content and uses
@@ -574,25 +566,29 @@ static void slab_give_back(SlabNode *node) {
   mutex_unlock(pool->mutex);
 }
 
-// The caller has moved the entry to Loading and holds no lock.
-static void load_entry(PathEntry *entry, bool by_streamer) {
+// The caller has moved the entry to Loading and holds no lock. Gives what
+// the last read found.
+static FileRequestResult load_entry(PathEntry *entry, bool by_streamer) {
   if (!entry->watched) {
     // Watched before the first read: a change after it is always seen.
     file_watch_add(g_paths->watch, entry->path);
     entry->watched = 1;
   }
   SlabNode *node = slab_take();
+  FileRequestResult result = {};
   LoadNext next = LoadAgain;
   while (next == LoadAgain) {
     ArenaMark slab_mark = mark_begin(node->slab);
     LoadedFile loaded = load_file(node, entry->path);
-    ContentKey key = content_key_of(loaded.content);
-    content_store(key, loaded.content, slab_mark);
-    next = finish_load(entry, key, loaded.last_write_time, by_streamer);
+    result.key = content_key_of(loaded.content);
+    result.last_write_time = loaded.last_write_time;
+    content_store(result.key, loaded.content, slab_mark);
+    next = finish_load(entry, result.key, loaded.last_write_time, by_streamer);
   }
   slab_fault_ahead(node);
   slab_give_back(node);
   if (next == LoadQueueAgain) queue_put(entry->path, DEADLINE_NONE);
+  return result;
 }
 
 static void streamer_main(u64 number) {
