@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "foundation/format.h"
 #include "platform/files.h"
 #include "platform/huge_pages.h"
@@ -21,7 +23,7 @@ static const u64 kRetryIntervalUs = 1000 * 1000;
 
 struct WatchedName {
   WatchedName *next;
-  String name;
+  String name;          // the end of the request's path
   u64 last_write_time;  // kept while the folder is polled
 };
 
@@ -40,6 +42,8 @@ struct WatchedFolder {
 struct FileWatch {
   Mutex *mutex;
   Arena *arena;
+  WatchRequest *pending;  // added without the mutex, not filed yet; atomic
+  u64 generation;         // counts lost folder watches; atomic, changed under the mutex
   int fd;
   u64 polled_count;
   u64 last_poll_us;
@@ -110,6 +114,7 @@ static void folder_unlink_wd(FileWatch *watch, WatchedFolder *folder) {
 static void folder_lose_watch(FileWatch *watch, WatchedFolder *folder, Arena *arena, StringList *changed,
                               Arena *scratch_arena) {
   folder_unlink_wd(watch, folder);
+  std::atomic_ref<u64>(watch->generation).fetch_add(1);
   ++watch->polled_count;
   folder->next_retry_us = clock_us() + kRetryIntervalUs;
   for (WatchedName *name = folder->first_name; name; name = name->next) {
@@ -153,31 +158,95 @@ FileWatch *file_watch_create(void) {
   return watch;
 }
 
-void file_watch_add(FileWatch *watch, String path) {
+static String folder_spelling_of(String path) {
   u64 slash = path.size;
   while (slash > 0 && path.data[slash - 1] != '/') --slash;
-  String spelling = string_prefix(path, slash);
-  String name = string_skip(path, slash);
+  return string_prefix(path, slash);
+}
 
+// Under the mutex. A polled folder's files have their times taken now, before
+// the caller reads them, so that the first poll compares against them.
+static WatchedName *name_add(FileWatch *watch, WatchedFolder *folder, String path, Arena *scratch_arena) {
+  WatchedName *record = PUSH_STRUCT(watch->arena, WatchedName);
+  record->name = string_skip(path, folder->spelling.size);
+  if (folder->wd < 0) record->last_write_time = time_of(scratch_arena, folder, record);
+  SLL_QUEUE_PUSH(folder->first_name, folder->last_name, record);
+  return record;
+}
+
+static WatchedFolder *folder_find_or_add(FileWatch *watch, String spelling, Arena *scratch_arena) {
+  WatchedFolder *folder = folder_find(watch, spelling);
+  return folder ? folder : folder_add(watch, spelling, scratch_arena);
+}
+
+// The folder this thread last found watched, and the count of lost watches
+// then: while no folder has lost its watch since, it still is watched.
+struct KnownFolder {
+  FileWatch *watch;
+  WatchedFolder *folder;
+  u64 generation;
+};
+
+static thread_local KnownFolder t_known_folder;
+
+static u64 generation_of(FileWatch *watch) { return std::atomic_ref<u64>(watch->generation).load(); }
+
+static bool folder_known_watched(FileWatch *watch, String spelling) {
+  KnownFolder known = t_known_folder;
+  return known.watch == watch && known.generation == generation_of(watch) &&
+         string_equal(known.folder->spelling, spelling);
+}
+
+static void pending_push(FileWatch *watch, WatchRequest *request) {
+  std::atomic_ref<WatchRequest *> head(watch->pending);
+  WatchRequest *first = head.load(std::memory_order_relaxed);
+  do {
+    request->next = first;
+  } while (!head.compare_exchange_weak(first, request, std::memory_order_release, std::memory_order_relaxed));
+}
+
+// A build asks for file after file of one folder: after the first, each add
+// is one comparison and one atomic push, and the scanner files the request.
+// The folder is watched before this returns either way.
+void file_watch_add(FileWatch *watch, WatchRequest *request) {
+  String spelling = folder_spelling_of(request->path);
+  if (folder_known_watched(watch, spelling)) {
+    pending_push(watch, request);
+    return;
+  }
   ArenaMark scratch = scratch_begin();
   mutex_lock(watch->mutex);
-  WatchedFolder *folder = folder_find(watch, spelling);
-  if (!folder) folder = folder_add(watch, spelling, scratch.arena);
-  WatchedName *record = PUSH_STRUCT(watch->arena, WatchedName);
-  record->name = string_copy(watch->arena, name);
-  if (folder->wd < 0) record->last_write_time = time_of(scratch.arena, folder, record);
-  SLL_QUEUE_PUSH(folder->first_name, folder->last_name, record);
+  WatchedFolder *folder = folder_find_or_add(watch, spelling, scratch.arena);
+  name_add(watch, folder, request->path, scratch.arena);
+  if (folder->wd >= 0) t_known_folder = KnownFolder{watch, folder, generation_of(watch)};
   mutex_unlock(watch->mutex);
   scratch_end(scratch);
 }
 
-static void handle_event(FileWatch *watch, const inotify_event *event, Arena *arena, StringList *changed,
+// Files the requests added without the mutex. One whose folder has lost its
+// watch since, or that was added while the kernel dropped events, may have
+// changed unseen: it is reported (a needless reload at worst).
+static void file_pending(FileWatch *watch, Arena *arena, StringList *changed, bool events_dropped,
+                         Arena *scratch_arena) {
+  WatchRequest *request = std::atomic_ref<WatchRequest *>(watch->pending).exchange(0, std::memory_order_acquire);
+  if (!request) return;
+  mutex_lock(watch->mutex);
+  for (; request; request = request->next) {
+    WatchedFolder *folder = folder_find_or_add(watch, folder_spelling_of(request->path), scratch_arena);
+    WatchedName *name = name_add(watch, folder, request->path, scratch_arena);
+    if (folder->wd < 0 || events_dropped) report(arena, changed, folder, name);
+  }
+  mutex_unlock(watch->mutex);
+}
+
+// True when the kernel dropped events.
+static bool handle_event(FileWatch *watch, const inotify_event *event, Arena *arena, StringList *changed,
                          Arena *scratch_arena) {
   if (event->mask & IN_Q_OVERFLOW) {
     for (WatchedFolder *folder = watch->first_folder; folder; folder = folder->all_next) {
       for (WatchedName *name = folder->first_name; name; name = name->next) report(arena, changed, folder, name);
     }
-    return;
+    return true;
   }
   if (event->mask & (IN_IGNORED | IN_MOVE_SELF)) {
     bool moved = event->mask & IN_MOVE_SELF;
@@ -189,26 +258,29 @@ static void handle_event(FileWatch *watch, const inotify_event *event, Arena *ar
     }
     // A moved folder's watch would follow it to its new name; drop it.
     if (moved) inotify_rm_watch(watch->fd, event->wd);
-    return;
+    return false;
   }
-  if (event->len == 0) return;
+  if (event->len == 0) return false;
   String name = string_from_cstring(event->name);
   for (WatchedFolder *folder = watch->by_wd[(u64)event->wd % kFolderBuckets]; folder; folder = folder->wd_next) {
     if (folder->wd != event->wd) continue;
     list_push(arena, changed, string_format(arena, "%S%S", folder->spelling, name));
   }
+  return false;
 }
 
-static void read_events(FileWatch *watch, Arena *arena, StringList *changed, Arena *scratch_arena) {
+// True when the kernel dropped events.
+static bool read_events(FileWatch *watch, Arena *arena, StringList *changed, Arena *scratch_arena) {
   alignas(inotify_event) u8 buffer[64 * 1024];
+  bool dropped = false;
   for (;;) {
     ssize_t got = read(watch->fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
+    if (got <= 0) return dropped;
     mutex_lock(watch->mutex);
     for (ssize_t at = 0; at < got;) {
       const inotify_event *event = (const inotify_event *)(buffer + at);
-      handle_event(watch, event, arena, changed, scratch_arena);
+      dropped |= handle_event(watch, event, arena, changed, scratch_arena);
       at += (ssize_t)sizeof(inotify_event) + event->len;
     }
     mutex_unlock(watch->mutex);
@@ -250,12 +322,18 @@ static void poll_folders(FileWatch *watch, Arena *arena, StringList *changed, Ar
 StringList file_watch_wait(FileWatch *watch, Arena *arena, u64 timeout_ms) {
   StringList changed = {};
   ArenaMark scratch = scratch_begin_avoiding(arena);
+  bool dropped = false;
   if (watch->fd >= 0) {
     pollfd waiting = {watch->fd, POLLIN, 0};
-    if (poll(&waiting, 1, (int)MIN(timeout_ms, (u64)0x7FFFFFFF)) > 0) read_events(watch, arena, &changed, scratch.arena);
+    if (poll(&waiting, 1, (int)MIN(timeout_ms, (u64)0x7FFFFFFF)) > 0) {
+      dropped = read_events(watch, arena, &changed, scratch.arena);
+    }
   } else {
     sleep_ms(timeout_ms);
   }
+  // After the events: a request added before an event was read is filed in
+  // this cycle at the latest, so every file the event concerns is covered.
+  file_pending(watch, arena, &changed, dropped, scratch.arena);
   poll_folders(watch, arena, &changed, scratch.arena);
   scratch_end(scratch);
   return changed;

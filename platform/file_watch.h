@@ -14,10 +14,19 @@
 
 struct FileWatch;
 
+// A file to watch. The caller owns the record and the bytes of its path and
+// keeps both unchanged for as long as the watch lives.
+struct WatchRequest {
+  WatchRequest *next;
+  String path;
+};
+
 FileWatch *file_watch_create(void);
-// Starts watching the file at path (which need not exist yet). Safe from any
-// thread; each path should be added once.
-void file_watch_add(FileWatch *watch, String path);
+// Starts watching the file at the request's path (which need not exist yet):
+// once this returns, a later change is reported. Safe from any thread; each
+// path should be added once. Adding a file whose folder is watched already
+// takes no lock; the watch files the request at its next wait.
+void file_watch_add(FileWatch *watch, WatchRequest *request);
 // Waits up to timeout_ms for changes and returns the paths that changed, in
 // the arena. A path may be listed more than once. Called by one thread.
 StringList file_watch_wait(FileWatch *watch, Arena *arena, u64 timeout_ms);

@@ -66,6 +66,8 @@
 
 #include <sys/mman.h>
 #include <xxhash.h>
+#define XXH_DISPATCH_DISABLE_REPLACE
+#include <xxh_x86dispatch.h>
 
 #include <atomic>
 
@@ -131,6 +133,7 @@ struct PathEntry {
   u32 bucket;
   u32 state;    // PathState bits, atomic
   b32 watched;  // touched only by whoever holds Loading
+  WatchRequest watch_request;
 };
 
 struct PathBucket {
@@ -223,8 +226,11 @@ void content_table_init(void) {
   g_content = table;
 }
 
+// The dispatching entry point uses the widest vector unit the processor has
+// (the plain one is built for the baseline and runs at a third of the speed);
+// the hash is the same either way.
 static ContentKey content_key_of(String content) {
-  XXH128_hash_t hash = XXH3_128bits(content.size ? (const void *)content.data : "", content.size);
+  XXH128_hash_t hash = XXH3_128bits_dispatch(content.size ? (const void *)content.data : "", content.size);
   return ContentKey{{hash.low64, hash.high64}};
 }
 
@@ -571,7 +577,8 @@ static void slab_give_back(SlabNode *node) {
 static FileRequestResult load_entry(PathEntry *entry, bool by_streamer) {
   if (!entry->watched) {
     // Watched before the first read: a change after it is always seen.
-    file_watch_add(g_paths->watch, entry->path);
+    entry->watch_request.path = entry->path;
+    file_watch_add(g_paths->watch, &entry->watch_request);
     entry->watched = 1;
   }
   SlabNode *node = slab_take();

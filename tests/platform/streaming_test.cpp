@@ -191,6 +191,21 @@ TEST(Streaming, FolderRemovedAndMadeAgainIsStillWatched) {
   EXPECT_TRUE(eventually_loads(path, "third"));
 }
 
+// All but the first file of a folder are filed by the scanner some time after
+// they were asked for; moving the folder away right after the loads (which
+// tells of the folder only, not of each file) must still reach every one.
+TEST(Streaming, FolderMovedAwayRightAfterManyLoadsReachesEveryFile) {
+  std::string dir = make_temp_dir("stream");
+  std::vector<std::string> paths;
+  for (int i = 0; i < 40; ++i) paths.push_back(dir + "/many/file" + std::to_string(i) + ".txt");
+  for (const std::string &path : paths) write_text_file(path, "first " + path);
+  for (const std::string &path : paths) EXPECT_EQ(std_of(load(path)), "first " + path);
+  ASSERT_EQ(run_command("mv '" + dir + "/many' '" + dir + "/moved'").exit_status, 0);
+  for (const std::string &path : paths) EXPECT_TRUE(eventually_loads(path, "")) << path;
+  for (const std::string &path : paths) write_text_file(path, "second " + path);
+  for (const std::string &path : paths) EXPECT_TRUE(eventually_loads(path, "second " + path)) << path;
+}
+
 // Relative paths name files under the current folder as it is when they are
 // first loaded (the programs never change it).
 TEST(Streaming, RelativePathsAreWatchedToo) {
