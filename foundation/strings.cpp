@@ -279,9 +279,20 @@ StringList resolve_dots(Arena *arena, const StringList *parts) {
   return result;
 }
 
+// djb2. Eight bytes per step: hash * 33^8 + b0 * 33^7 + ... + b7 is what
+// eight steps of hash * 33 + b give (in wrap-around arithmetic), with one
+// multiplication on the chain of dependent steps instead of eight.
 u64 string_hash(String s) {
+  static constexpr u64 kPowers[9] = {1, 33, 1089, 35937, 1185921, 39135393, 1291467969, 42618442977, 1406408618241};
   u64 hash = 5381;
-  for (u64 i = 0; i < s.size; ++i) hash = hash * 33 + s.data[i];
+  u64 i = 0;
+  for (; i + 8 <= s.size; i += 8) {
+    const u8 *b = s.data + i;
+    u64 block = b[0] * kPowers[7] + b[1] * kPowers[6] + b[2] * kPowers[5] + b[3] * kPowers[4] + b[4] * kPowers[3] +
+                b[5] * kPowers[2] + b[6] * kPowers[1] + b[7];
+    hash = hash * kPowers[8] + block;
+  }
+  for (; i < s.size; ++i) hash = hash * 33 + s.data[i];
   return hash;
 }
 

@@ -144,6 +144,7 @@ struct PathBucket {
 struct PathStripe {
   RwLock *lock;
   CondVar *loaded;
+  u32 waiting;  // requests about to wait or waiting on loaded; atomic
 };
 
 struct RequestQueue {
@@ -367,6 +368,13 @@ static PathEntry *path_add(u64 bucket, String path, u32 state) {
   return entry;
 }
 
+// Called with the stripe held shared; returns with it held shared again.
+static void wait_for_load(PathStripe *stripe, u64 deadline) {
+  std::atomic_ref<u32>(stripe->waiting).fetch_add(1);
+  cond_wait_shared(stripe->loaded, stripe->lock, deadline);
+  std::atomic_ref<u32>(stripe->waiting).fetch_sub(1);
+}
+
 FileRequestResult file_request(String path, u64 deadline) {
   FileRequestResult result = {};
   if (!g_paths || path.size > kMaxQueuedPath) return result;
@@ -412,7 +420,7 @@ FileRequestResult file_request(String path, u64 deadline) {
     // Each time the stripe was let go, look again before waiting: the load
     // may have finished meanwhile, and its wake-up would be missed.
     if (clock_us() >= deadline) break;
-    cond_wait_shared(stripe->loaded, stripe->lock, deadline);
+    wait_for_load(stripe, deadline);
   }
   rwlock_unlock_shared(stripe->lock);
   return result;
@@ -522,7 +530,10 @@ static LoadNext finish_load(PathEntry *entry, ContentKey key, u64 last_write_tim
   }
   state_change(entry, state, after);
   rwlock_unlock_exclusive(stripe->lock);
-  cond_wake_all(stripe->loaded);
+  // A request that saw the entry unanswered counted itself while it held the
+  // stripe, before this load took it alone; one that comes later sees the
+  // result. Most loads have nobody to wake.
+  if (std::atomic_ref<u32>(stripe->waiting).load() != 0) cond_wake_all(stripe->loaded);
   return next;
 }
 

@@ -1,11 +1,11 @@
 // File streaming service against a plain read loop, and the scanner's cost
 // while it watches many unchanged files. Prints ratios; never fails.
 //
-// The plain loop can read the same files again, so it takes the best of
-// three runs. The service reads a file only on its first request, so it
-// loads three trees of the same sizes, one run each, and takes the best of
-// those: both sides are measured the same way on a machine shared with
-// other work.
+// The plain loop can read the same files again; the service reads a file
+// only on its first request, so it loads three trees of the same sizes, one
+// per round. Each round runs both plain loops and then the service, and each
+// side keeps its best round: both are measured the same way, and side by
+// side, on a machine shared with other work.
 //
 //   streaming_bench [files=20000] [watched=100000] [idle_seconds=5]
 #include <fcntl.h>
@@ -123,14 +123,10 @@ static const Timing kNoTiming = {U64_MAX, U64_MAX, U64_MAX, U64_MAX};
 
 typedef u64 ReadLoop(u64 count);
 
-static Timing best_of_three(ReadLoop *loop, u64 count) {
-  Timing best = kNoTiming;
-  for (int run = 0; run < 3; ++run) {
-    Timing start = timing_now();
-    loop(count);
-    best = timing_best(best, timing_since(start));
-  }
-  return best;
+static Timing timed_run(ReadLoop *loop, u64 count) {
+  Timing start = timing_now();
+  loop(count);
+  return timing_since(start);
 }
 
 // Every file asked for once, as the build's first pass does.
@@ -177,12 +173,14 @@ static void bench(ArgTable *table) {
   generate_tree(0, trees_end);
   u64 plain_bytes = plain_read_all(files);  // warms the page cache
   plain_read_range(files, trees_end);       // and for the other trees
-  Timing plain = best_of_three(plain_read_all, files);
-  Timing keeping = best_of_three(plain_read_keeping, files);
-  // Only the first request of a file reads it: one run on each tree.
+  Timing plain = kNoTiming;
+  Timing keeping = kNoTiming;
   Timing service = kNoTiming;
   bool bytes_differ = false;
   for (u64 tree = 0; tree < kServiceTrees; ++tree) {
+    plain = timing_best(plain, timed_run(plain_read_all, files));
+    keeping = timing_best(keeping, timed_run(plain_read_keeping, files));
+    // Only the first request of a file reads it: each round a new tree.
     Timing start = timing_now();
     u64 service_bytes = service_read_all(tree * files, (tree + 1) * files);
     service = timing_best(service, timing_since(start));

@@ -112,6 +112,15 @@ TEST(Strings, HashAndPositions) {
   EXPECT_EQ(string_hash(S("")), 5381u);
   EXPECT_EQ(string_hash(S("a")), 177670u);
   EXPECT_EQ(string_hash(S("\xff")), 5381u * 33 + 255);
+  // Every length around the eight-byte steps, bytes above 127 included,
+  // against the definition one byte at a time.
+  u8 bytes[40];
+  for (u64 i = 0; i < sizeof bytes; ++i) bytes[i] = (u8)(i * 97 + 200);
+  for (u64 size = 0; size <= sizeof bytes; ++size) {
+    u64 expected = 5381;
+    for (u64 i = 0; i < size; ++i) expected = expected * 33 + bytes[i];
+    EXPECT_EQ(string_hash(String{bytes, size}), expected) << size;
+  }
   LineColumn at = line_column(S("ab\ncd"), 4);
   EXPECT_EQ(at.line, 2u);
   EXPECT_EQ(at.column, 2u);
