@@ -18,9 +18,10 @@
 // are read by the streamers; a waiting caller also takes over a queued load
 // that no streamer has started yet.
 //
-// The queue also carries ranges of slab memory to fault in ahead of the
-// loader that fills the slab (see slab_fault_ahead), so that a streamer
-// with nothing to load takes the cost of fresh pages off a waiting caller.
+// The queue also carries ranges of memory to fault in ahead of whoever fills
+// them, slabs and the path entries' arena (see page_to_fault_ahead), so that
+// a streamer with nothing to load takes the cost of fresh pages off a
+// waiting caller.
 //
 // Where the bytes live. Files are read into slab arenas (64 GiB of address
 // space reserved each, committed in 64 MiB steps), kept in a pool: a loader
@@ -88,7 +89,7 @@ static const u64 kPathStripes = 64;
 static const u64 kContentBuckets = 65536;
 static const u64 kContentStripes = 128;
 static const u64 kSlabReserve = GB(64);
-static const u64 kSlabCommitStep = MB(64);  // commits take the whole address space's lock: seldom
+static const u64 kCommitStep = MB(64);  // slabs and path entries; commits take the whole address space's lock: seldom
 static const u64 kPathRecordsReserve = GB(64);
 static const u64 kScanTimeoutMs = 100;
 
@@ -182,6 +183,7 @@ struct PathTable {
   Arena *arena;
   Arena *entries;  // every PathEntry and its path, under entries_mutex
   Mutex *entries_mutex;
+  u64 entries_faulted_ahead_to;  // under entries_mutex
   SlabPool slabs;
   PathBucket buckets[kPathBuckets];
   PathStripe stripes[kPathStripes];
@@ -275,6 +277,26 @@ String content_get(ContentKey key) {
   return content;
 }
 
+// The huge page after the one the arena is filling, once per page, to be
+// faulted in by a streamer: whoever fills the arena then finds it ready
+// instead of zeroing it while a caller waits (on a virtual machine a fresh
+// huge page can cost milliseconds). Only that one page ahead, so the store
+// never holds more than a page per arena that it has not used yet, and only
+// within what the arena has committed: faulting in holds the address space's
+// lock shared, and a commit (which needs it alone) would wait for it. These
+// arenas commit in large steps for that reason; the first page of each step
+// is faulted in by whoever fills it. Empty when nothing is new; the caller
+// serialises calls for one arena.
+static MemoryRange page_to_fault_ahead(Arena *arena, u64 *faulted_ahead_to) {
+  Arena *block = arena->current;
+  u64 next = ALIGN_UP_POW2((u64)block + block->position, kHugePage);
+  u64 end = next + kHugePage;
+  if (end <= *faulted_ahead_to || end > (u64)block + block->committed) return MemoryRange{};
+  u64 start = MAX(next, *faulted_ahead_to);
+  *faulted_ahead_to = end;
+  return MemoryRange{(u8 *)start, end - start};
+}
+
 // ---------------------------------------------------------------------------
 // Request queue
 
@@ -304,9 +326,10 @@ static bool queue_put_entry(u64 size_word, const void *bytes, u64 size, u64 dead
 
 static bool queue_put(String path, u64 deadline) { return queue_put_entry(path.size, path.data, path.size, deadline); }
 
-// Never waits: with the queue full the loader faults the pages in itself.
+// Never waits: with the queue full the pages are faulted in by whoever
+// fills them.
 static void queue_put_fault_ahead(MemoryRange range) {
-  queue_put_entry(kQueueFaultAhead | sizeof(range), &range, sizeof(range), 0);
+  if (range.size) queue_put_entry(kQueueFaultAhead | sizeof(range), &range, sizeof(range), 0);
 }
 
 static QueueItem queue_take(Arena *arena) {
@@ -355,16 +378,19 @@ static PathEntry *path_add(u64 bucket, String path, u32 state) {
   PathStripe *stripe = path_stripe_of(bucket);
   rwlock_lock_exclusive(stripe->lock);
   PathEntry *entry = 0;
+  MemoryRange ahead = {};
   if (!path_find(bucket, path)) {
     mutex_lock(g_paths->entries_mutex);
     entry = PUSH_STRUCT(g_paths->entries, PathEntry);
     entry->path = string_copy(g_paths->entries, path);
+    ahead = page_to_fault_ahead(g_paths->entries, &g_paths->entries_faulted_ahead_to);
     mutex_unlock(g_paths->entries_mutex);
     entry->bucket = (u32)bucket;
     entry->state = state;
     SLL_QUEUE_PUSH(g_paths->buckets[bucket].first, g_paths->buckets[bucket].last, entry);
   }
   rwlock_unlock_exclusive(stripe->lock);
+  queue_put_fault_ahead(ahead);
   return entry;
 }
 
@@ -537,24 +563,6 @@ static LoadNext finish_load(PathEntry *entry, ContentKey key, u64 last_write_tim
   return next;
 }
 
-// Queues the huge page after the one the slab is filling to be faulted in
-// by a streamer, once per page: the loader then finds it ready instead of
-// zeroing it while a caller waits. Only that one page ahead, so the store
-// never holds more than a page per slab that it has not used yet, and only
-// within what the slab has committed: faulting in holds the address space's
-// lock shared, and a commit (which needs it alone) would wait for it. Slabs
-// commit in large steps for that reason; the first page of each step is
-// faulted in by the loader.
-static void slab_fault_ahead(SlabNode *node) {
-  Arena *block = node->slab->current;
-  u64 next = ALIGN_UP_POW2((u64)block + block->position, kHugePage);
-  u64 end = next + kHugePage;
-  if (end <= node->faulted_ahead_to || end > (u64)block + block->committed) return;
-  u64 start = MAX(next, node->faulted_ahead_to);
-  node->faulted_ahead_to = end;
-  queue_put_fault_ahead(MemoryRange{(u8 *)start, end - start});
-}
-
 // The streamer's side. The range lies past the slab's position, where its
 // loader has written nothing yet; faulting it in changes nothing the loader
 // could see, and a page the loader faulted in first is left as it is.
@@ -568,7 +576,7 @@ static SlabNode *slab_take(void) {
     pool->free = node->next;
   } else {
     node = PUSH_STRUCT(g_paths->arena, SlabNode);
-    node->slab = arena_create_in_huge_pages(kSlabReserve, kSlabCommitStep);
+    node->slab = arena_create_in_huge_pages(kSlabReserve, kCommitStep);
     node->advised_block = node->slab;
   }
   mutex_unlock(pool->mutex);
@@ -603,7 +611,7 @@ static FileRequestResult load_entry(PathEntry *entry, bool by_streamer) {
     content_store(result.key, loaded.content, slab_mark);
     next = finish_load(entry, result.key, loaded.last_write_time, by_streamer);
   }
-  slab_fault_ahead(node);
+  queue_put_fault_ahead(page_to_fault_ahead(node->slab, &node->faulted_ahead_to));
   slab_give_back(node);
   if (next == LoadQueueAgain) queue_put(entry->path, DEADLINE_NONE);
   return result;
@@ -670,7 +678,7 @@ void streaming_init(void) {
     stripe.lock = rwlock_create();
     stripe.loaded = cond_create();
   }
-  table->entries = arena_create_in_huge_pages(kPathRecordsReserve, kHugePage);
+  table->entries = arena_create_in_huge_pages(kPathRecordsReserve, kCommitStep);
   table->entries_mutex = mutex_create();
   table->queue.ring = PUSH_ARRAY(arena, u8, kQueueSize);
   table->queue.mutex = mutex_create();
