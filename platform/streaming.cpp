@@ -26,7 +26,8 @@
 // Where the bytes live. Files are read into slab arenas (64 GiB of address
 // space reserved each, committed in 64 MiB steps), kept in a pool: a loader
 // takes a slab for one load and gives it back, so there are only as many
-// slabs as loads ever ran at once. When the bytes turn out to be stored
+// slabs as loads ever ran at once. A thread takes the slab it used last
+// when that one is free, with one atomic step and no lock. When the bytes turn out to be stored
 // already (same key) the read is rolled back: it was the slab's last push,
 // and nobody else pushes there during the load. A new content's entry is
 // pushed right after its bytes, into the same slab. A stored content
@@ -157,7 +158,8 @@ struct RequestQueue {
 };
 
 struct SlabNode {
-  SlabNode *next;
+  SlabNode *next;  // every slab, in the order made
+  u32 in_use;      // atomic; the holder alone touches the rest
   Arena *slab;
   Arena *advised_block;
   u64 faulted_ahead_to;  // address up to which a fault-ahead was queued
@@ -175,8 +177,9 @@ struct QueueItem {
 };
 
 struct SlabPool {
-  Mutex *mutex;
-  SlabNode *free;
+  Mutex *mutex;  // for making a slab and for looking through them all
+  SlabNode *first;
+  SlabNode *last;
 };
 
 struct PathTable {
@@ -568,28 +571,33 @@ static LoadNext finish_load(PathEntry *entry, ContentKey key, u64 last_write_tim
 // could see, and a page the loader faulted in first is left as it is.
 static void fault_in(MemoryRange range) { madvise(range.start, range.size, MADV_POPULATE_WRITE); }
 
+static bool slab_claim(SlabNode *node) {
+  u32 free = 0;
+  return node && std::atomic_ref<u32>(node->in_use).compare_exchange_strong(free, 1, std::memory_order_acquire);
+}
+
+static thread_local SlabNode *t_last_slab;
+
 static SlabNode *slab_take(void) {
+  SlabNode *node = t_last_slab;
+  if (slab_claim(node)) return node;
   SlabPool *pool = &g_paths->slabs;
   mutex_lock(pool->mutex);
-  SlabNode *node = pool->free;
-  if (node) {
-    pool->free = node->next;
-  } else {
+  node = pool->first;
+  while (node && !slab_claim(node)) node = node->next;
+  if (!node) {
     node = PUSH_STRUCT(g_paths->arena, SlabNode);
+    node->in_use = 1;
     node->slab = arena_create_in_huge_pages(kSlabReserve, kCommitStep);
     node->advised_block = node->slab;
+    SLL_QUEUE_PUSH(pool->first, pool->last, node);
   }
   mutex_unlock(pool->mutex);
+  t_last_slab = node;
   return node;
 }
 
-static void slab_give_back(SlabNode *node) {
-  SlabPool *pool = &g_paths->slabs;
-  mutex_lock(pool->mutex);
-  node->next = pool->free;
-  pool->free = node;
-  mutex_unlock(pool->mutex);
-}
+static void slab_give_back(SlabNode *node) { std::atomic_ref<u32>(node->in_use).store(0, std::memory_order_release); }
 
 // The caller has moved the entry to Loading and holds no lock. Gives what
 // the last read found.
