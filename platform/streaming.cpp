@@ -84,6 +84,10 @@
 
 static const u64 kQueueSize = 65536;
 static const u64 kQueueFaultAhead = 1ull << 63;  // in an entry's size word: a MemoryRange, not a path
+static const u64 kQueueCloseFiles = 1ull << 62;  // in an entry's size word: a FileBatch, not a path
+static const u64 kQueueKinds = kQueueFaultAhead | kQueueCloseFiles;
+static const u64 kCloseBatchSize = 32;
+static const u64 kMostFilesClosing = 256;  // far below the usual limit of 1024 open files
 static const u64 kMaxQueuedPath = kQueueSize - 8;
 static const u64 kPathBuckets = 65536;
 static const u64 kPathStripes = 64;
@@ -170,10 +174,17 @@ struct MemoryRange {
   u64 size;
 };
 
-// What a streamer takes from the queue: a path to load or memory to fault in.
+struct FileBatch {
+  u64 count;
+  FileHandle files[kCloseBatchSize];
+};
+
+// What a streamer takes from the queue: a path to load, memory to fault in
+// or files to close.
 struct QueueItem {
   String path;
   MemoryRange fault_ahead;
+  FileBatch *close;
 };
 
 struct SlabPool {
@@ -191,6 +202,9 @@ struct PathTable {
   PathBucket buckets[kPathBuckets];
   PathStripe stripes[kPathStripes];
   RequestQueue queue;
+  Mutex *closing_mutex;
+  FileBatch closing;   // under closing_mutex
+  u64 files_closing;   // handed over and not closed yet; atomic
   FileWatch *watch;
 };
 
@@ -343,10 +357,13 @@ static QueueItem queue_take(Arena *arena) {
   }
   u64 size_word = 0;
   ring_read(queue->ring, kQueueSize, queue->read_count, &size_word, 8);
-  u64 size = size_word & ~kQueueFaultAhead;
+  u64 size = size_word & ~kQueueKinds;
   QueueItem item = {};
   if (size_word & kQueueFaultAhead) {
     ring_read(queue->ring, kQueueSize, queue->read_count + 8, &item.fault_ahead, sizeof(item.fault_ahead));
+  } else if (size_word & kQueueCloseFiles) {
+    item.close = PUSH_STRUCT(arena, FileBatch);
+    ring_read(queue->ring, kQueueSize, queue->read_count + 8, item.close, sizeof(FileBatch));
   } else {
     u8 *bytes = PUSH_ARRAY_NO_ZERO(arena, u8, size + 1);
     ring_read(queue->ring, kQueueSize, queue->read_count + 8, bytes, size);
@@ -506,9 +523,47 @@ static void slab_advise(SlabNode *node) {
   huge_pages_advise_block(block);
 }
 
+static void close_all(FileBatch *batch) {
+  for (u64 i = 0; i < batch->count; ++i) file_close(batch->files[i]);
+  std::atomic_ref<u64>(g_paths->files_closing).fetch_sub(batch->count);
+}
+
+// Closing a file costs a loader about a fifth of what reading it does (the
+// kernel's work for the last reference) and nobody waits for it, so a
+// caller's loads hand their files to the streamers to close, a batch at a
+// time; the scanner closes a part batch at each of its rounds, so a file
+// stays open for a tenth of a second at most. With many files handed over
+// already, or the queue full, the caller closes them itself.
+static void close_later(FileHandle file) {
+  if (std::atomic_ref<u64>(g_paths->files_closing).fetch_add(1) >= kMostFilesClosing) {
+    std::atomic_ref<u64>(g_paths->files_closing).fetch_sub(1);
+    file_close(file);
+    return;
+  }
+  FileBatch full;
+  full.count = 0;
+  mutex_lock(g_paths->closing_mutex);
+  FileBatch *batch = &g_paths->closing;
+  batch->files[batch->count++] = file;
+  if (batch->count == kCloseBatchSize) {
+    full = *batch;
+    batch->count = 0;
+  }
+  mutex_unlock(g_paths->closing_mutex);
+  if (full.count && !queue_put_entry(kQueueCloseFiles | sizeof(full), &full, sizeof(full), 0)) close_all(&full);
+}
+
+static void close_part_batch(void) {
+  mutex_lock(g_paths->closing_mutex);
+  FileBatch part = g_paths->closing;
+  g_paths->closing.count = 0;
+  mutex_unlock(g_paths->closing_mutex);
+  close_all(&part);
+}
+
 // A file that cannot be opened, or is empty, gives empty content and uses
 // no slab memory; its time is the one read (zero when it did not open).
-static LoadedFile load_file(SlabNode *node, String path) {
+static LoadedFile load_file(SlabNode *node, String path, bool by_streamer) {
   LoadedFile loaded = {};
   FileProperties properties;
   FileHandle file = file_open_with_properties(FileOpenRead | FileOpenShareRead, path, &properties);
@@ -526,7 +581,8 @@ static LoadedFile load_file(SlabNode *node, String path) {
       loaded.content = String{};
     }
   }
-  file_close(file);
+  if (by_streamer) file_close(file);
+  else close_later(file);
   return loaded;
 }
 
@@ -613,7 +669,7 @@ static FileRequestResult load_entry(PathEntry *entry, bool by_streamer) {
   LoadNext next = LoadAgain;
   while (next == LoadAgain) {
     ArenaMark slab_mark = mark_begin(node->slab);
-    LoadedFile loaded = load_file(node, entry->path);
+    LoadedFile loaded = load_file(node, entry->path, by_streamer);
     result.key = content_key_of(loaded.content);
     result.last_write_time = loaded.last_write_time;
     content_store(result.key, loaded.content, slab_mark);
@@ -632,6 +688,8 @@ static void streamer_main(u64 number) {
     QueueItem item = queue_take(scratch.arena);
     if (item.fault_ahead.size) {
       fault_in(item.fault_ahead);
+    } else if (item.close) {
+      close_all(item.close);
     } else if (PathEntry *entry = claim_for_loading(item.path)) {
       load_entry(entry, true);
     }
@@ -669,6 +727,7 @@ static void scanner_main(u64 argument) {
     ArenaMark scratch = scratch_begin();
     StringList changed = file_watch_wait(g_paths->watch, scratch.arena, kScanTimeoutMs);
     for (StringNode *node = changed.first; node; node = node->next) request_reload(node->string);
+    close_part_batch();
     scratch_end(scratch);
   }
 }
@@ -692,6 +751,7 @@ void streaming_init(void) {
   table->queue.mutex = mutex_create();
   table->queue.changed = cond_create();
   table->slabs.mutex = mutex_create();
+  table->closing_mutex = mutex_create();
   table->watch = file_watch_create();
   g_paths = table;
 

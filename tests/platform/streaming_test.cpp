@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +114,29 @@ TEST(Streaming, ManyThreadsAskingAtOnceShareOneLoad) {
     for (int i = 0; i < kFiles; ++i) EXPECT_EQ(seen[t][i], "content " + std::to_string(i));
   }
   for (const std::string &path : paths) EXPECT_EQ(file_load_count(str_of(path)), 1u) << path;
+}
+
+// A waiting caller's loads leave their files to the streamers to close; none
+// may stay open (the process would run out of files to open, and every later
+// file would read as empty).
+TEST(Streaming, LoadedFilesAreClosedSoonAfter) {
+  auto open_files = [] {
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) count += entry.exists() ? 1 : 0;
+    return count;
+  };
+  std::string dir = make_temp_dir("stream");
+  const int kFiles = 1500;  // more than the usual limit of open files
+  std::vector<std::string> paths;
+  for (int i = 0; i < kFiles; ++i) {
+    paths.push_back(dir + "/f" + std::to_string(i));
+    std::ofstream(paths.back(), std::ios::binary) << "file " << i;
+  }
+  int before = open_files();
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(std_of(load(paths[i])), "file " + std::to_string(i));
+  u64 give_up = clock_us() + 5 * 1000 * 1000;
+  while (open_files() > before && clock_us() < give_up) sleep_ms(10);
+  EXPECT_LE(open_files(), before);
 }
 
 // Enough bytes to fill several huge pages of the store, loaded both by the
