@@ -18,10 +18,10 @@
 // are read by the streamers; a waiting caller also takes over a queued load
 // that no streamer has started yet.
 //
-// The queue also carries ranges of memory to fault in ahead of whoever fills
-// them, slabs and the path entries' arena (see page_to_fault_ahead), so that
-// a streamer with nothing to load takes the cost of fresh pages off a
-// waiting caller.
+// The queue also carries work that nobody waits for, so that a streamer with
+// nothing to load takes it off a waiting caller: ranges of memory to fault in
+// ahead of whoever fills them, slabs and the path entries' arena (see
+// page_to_fault_ahead), and batches of read files to close (close_later).
 //
 // Where the bytes live. Files are read into slab arenas (64 GiB of address
 // space reserved each, committed in 64 MiB steps), kept in a pool: a loader
