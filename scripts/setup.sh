@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libstb-dev libcurl4-openssl-dev libxxhash-dev
           googletest libgtest-dev openssl python3 clang libclang-rt-14-dev llvm
-          chromium chromium-driver)
+          chromium chromium-driver python3-feedparser libxml2-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
