@@ -66,7 +66,7 @@ struct SiteFileList {
 // Which feeds a run writes: known once every page of the run is known.
 struct FeedPlan {
   b32 site_feed;
-  StringList folders;  // relative to html/, without a trailing "/", in file order
+  StringList folders;  // relative to html/, no trailing "/"; in file order of their first entry
 };
 
 // A feed a page's head points to.
