@@ -375,15 +375,6 @@ FileProperties path_properties(String path) {
   return p;
 }
 
-bool path_exists(String path) {
-  if (path.size == 0) return false;
-  ArenaMark scratch = scratch_begin();
-  struct stat st;
-  bool exists = stat(terminated(scratch.arena, path), &st) == 0;
-  scratch_end(scratch);
-  return exists;
-}
-
 String current_folder(Arena *arena) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   String result = {};

@@ -83,9 +83,6 @@ bool folder_list_next(Arena *arena, FolderListing *listing, FolderEntry *entry);
 // Properties of the file or folder at path (nothing is opened); zero when the
 // path does not exist.
 FileProperties path_properties(String path);
-// True when a file, folder or anything else is at path (a symbolic link
-// counts by what it leads to).
-bool path_exists(String path);
 // The current directory, "/" separated, no trailing slash (except for "/").
 String current_folder(Arena *arena);
 

@@ -15,6 +15,9 @@ static String without_trailing_slashes(String path) {
   return path;
 }
 
+// A file opens for reading, and so does a folder.
+static bool something_at(String path) { return file_exists(path) || path_properties(path).is_folder; }
+
 static bool folder_is_empty(String folder) {
   ArenaMark scratch = scratch_begin();
   FolderListing listing = folder_list_open(scratch.arena, string_format(scratch.arena, "%S/", folder));
@@ -26,13 +29,13 @@ static bool folder_is_empty(String folder) {
 // A folder that exists must be empty; a missing one can be made only when
 // the nearest path above it that exists is a folder.
 static NewSiteStatus site_folder_status(String folder, String *blocker) {
-  if (path_exists(folder)) {
+  if (something_at(folder)) {
     *blocker = folder;
     if (!path_properties(folder).is_folder) return NewSiteNotAFolder;
     return folder_is_empty(folder) ? NewSiteMade : NewSiteNotEmpty;
   }
   for (String up = parent_folder(folder); up.size; up = parent_folder(up)) {
-    if (!path_exists(up)) continue;
+    if (!something_at(up)) continue;
     *blocker = up;
     return path_properties(up).is_folder ? NewSiteMade : NewSiteNotAFolder;
   }
