@@ -48,7 +48,8 @@ fetch() {
 }
 
 for entry in "${npm_packages[@]}"; do
-  fetch ${entry}
+  read -r spec integrity <<< "$entry"
+  fetch "$spec" "$integrity"
 done
 
 kit="$work/kit"
