@@ -159,11 +159,17 @@ TEST_F(ExampleSiteInBrowser, SwitchesOpenTheirPanelsAndLinkedFilesExist) {
     EXPECT_EQ(lines_starting(output(), "ok switches ").size(), 4u) << output();
   }
   {
-    // Fonts, icon and font stylesheets, favicon and script are the site
-    // owner's to supply: the example lacks them, so they are listed only.
+    // The example holds the site kit, so every font, stylesheet and the
+    // favicon the pages and the kit's stylesheets link to is there (its own
+    // site.css names url(none) on purpose).
     SCOPED_TRACE("linked files");
-    std::vector<std::string> absent = lines_starting(output(), "absent ");
-    if (!absent.empty()) std::cout << "Linked but not supplied by the example site:\n" << joined(absent);
+    std::vector<std::string> absent;
+    for (const std::string &line : lines_starting(output(), "absent ")) {
+      if (line != "absent css shared/css/none") absent.push_back(line);
+    }
+    EXPECT_EQ(joined(absent), "");
+    EXPECT_EQ(lines_starting(output(), "ok link notes/zet-tour.html: css shared/fonts/IconFont.woff2").size(), 1u)
+        << output();
     EXPECT_EQ(joined(failures("link")), "");
     EXPECT_EQ(lines_starting(output(), "ok link notes/zet-tour.html: img assets/images/sample.jpg").size(), 1u)
         << output();

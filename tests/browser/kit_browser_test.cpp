@@ -1,0 +1,99 @@
+// The site kit as a reader meets it: the example site and a site made by
+// new_site, built by the real program in local mode, then in deploy mode
+// (served over HTTP on 127.0.0.1), then in local mode again, and looked at in
+// headless Chromium after each build. Screenshots of every build are kept
+// under build/screenshots/.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "site/new_site.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const char *kChromium = "/usr/bin/chromium";
+const char *kChromedriver = "/usr/bin/chromedriver";
+
+std::string python() { return path_exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+std::vector<std::string> lines_starting(const std::string &text, const std::string &prefix) {
+  std::vector<std::string> found;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines) text += line + "\n";
+  return text;
+}
+
+RunResult build(const std::string &root, bool deploy) {
+  return run_command(build_dir() + "/zetbuild targ_p='" + root + "/docs' root_p='" + root + "'" + (deploy ? " deploy" : ""));
+}
+
+RunResult look(const std::string &root, bool serve, const std::string &name, const std::string &pages) {
+  return run_command(python() + " '" + source_dir() + "/tests/browser/look_site.py' " + (serve ? "--serve " : "") + "'" +
+                     root + "' '" + build_dir() + "/screenshots' " + name + " " + pages);
+}
+
+// Builds the site three times (local, deploy, local) and looks at its pages
+// after each build; every look must pass every check.
+void expect_kit_in_every_mode(const std::string &root, const std::string &name, const std::vector<std::string> &pages) {
+  std::string page_list;
+  for (const std::string &page : pages) page_list += page + " ";
+  struct Step {
+    const char *mode;
+    bool deploy;
+  };
+  for (const Step &step : {Step{"local", false}, Step{"deploy", true}, Step{"local-again", false}}) {
+    SCOPED_TRACE(step.mode);
+    RunResult built = build(root, step.deploy);
+    ASSERT_EQ(built.exit_status, 0) << built.output;
+    ASSERT_EQ(built.output.find("error"), std::string::npos) << built.output;
+    RunResult looked = look(root, step.deploy, name + "-" + step.mode, page_list);
+    ASSERT_NE(looked.exit_status, 2) << "the browser could not be driven:\n" << looked.output;
+    EXPECT_EQ(joined(lines_starting(looked.output, "FAIL ")), "");
+    EXPECT_EQ(looked.exit_status, 0) << looked.output;
+    // The fonts are checked on the first page, the rest on every page.
+    EXPECT_EQ(lines_starting(looked.output, "ok font " + pages[0] + ": ").size(), 4u) << looked.output;
+    EXPECT_EQ(lines_starting(looked.output, "ok check-boxes " + pages[0] + ": ").size(), 1u) << looked.output;
+    EXPECT_EQ(lines_starting(looked.output, "ok strong " + pages[0] + ": ").size(), 1u) << looked.output;
+    for (const std::string &page : pages) {
+      EXPECT_EQ(lines_starting(looked.output, "ok icons " + page + ": ").size(), 1u) << page << "\n" << looked.output;
+      EXPECT_EQ(lines_starting(looked.output, "ok screenshot ").size(), 2 * pages.size()) << looked.output;
+    }
+  }
+}
+
+class KitInBrowser : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!path_exists(kChromium)) GTEST_SKIP() << kChromium << " is missing: install the Debian package chromium";
+    if (!path_exists(kChromedriver)) {
+      GTEST_SKIP() << kChromedriver << " is missing: install the Debian package chromium-driver";
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(KitInBrowser, ExampleSiteInBothModes) {
+  std::string root = make_temp_dir("kit_example") + "/site";
+  run_command("cp -r '" + source_dir() + "/examples/site' '" + root + "'");
+  expect_kit_in_every_mode(root, "example", {"notes/zet-tour.html", "index.html", "blog/first-post.html"});
+}
+
+TEST_F(KitInBrowser, NewSiteInBothModes) {
+  std::string root = make_temp_dir("kit_new_site") + "/site";
+  ArenaMark scratch = scratch_begin();
+  NewSiteResult made = new_site(scratch.arena, str_of(root));
+  scratch_end(scratch);
+  ASSERT_EQ(made.status, NewSiteMade);
+  expect_kit_in_every_mode(root, "new-site", {"notes/first-note.html", "index.html"});
+}
