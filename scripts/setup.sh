@@ -2,7 +2,7 @@
 # Installs the Debian packages a fresh machine lacks for building, running and
 # testing both programs. Safe to run again.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libstb-dev libcurl4-openssl-dev libxxhash-dev
+packages=(cmake ninja-build g++ pkg-config libstb-dev libcurl4-openssl-dev libxxhash-dev libmicrohttpd-dev
           googletest libgtest-dev openssl python3 clang libclang-rt-14-dev llvm
           chromium chromium-driver)
 missing=()
