@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/preview_server.h"
+#include "tests/support/http_client.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -29,94 +30,13 @@ struct ScratchScope {
   Arena *arena() const { return mark.arena; }
 };
 
-// ---- A client over a plain socket ----
-
-struct Reply {
-  int status = 0;  // 0: no status line came back
-  std::map<std::string, std::string> headers;  // names in lower case
-  std::string body;
-  std::string raw;
-};
-
-int connect_to(u16 port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, (sockaddr *)&address, sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  timeval timeout = {20, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  return fd;
-}
-
-bool send_all(int fd, const std::string &bytes) {
-  for (size_t sent = 0; sent < bytes.size();) {
-    ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += (size_t)n;
-  }
-  return true;
-}
-
-// Reads until the server closes the connection (or 20 s pass).
-std::string read_to_end(int fd) {
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    bytes.append(buffer, (size_t)n);
-  }
-  return bytes;
+HttpReply get(u16 port, const std::string &target, const std::string &headers = "") {
+  return http_exchange(port, http_request("GET", target, headers));
 }
 
 std::string lower(std::string text) {
   for (char &c : text) c = (char)tolower((unsigned char)c);
   return text;
-}
-
-Reply parse_reply(const std::string &raw) {
-  Reply reply;
-  reply.raw = raw;
-  size_t head_end = raw.find("\r\n\r\n");
-  if (raw.compare(0, 9, "HTTP/1.1 ") != 0 && raw.compare(0, 9, "HTTP/1.0 ") != 0) return reply;
-  reply.status = atoi(raw.c_str() + 9);
-  if (head_end == std::string::npos) return reply;
-  size_t line = raw.find("\r\n") + 2;
-  while (line < head_end) {
-    size_t next = raw.find("\r\n", line);
-    std::string header = raw.substr(line, next - line);
-    size_t colon = header.find(':');
-    if (colon != std::string::npos) {
-      size_t value = header.find_first_not_of(' ', colon + 1);
-      reply.headers[lower(header.substr(0, colon))] = value == std::string::npos ? "" : header.substr(value);
-    }
-    line = next + 2;
-  }
-  reply.body = raw.substr(head_end + 4);
-  return reply;
-}
-
-// One request on a connection of its own; the raw bytes are sent as given.
-Reply send_request(u16 port, const std::string &request) {
-  int fd = connect_to(port);
-  if (fd < 0) return Reply{};
-  send_all(fd, request);
-  Reply reply = parse_reply(read_to_end(fd));
-  close(fd);
-  return reply;
-}
-
-std::string request(const std::string &method, const std::string &target, const std::string &headers = "") {
-  return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n";
-}
-
-Reply get(u16 port, const std::string &target, const std::string &headers = "") {
-  return send_request(port, request("GET", target, headers));
 }
 
 std::string etag_of(const std::string &bytes) {
@@ -335,7 +255,7 @@ TEST_F(PreviewServerTest, ServesFilesWithTheirTypesAndTags) {
   for (const auto &[path, type] : types) {
     SCOPED_TRACE(path);
     std::string expected = site.served(path);
-    Reply reply = get(port, "/" + path);
+    HttpReply reply = get(port, "/" + path);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, expected);
     EXPECT_EQ(reply.headers["content-type"], type);
@@ -343,13 +263,13 @@ TEST_F(PreviewServerTest, ServesFilesWithTheirTypesAndTags) {
     EXPECT_EQ(reply.headers["etag"], etag_of(expected));
     EXPECT_EQ(reply.headers["cache-control"], "no-cache");
 
-    Reply head = send_request(port, request("HEAD", "/" + path));
+    HttpReply head = http_exchange(port, http_request("HEAD", "/" + path));
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.body, "");
     EXPECT_EQ(head.headers["content-length"], std::to_string(expected.size()));
     EXPECT_EQ(head.headers["etag"], etag_of(expected));
 
-    Reply unchanged = get(port, "/" + path, "If-None-Match: W/\"0\", " + etag_of(expected) + "\r\n");
+    HttpReply unchanged = get(port, "/" + path, "If-None-Match: W/\"0\", " + etag_of(expected) + "\r\n");
     EXPECT_EQ(unchanged.status, 304);
     EXPECT_EQ(unchanged.body, "");
     EXPECT_EQ(unchanged.headers["etag"], etag_of(expected));
@@ -373,12 +293,12 @@ TEST_F(PreviewServerTest, ServesFilesWithTheirTypesAndTags) {
 
 TEST_F(PreviewServerTest, FoldersServeTheirIndexAndNothingElse) {
   start();
-  Reply home = get(port, "/");
+  HttpReply home = get(port, "/");
   EXPECT_EQ(home.status, 200);
   EXPECT_EQ(home.body, site.served("index.html"));
   EXPECT_EQ(get(port, "/blog/").body, site.served("blog/index.html"));
 
-  Reply redirect = get(port, "/blog");
+  HttpReply redirect = get(port, "/blog");
   EXPECT_EQ(redirect.status, 301);
   EXPECT_EQ(redirect.headers["location"], "/blog/");
   EXPECT_EQ(get(port, "/shared/css").headers["location"], "/shared/css/");
@@ -386,7 +306,7 @@ TEST_F(PreviewServerTest, FoldersServeTheirIndexAndNothingElse) {
   for (const char *target : {"/empty/", "/shared/", "/shared/css/", "/missing.html", "/blog/missing/",
                              "/index.html/", "/fifo", "/empty/.keep/"}) {
     SCOPED_TRACE(target);
-    Reply reply = get(port, target);
+    HttpReply reply = get(port, target);
     EXPECT_EQ(reply.status, 404);
     EXPECT_EQ(reply.headers["content-type"], "text/html; charset=utf-8");
     EXPECT_NE(reply.body.find("Not found"), std::string::npos);
@@ -428,7 +348,7 @@ TEST_F(PreviewServerTest, NothingOutsideTheFolderIsRead) {
     SCOPED_TRACE(without_openat2 ? "real-path check" : "openat2");
     start(without_openat2);
     for (const Case &c : cases) {
-      Reply reply = get(port, c.target);
+      HttpReply reply = get(port, c.target);
       if (c.status) {
         EXPECT_EQ(reply.status, c.status) << c.target;
       } else {
@@ -483,7 +403,7 @@ TEST_F(PreviewServerTest, MalformedRequestsGetErrorsAndServingGoesOn) {
       {"GET /index.html HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", {200, 400}},
   };
   for (const Case &c : cases) {
-    Reply reply = send_request(port, c.raw);
+    HttpReply reply = http_exchange(port, c.raw);
     bool expected = false;
     for (int status : c.statuses) expected |= reply.status == status;
     EXPECT_TRUE(expected) << "status " << reply.status << " for: " << c.raw.substr(0, 80);
@@ -494,11 +414,11 @@ TEST_F(PreviewServerTest, MalformedRequestsGetErrorsAndServingGoesOn) {
   }
   {
     SCOPED_TRACE("a request cut off, a connection that sends nothing, then a good request");
-    int cut = connect_to(port);
-    send_all(cut, "GET /index.ht");
+    int cut = http_connect(port);
+    http_send_all(cut, "GET /index.ht");
     close(cut);
-    int silent = connect_to(port);
-    Reply reply = get(port, "/index.html");
+    int silent = http_connect(port);
+    HttpReply reply = get(port, "/index.html");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, site.served("index.html"));
     close(silent);
@@ -531,7 +451,7 @@ TEST_F(PreviewServerTest, ManyClientsAtOnceGetWholeAnswers) {
       while (ready.load() < kClients) std::this_thread::yield();
       for (size_t i = 0; i < all.size(); ++i) {
         const std::string &path = all[(client + i) % all.size()];
-        Reply reply = get(port, "/" + path);
+        HttpReply reply = get(port, "/" + path);
         if (reply.status != 200 || reply.body != site.served(path)) {
           failures[client] += path + ": status " + std::to_string(reply.status) + ", " +
                               std::to_string(reply.body.size()) + " bytes; ";
@@ -547,51 +467,13 @@ TEST_F(PreviewServerTest, ManyClientsAtOnceGetWholeAnswers) {
 
 // ---- Event streams ----
 
-namespace {
-
-// An open event stream, read as HTTP/1.0 (no chunks: the body is the
-// stream as sent).
-struct StreamClient {
-  int fd = -1;
-  std::string received;
-
-  explicit StreamClient(u16 port) {
-    fd = connect_to(port);
-    send_all(fd, "GET " PREVIEW_EVENTS_PATH " HTTP/1.0\r\n\r\n");
-  }
-  ~StreamClient() {
-    if (fd >= 0) close(fd);
-  }
-  // Reads until the text has come (true) or the stream ends or 20 s pass.
-  bool wait_for(const std::string &text) {
-    char buffer[4096];
-    while (received.find(text) == std::string::npos) {
-      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) return false;
-      received.append(buffer, (size_t)n);
-    }
-    return true;
-  }
-  // True when the server closed the stream (within 20 s).
-  bool ends() {
-    char buffer[4096];
-    for (;;) {
-      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n == 0) return true;
-      if (n < 0) return false;
-      received.append(buffer, (size_t)n);
-    }
-  }
-};
-
-}  // namespace
 
 TEST_F(PreviewServerTest, EventsReachEveryStream) {
   start();
-  StreamClient first(port), second(port);
+  EventStreamClient first(port), second(port);
   ASSERT_TRUE(first.wait_for("retry: 1000\n\n")) << first.received;
   ASSERT_TRUE(second.wait_for("retry: 1000\n\n")) << second.received;
-  Reply head = parse_reply(first.received);
+  HttpReply head = http_parse_reply(first.received);
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.headers["content-type"], "text/event-stream");
   EXPECT_EQ(preview_server_event_streams(server), 2u);
@@ -610,11 +492,11 @@ TEST_F(PreviewServerTest, EventsReachEveryStream) {
   {
     SCOPED_TRACE("a kept event reaches streams opened later, until the next event");
     preview_server_send_event(server, S("errors"), S("a.zet:1:1: kept"), PreviewEventKeep);
-    StreamClient late(port);
+    EventStreamClient late(port);
     EXPECT_TRUE(late.wait_for("retry: 1000\n\nevent: errors\ndata: a.zet:1:1: kept\n\n")) << late.received;
     preview_server_send_event(server, S("clean"), S("ok"), 0);
     EXPECT_TRUE(late.wait_for("event: clean\ndata: ok\n\n")) << late.received;
-    StreamClient later(port);
+    EventStreamClient later(port);
     EXPECT_TRUE(later.wait_for("retry: 1000\n\n"));
     preview_server_send_event(server, S("reload"), S("*"), 0);
     EXPECT_TRUE(later.wait_for("event: reload\ndata: *\n\n")) << later.received;
@@ -631,13 +513,13 @@ TEST_F(PreviewServerTest, EventsReachEveryStream) {
 TEST_F(PreviewServerTest, StreamsOfClientsThatLeftAreClosed) {
   start();
   {
-    StreamClient gone(port);
+    EventStreamClient gone(port);
     ASSERT_TRUE(gone.wait_for("retry: 1000\n\n"));
   }
-  StreamClient staying(port);
+  EventStreamClient staying(port);
   ASSERT_TRUE(staying.wait_for("retry: 1000\n\n"));
   for (int i = 0; i < 50; ++i) {
-    StreamClient reload(port);
+    EventStreamClient reload(port);
     reload.wait_for("retry: 1000\n\n");
   }
   // The one staying, and the last few that left and were not written to
@@ -651,10 +533,10 @@ TEST_F(PreviewServerTest, StopEndsStreamsConnectionsAndThreads) {
   start();
   EXPECT_GT(thread_count(), threads_before);
   {
-    StreamClient a(port), b(port);
+    EventStreamClient a(port), b(port);
     ASSERT_TRUE(a.wait_for("retry: 1000\n\n"));
     ASSERT_TRUE(b.wait_for("retry: 1000\n\n"));
-    int idle = connect_to(port);  // keeps a connection open, sends nothing
+    int idle = http_connect(port);  // keeps a connection open, sends nothing
     preview_server_stop(server);
     EXPECT_TRUE(a.ends()) << a.received;
     EXPECT_TRUE(b.ends()) << b.received;
@@ -665,7 +547,7 @@ TEST_F(PreviewServerTest, StopEndsStreamsConnectionsAndThreads) {
   }
   EXPECT_EQ(thread_count(), threads_before);
   EXPECT_EQ(open_file_count(), files_before) << "the listening socket is closed";
-  EXPECT_EQ(send_request(port, request("GET", "/")).status, 0) << "nothing listens any more";
+  EXPECT_EQ(http_exchange(port, http_request("GET", "/")).status, 0) << "nothing listens any more";
   preview_server_stop(server);  // a second stop does nothing
   server = 0;
 }
@@ -699,8 +581,8 @@ TEST_F(PreviewServerTest, StartFailuresAreReported) {
     address.sin6_port = htons(preview_server_port(v6));
     address.sin6_addr = in6addr_loopback;
     ASSERT_EQ(connect(fd, (sockaddr *)&address, sizeof address), 0);
-    send_all(fd, request("GET", "/notes.txt"));
-    EXPECT_EQ(parse_reply(read_to_end(fd)).body, "plain notes\n");
+    http_send_all(fd, http_request("GET", "/notes.txt"));
+    EXPECT_EQ(http_parse_reply(http_read_to_end(fd)).body, "plain notes\n");
     close(fd);
     preview_server_stop(v6);
   } else {
