@@ -13,10 +13,11 @@
 // event appends the text to every stream and resumes the suspended ones.
 // A stream's suspended flag and every suspend and resume call change under
 // the server's mutex, so a connection is resumed only after it was
-// suspended, as the library requires. A browser that goes away is noticed
-// only when a write fails, so each new stream sends a comment line to the
-// others: a page reload (new stream, old one gone) thereby clears the
-// stream it left behind.
+// suspended, as the library requires. The library does not watch a
+// suspended connection, so a browser that went away is noticed when its
+// stream is next woken (see client_left); each new stream therefore sends a
+// comment line to the others, and a page that reloads (new stream, old one
+// gone) clears the stream it left behind.
 //
 // Stopping. Every stream is marked ended and resumed (the library must not
 // be stopped while a connection is suspended); its callback then ends the
@@ -164,6 +165,7 @@ struct MhdApi {
   decltype(&MHD_destroy_response) destroy_response;
   decltype(&MHD_suspend_connection) suspend_connection;
   decltype(&MHD_resume_connection) resume_connection;
+  decltype(&MHD_get_connection_info) get_connection_info;
 };
 
 struct MhdSymbol {
@@ -189,6 +191,7 @@ static bool mhd_load(MhdApi *api) {
       {"MHD_destroy_response", (void **)&api->destroy_response},
       {"MHD_suspend_connection", (void **)&api->suspend_connection},
       {"MHD_resume_connection", (void **)&api->resume_connection},
+      {"MHD_get_connection_info", (void **)&api->get_connection_info},
   };
   for (const MhdSymbol &symbol : symbols) {
     *symbol.slot = library_symbol(library, symbol.name);
@@ -205,6 +208,7 @@ struct EventStream {
   EventStream *previous;
   PreviewServer *server;
   MHD_Connection *connection;
+  int socket;    // the connection's, for looking whether the client left
   Arena *arena;  // the unsent pieces; rolled back whenever all are sent
   u64 arena_start;
   StringList unsent;
@@ -622,6 +626,16 @@ static u64 stream_take(EventStream *stream, u8 *buffer, u64 max) {
   return taken;
 }
 
+// Whether the client closed its end. The library does not look while a
+// connection is suspended, and a write to a socket whose client closed it
+// only fails on the write after, so this is looked at before each suspend.
+static bool client_left(int socket) {
+  if (socket < 0) return false;
+  u8 byte;
+  ssize_t got = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 // The library asks for more of the body: the unsent bytes, or (with none)
 // the connection is suspended until an event comes, or the stream ends.
 static ssize_t stream_read(void *cls, uint64_t position, char *buffer, size_t max) {
@@ -631,7 +645,9 @@ static ssize_t stream_read(void *cls, uint64_t position, char *buffer, size_t ma
   ssize_t result = MHD_CONTENT_READER_END_OF_STREAM;
   if (!stream->ended && !server->stopping) {
     result = (ssize_t)stream_take(stream, (u8 *)buffer, max);
-    if (result == 0) {
+    if (result == 0 && client_left(stream->socket)) {
+      result = MHD_CONTENT_READER_END_OF_STREAM;
+    } else if (result == 0) {
       stream->suspended = 1;
       server->mhd.suspend_connection(stream->connection);
     }
@@ -666,6 +682,8 @@ static MHD_Result answer_event_stream(PreviewServer *server, MHD_Connection *con
   EventStream *stream = PUSH_STRUCT(arena, EventStream);
   stream->server = server;
   stream->connection = connection;
+  const MHD_ConnectionInfo *info = server->mhd.get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  stream->socket = info ? info->connect_fd : -1;
   stream->arena = arena;
   stream->arena_start = arena_pos(arena);
   mutex_lock(server->mutex);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/preview_server.h"
+#include "platform/threads.h"
 #include "tests/support/http_client.h"
 #include "tests/support/test_support.h"
 
@@ -508,23 +509,23 @@ TEST_F(PreviewServerTest, EventsReachEveryStream) {
   }
 }
 
-// A browser that goes away leaves its stream behind until a write fails:
-// the comment line each new stream sends to the others clears it.
+// A browser that goes away leaves its stream suspended, unwatched: each new
+// stream wakes the others, and those whose client left end.
 TEST_F(PreviewServerTest, StreamsOfClientsThatLeftAreClosed) {
   start();
-  {
-    EventStreamClient gone(port);
-    ASSERT_TRUE(gone.wait_for("retry: 1000\n\n"));
-  }
   EventStreamClient staying(port);
   ASSERT_TRUE(staying.wait_for("retry: 1000\n\n"));
   for (int i = 0; i < 50; ++i) {
-    EventStreamClient reload(port);
-    reload.wait_for("retry: 1000\n\n");
+    EventStreamClient reloaded(port);  // a page that reloads, once per round
+    ASSERT_TRUE(reloaded.wait_for("retry: 1000\n\n"));
   }
-  // The one staying, and the last few that left and were not written to
-  // twice yet.
-  EXPECT_LE(preview_server_event_streams(server), 5u);
+  EventStreamClient last(port);
+  ASSERT_TRUE(last.wait_for("retry: 1000\n\n"));
+  // The streams end on the server's threads: wait for it (bounded).
+  for (int i = 0; i < 500 && preview_server_event_streams(server) > 2; ++i) sleep_ms(10);
+  EXPECT_EQ(preview_server_event_streams(server), 2u);
+  preview_server_send_event(server, S("clean"), S("ok"), 0);
+  EXPECT_TRUE(staying.wait_for("event: clean\ndata: ok\n\n"));
 }
 
 TEST_F(PreviewServerTest, StopEndsStreamsConnectionsAndThreads) {
@@ -558,9 +559,10 @@ TEST_F(PreviewServerTest, StartFailuresAreReported) {
   options.bind_address = S("not-an-address");
   EXPECT_EQ(preview_server_status(preview_server_start(arena, &options)), PreviewServerBadAddress);
   options.bind_address = S("127.0.0.1");
-  options.root = str_of(site.dir + "/missing");
+  std::string missing = site.dir + "/missing", file = site.root + "/notes.txt";
+  options.root = str_of(missing);
   EXPECT_EQ(preview_server_status(preview_server_start(arena, &options)), PreviewServerNoFolder);
-  options.root = str_of(site.root + "/notes.txt");
+  options.root = str_of(file);
   EXPECT_EQ(preview_server_status(preview_server_start(arena, &options)), PreviewServerNoFolder);
 
   start();
