@@ -30,7 +30,7 @@ static constexpr char kLiveReloadScript[] = R"js(<script>
     const style = document.createElement("style");
     style.textContent = `
       section { position: fixed; inset: 0; z-index: 2147483647; overflow: auto; box-sizing: border-box;
-                padding: 2.5rem 2rem; background: rgba(20, 20, 24, 0.94); color: #f2f2f2;
+                padding: 2.5rem 2rem; background: rgba(22, 22, 26, 0.97); backdrop-filter: blur(8px); color: #f2f2f2;
                 font: 14px/1.5 ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace; text-align: left; }
       h2 { margin: 0 0 1rem; color: #ff7070; font: bold 17px/1.4 system-ui, sans-serif; }
       ol { margin: 0; padding-left: 2rem; }
