@@ -316,6 +316,52 @@ TEST_F(PreviewServerTest, FoldersServeTheirIndexAndNothingElse) {
   }
 }
 
+// A file too large to hold in memory per request is hashed in pieces and
+// sent from the file itself.
+TEST_F(PreviewServerTest, LargeFilesAreSentWhole) {
+  std::string big(MB(17) + 123, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = (char)(i * 2654435761u >> 24);
+  write_text_file(site.root + "/video.bin", big);
+  start();
+  HttpReply reply = get(port, "/video.bin");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_TRUE(reply.body == big) << reply.body.size() << " bytes";
+  EXPECT_EQ(reply.headers["etag"], etag_of(big));
+  EXPECT_EQ(get(port, "/video.bin", "If-None-Match: " + etag_of(big) + "\r\n").status, 304);
+}
+
+// Connections beyond the limit wait until one ends: the server never holds
+// more. Its own end of each connection is the socket whose local port is
+// the server's.
+TEST_F(PreviewServerTest, ConnectionsAreBounded) {
+  PreviewServerOptions options = {};
+  options.root = str_of(site.root);
+  options.max_connections = 4;
+  options.threads = 2;
+  server = preview_server_start(arena, &options);
+  ASSERT_EQ(preview_server_status(server), PreviewServerRunning);
+  port = preview_server_port(server);
+  auto accepted = [&] {
+    u64 count = 0;
+    for (int fd = 0; fd < 4096; ++fd) {
+      sockaddr_in local = {};
+      socklen_t size = sizeof local;
+      if (getsockname(fd, (sockaddr *)&local, &size) != 0 || local.sin_family != AF_INET) continue;
+      int listening = 0;
+      socklen_t flag_size = sizeof listening;
+      getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_size);
+      count += ntohs(local.sin_port) == port && !listening;
+    }
+    return count;
+  };
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) idle.push_back(http_connect(port));
+  for (int i = 0; i < 500 && accepted() < 4; ++i) sleep_ms(10);
+  EXPECT_EQ(accepted(), 4u);
+  for (int fd : idle) close(fd);
+  EXPECT_EQ(get(port, "/notes.txt").body, "plain notes\n");
+}
+
 // Every path that leads out of the folder, as sent and through links, with
 // openat2 and with the real-path check of kernels without it: refused, and
 // the secret beside the folder never sent.
