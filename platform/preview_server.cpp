@@ -720,25 +720,38 @@ static MHD_Result answer_event_stream(PreviewServer *server, MHD_Connection *con
 }
 
 // "event: <name>\n", one "data: <line>\n" per line of data (lines end at
-// CR LF, LF or CR, as a browser reads them), then an empty line.
+// CR LF, LF or CR, as a browser reads them), then an empty line. Written in
+// two passes, sizing then copying, so that no scratch memory is needed
+// whichever thread sends.
 static String event_text(Arena *arena, String name, String data) {
-  StringList pieces = {};
-  u8 *clean_name = PUSH_ARRAY_NO_ZERO(arena, u8, name.size + 1);
-  u64 clean_size = 0;
-  for (u64 i = 0; i < name.size; ++i) {
-    if (name.data[i] != '\r' && name.data[i] != '\n') clean_name[clean_size++] = name.data[i];
+  u8 *out = 0;
+  u64 size = 0;
+  for (u32 pass = 0; pass < 2; ++pass) {
+    if (pass == 1) out = PUSH_ARRAY_NO_ZERO(arena, u8, size + 1);
+    u64 at = 0;
+    auto put = [&](String piece) {
+      if (out) memcpy(out + at, piece.data, piece.size);
+      at += piece.size;
+    };
+    put(S("event: "));
+    for (u64 i = 0; i < name.size; ++i) {
+      if (name.data[i] != '\r' && name.data[i] != '\n') put(String{name.data + i, 1});
+    }
+    put(S("\n"));
+    for (u64 start = 0;;) {
+      u64 stop = start;
+      while (stop < data.size && data.data[stop] != '\r' && data.data[stop] != '\n') ++stop;
+      put(S("data: "));
+      put(substring(data, IndexRange{start, stop}));
+      put(S("\n"));
+      if (stop == data.size) break;
+      start = stop + (data.data[stop] == '\r' && stop + 1 < data.size && data.data[stop + 1] == '\n' ? 2 : 1);
+    }
+    put(S("\n"));
+    size = at;
   }
-  list_push_format(arena, &pieces, "event: %S\n", String{clean_name, clean_size});
-  for (u64 start = 0;;) {
-    u64 stop = start;
-    while (stop < data.size && data.data[stop] != '\r' && data.data[stop] != '\n') ++stop;
-    list_push_format(arena, &pieces, "data: %S\n", substring(data, IndexRange{start, stop}));
-    if (stop == data.size) break;
-    start = stop + (data.data[stop] == '\r' && stop + 1 < data.size && data.data[stop + 1] == '\n' ? 2 : 1);
-  }
-  list_push(arena, &pieces, S("\n"));
-  JoinParts parts = {};
-  return string_join(arena, &pieces, &parts);
+  out[size] = 0;
+  return String{out, size};
 }
 
 void preview_server_send_event(PreviewServer *server, String name, String data, u32 flags) {
