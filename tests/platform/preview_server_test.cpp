@@ -328,6 +328,19 @@ TEST_F(PreviewServerTest, LargeFilesAreSentWhole) {
   EXPECT_TRUE(reply.body == big) << reply.body.size() << " bytes";
   EXPECT_EQ(reply.headers["etag"], etag_of(big));
   EXPECT_EQ(get(port, "/video.bin", "If-None-Match: " + etag_of(big) + "\r\n").status, 304);
+  {
+    SCOPED_TRACE("clients that leave in the middle");
+    for (int i = 0; i < 8; ++i) {
+      int fd = http_connect(port);
+      http_send_all(fd, http_request("GET", "/video.bin"));
+      char some[1000];
+      recv(fd, some, sizeof some, MSG_WAITALL);
+      linger reset = {1, 0};
+      if (i % 2) setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);  // every other one resets
+      close(fd);
+    }
+    EXPECT_EQ(get(port, "/video.bin").body.size(), big.size());
+  }
 }
 
 // Connections beyond the limit wait until one ends: the server never holds
