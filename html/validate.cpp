@@ -146,13 +146,13 @@ static void add_link(Arena *arena, TagLinkList *links, IndexRange range, u32 kin
   link->end = range.max;
   link->kind = kind;
   link->element = element;
-  link->prev = links->tail;
-  if (links->tail) {
-    links->tail->next = link;
+  link->prev = links->last;
+  if (links->last) {
+    links->last->next = link;
   } else {
-    links->head = link;
+    links->first = link;
   }
-  links->tail = link;
+  links->last = link;
   links->count += 1;
 }
 

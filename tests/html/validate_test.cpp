@@ -80,7 +80,7 @@ TEST(TagLinks, Collection) {
     String source = string_copy(s.arena(), str_of(c.input));
     TagParseResult result = parse_tag_text(s.arena(), S("t.html"), source, TagParseCollectLinks | TagParseQuiet);
     std::string got;
-    for (TagLink *link = result.links.head; link; link = link->next) {
+    for (TagLink *link = result.links.first; link; link = link->next) {
       if (!got.empty()) got += " ";
       got += std::to_string(link->kind) + ":" + std_of(substring(source, IndexRange{link->start, link->end}));
       EXPECT_EQ(std_of(link->element->text).empty(), false);
@@ -94,6 +94,6 @@ TEST(TagLinks, ListIsDoublyLinked) {
   HtmlScratch s;
   TagParseResult result = parse_quietly(s.arena(), "<a href=\"a\">1</a><a href=\"b\">2</a><a href=\"c\">3</a>", TagParseCollectLinks);
   ASSERT_EQ(result.links.count, 3u);
-  EXPECT_EQ(result.links.tail->prev->prev, result.links.head);
-  EXPECT_EQ(result.links.head->next->next, result.links.tail);
+  EXPECT_EQ(result.links.last->prev->prev, result.links.first);
+  EXPECT_EQ(result.links.first->next->next, result.links.last);
 }
