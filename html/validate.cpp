@@ -112,7 +112,7 @@ void check_tag_structure(Arena *arena, TagParseResult *result) {
     if (node->kind == HtmlKindElement) check_element(arena, result, node);
     if (node->kind == HtmlKindAttribute) check_attribute(arena, result, &rows, node);
   }
-  result->ok = result->diagnostics.max_severity < 4;
+  result->ok = result->diagnostics.max_severity <= DiagnosticError;
 }
 
 // The range of a value's text in the tag text, without its fragment. The

@@ -22,8 +22,8 @@ struct PressOptions {
   String local_path;
   String dest_path;
   bool listen;
-  bool check_urls;
-  bool check_file_paths;
+  bool url_checks;
+  bool file_checks;
   bool print_todos;
 };
 
@@ -44,8 +44,8 @@ static PressOptions read_press_options(const ArgTable *table) {
   options.local_path = arg_value(table, S("local_path"));
   options.dest_path = arg_value(table, S("dest_path"));
   options.listen = arg_flag(table, S("listen"));
-  options.check_urls = arg_flag(table, S("check_urls"));
-  options.check_file_paths = arg_flag(table, S("check_file_paths"));
+  options.url_checks = arg_flag(table, S("check_urls"));
+  options.file_checks = arg_flag(table, S("check_file_paths"));
   options.print_todos = arg_flag(table, S("print_todos"));
   return options;
 }
@@ -242,11 +242,11 @@ static PressRun *press_run_begin(const PressOptions *options, String root) {
   PressRun *run = PUSH_STRUCT(arena, PressRun);
   run->arena = arena;
   run->dest_path = string_copy(arena, options->dest_path);
-  run->url_checks = options->check_urls;
+  run->url_checks = options->url_checks;
   run->print_todos = options->print_todos;
   run->site.site_root = string_copy(arena, root);
-  run->site.file_checks = options->check_file_paths;
-  run->site.url_checks = options->check_urls;
+  run->site.file_checks = options->file_checks;
+  run->site.url_checks = options->url_checks;
   run->page = page_context_make(arena, &run->site, 0);
   return run;
 }
@@ -258,7 +258,7 @@ void press_run(ArgTable *table) {
   if (!has_target) print_line("No file to parse provided, use 'target_path' argument\n");
   String root = settle_site_root(scratch.arena, &options);
   PressRun *run = press_run_begin(&options, root);
-  if (options.check_urls) {
+  if (options.url_checks) {
     print_line("[check urls]\n");
     link_report_set_line_builder(press_report_line);
     http_start();
