@@ -4,87 +4,88 @@
 
 #include "foundation/format.h"
 
-// Columns: name, id, flags, allowed parents, required attributes.
+// Columns: name, id, flags, allowed parents, required attributes. The ids
+// follow the rows: tag_by_id indexes the table.
 constexpr TagRow g_tag_schema[TAG_COUNT] = {
-    {"details", 1, 0x2, "body;", ""},
-    {"summary", 2, 0x2, "details;", ""},
-    {"meta", 3, 0x8, "head;", ""},
-    {"base", 4, 0x8, "head;", ""},
-    {"link", 5, 0x8, "head;body;", ""},
-    {"style", 6, 0x1, "head;body;", ""},
-    {"script", 7, 0x1, "head;body;", ""},
-    {"noscript", 8, 0x2, "head;body;", ""},
-    {"header", 9, 0x2, "body;section;article;aside;nav;header;footer;", ""},
-    {"nav", 10, 0x2, "body;section;article;aside;header;footer;", ""},
-    {"main", 11, 0x2, "body;", ""},
-    {"pre", 12, 0x1, "body;section;article;aside;footer;header;nav;", ""},
-    {"code", 13, 0x1, "body;section;article;aside;footer;header;nav;pre;p;", ""},
-    {"q", 14, 0x2, "body;section;article;aside;footer;header;nav;pre;p;", ""},
-    {"section", 15, 0x2, "body;article;aside;footer;header;nav;main;", ""},
-    {"article", 16, 0x2, "body;section;aside;footer;header;nav;", ""},
-    {"aside", 17, 0x2, "body;section;article;footer;header;nav;", ""},
-    {"footer", 18, 0x2, "body;section;article;aside;nav", ""},
-    {"h1", 19, 0x2, "body;section;article;aside;footer;header;nav;", ""},
-    {"h2", 20, 0x2, "body;section;article;aside;footer;header;nav;", ""},
-    {"h3", 21, 0x2, "body;section;article;aside;footer;header;nav;", ""},
-    {"h4", 22, 0x2, "body;section;article;aside;footer;header;nav;", ""},
-    {"h5", 23, 0x2, "body;section;article;aside;footer;header;nav;", ""},
-    {"h6", 24, 0x2, "body;section;article;aside;footer;header;nav;", ""},
-    {"p", 25, 0x6, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"strong", 26, 0x6, "p;", ""},
-    {"i", 27, 0x6, "p;", ""},
-    {"em", 28, 0x6, "p;", ""},
-    {"u", 29, 0x6, "p;", ""},
-    {"hr", 30, 0x8, "body;section;article;aside;footer;header;nav;", ""},
-    {"br", 31, 0x8, "body;section;article;aside;footer;header;nav;p;div;", ""},
-    {"blockquote", 32, 0x2, "body;section;article;aside;footer;header;nav;", ""},
-    {"ol", 33, 0x2, "body;section;article;aside;footer;header;nav;", ""},
-    {"ul", 34, 0x2, "body;section;article;aside;footer;header;nav;", ""},
-    {"li", 35, 0x2, "ul;ol;", ""},
-    {"dl", 36, 0x2, "body;section;article;aside;footer;header;nav;", ""},
-    {"dt", 37, 0x2, "dl;", ""},
-    {"dd", 38, 0x2, "dl;", ""},
-    {"div", 39, 0x2, "body;section;article;aside;footer;header;nav;a;", ""},
-    {"span", 40, 0x2, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"a", 41, 0x0, "body;section;article;aside;footer;header;nav;p;div;span;", ""},
-    {"img", 42, 0x8, "body;section;article;aside;footer;header;nav;div;a;", ""},
-    {"figure", 43, 0x6, "body;section;article;aside;footer;header;nav;", ""},
-    {"figcaption", 44, 0x6, "figure;", ""},
-    {"table", 45, 0x2, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"thead", 46, 0x2, "table;", ""},
-    {"tbody", 47, 0x2, "table;", ""},
-    {"tfoot", 48, 0x6, "table;", ""},
-    {"tr", 49, 0x6, "table;thead;tbody;tfoot;", ""},
-    {"th", 50, 0x6, "tr;", ""},
-    {"td", 51, 0x6, "tr;", ""},
-    {"form", 52, 0x0, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"input", 53, 0x8, "form;", ""},
-    {"button", 54, 0x0, "form;body;section;article;aside;footer;header;nav;div;", ""},
-    {"select", 55, 0x0, "form;", ""},
-    {"option", 56, 0x0, "select;", ""},
-    {"textarea", 57, 0x0, "form;", ""},
-    {"fieldset", 58, 0x2, "form;", ""},
-    {"legend", 59, 0x2, "fieldset;", ""},
-    {"label", 60, 0x2, "form;div;fieldset;", ""},
-    {"iframe", 61, 0x2, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"canvas", 62, 0x2, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"audio", 63, 0x2, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"video", 64, 0x2, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"path", 65, 0x8, "svg;", ""},
-    {"g", 66, 0x2, "svg;", ""},
-    {"svg", 67, 0x2, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"time", 68, 0x2, "body;", ""},
-    {"source", 69, 0x8, "audio;video;picture;", ""},
-    {"sup", 70, 0x2, "body;section;article;aside;footer;header;nav;p;", ""},
-    {"track", 71, 0x8, "audio;video;", ""},
-    {"template", 72, 0x2, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"embed", 73, 0x8, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"object", 74, 0x6, "body;section;article;aside;footer;header;nav;div;", ""},
-    {"title", 75, 0x2, "head;", ""},
-    {"!DOCTYPE", 76, 0x8, "root;", "html;"},
-    {"html", 77, 0x2, "root;", "lang;"},
-    {"head", 78, 0x2, "html;", ""},
-    {"body", 79, 0x2, "html;", ""},
+    {"details", TagIdDetails, TagContainer, {TagIdBody}, {}},
+    {"summary", TagIdSummary, TagContainer, {TagIdDetails}, {}},
+    {"meta", TagIdMeta, TagVoid, {TagIdHead}, {}},
+    {"base", TagIdBase, TagVoid, {TagIdHead}, {}},
+    {"link", TagIdLink, TagVoid, {TagIdHead, TagIdBody}, {}},
+    {"style", TagIdStyle, TagRawText, {TagIdHead, TagIdBody}, {}},
+    {"script", TagIdScript, TagRawText, {TagIdHead, TagIdBody}, {}},
+    {"noscript", TagIdNoscript, TagContainer, {TagIdHead, TagIdBody}, {}},
+    {"header", TagIdHeader, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdNav, TagIdHeader, TagIdFooter}, {}},
+    {"nav", TagIdNav, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdHeader, TagIdFooter}, {}},
+    {"main", TagIdMain, TagContainer, {TagIdBody}, {}},
+    {"pre", TagIdPre, TagRawText, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"code", TagIdCode, TagRawText, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdPre, TagIdP}, {}},
+    {"q", TagIdQ, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdPre, TagIdP}, {}},
+    {"section", TagIdSection, TagContainer, {TagIdBody, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdMain}, {}},
+    {"article", TagIdArticle, TagContainer, {TagIdBody, TagIdSection, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"aside", TagIdAside, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"footer", TagIdFooter, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdNav}, {}},
+    {"h1", TagIdH1, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"h2", TagIdH2, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"h3", TagIdH3, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"h4", TagIdH4, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"h5", TagIdH5, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"h6", TagIdH6, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"p", TagIdP, TagContainer | TagMayBeEmpty, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"strong", TagIdStrong, TagContainer | TagMayBeEmpty, {TagIdP}, {}},
+    {"i", TagIdI, TagContainer | TagMayBeEmpty, {TagIdP}, {}},
+    {"em", TagIdEm, TagContainer | TagMayBeEmpty, {TagIdP}, {}},
+    {"u", TagIdU, TagContainer | TagMayBeEmpty, {TagIdP}, {}},
+    {"hr", TagIdHr, TagVoid, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"br", TagIdBr, TagVoid, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdP, TagIdDiv}, {}},
+    {"blockquote", TagIdBlockquote, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"ol", TagIdOl, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"ul", TagIdUl, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"li", TagIdLi, TagContainer, {TagIdUl, TagIdOl}, {}},
+    {"dl", TagIdDl, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"dt", TagIdDt, TagContainer, {TagIdDl}, {}},
+    {"dd", TagIdDd, TagContainer, {TagIdDl}, {}},
+    {"div", TagIdDiv, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdA}, {}},
+    {"span", TagIdSpan, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"a", TagIdA, 0, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdP, TagIdDiv, TagIdSpan}, {}},
+    {"img", TagIdImg, TagVoid, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv, TagIdA}, {}},
+    {"figure", TagIdFigure, TagContainer | TagMayBeEmpty, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav}, {}},
+    {"figcaption", TagIdFigcaption, TagContainer | TagMayBeEmpty, {TagIdFigure}, {}},
+    {"table", TagIdTable, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"thead", TagIdThead, TagContainer, {TagIdTable}, {}},
+    {"tbody", TagIdTbody, TagContainer, {TagIdTable}, {}},
+    {"tfoot", TagIdTfoot, TagContainer | TagMayBeEmpty, {TagIdTable}, {}},
+    {"tr", TagIdTr, TagContainer | TagMayBeEmpty, {TagIdTable, TagIdThead, TagIdTbody, TagIdTfoot}, {}},
+    {"th", TagIdTh, TagContainer | TagMayBeEmpty, {TagIdTr}, {}},
+    {"td", TagIdTd, TagContainer | TagMayBeEmpty, {TagIdTr}, {}},
+    {"form", TagIdForm, 0, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"input", TagIdInput, TagVoid, {TagIdForm}, {}},
+    {"button", TagIdButton, 0, {TagIdForm, TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"select", TagIdSelect, 0, {TagIdForm}, {}},
+    {"option", TagIdOption, 0, {TagIdSelect}, {}},
+    {"textarea", TagIdTextarea, 0, {TagIdForm}, {}},
+    {"fieldset", TagIdFieldset, TagContainer, {TagIdForm}, {}},
+    {"legend", TagIdLegend, TagContainer, {TagIdFieldset}, {}},
+    {"label", TagIdLabel, TagContainer, {TagIdForm, TagIdDiv, TagIdFieldset}, {}},
+    {"iframe", TagIdIframe, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"canvas", TagIdCanvas, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"audio", TagIdAudio, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"video", TagIdVideo, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"path", TagIdPath, TagVoid, {TagIdSvg}, {}},
+    {"g", TagIdG, TagContainer, {TagIdSvg}, {}},
+    {"svg", TagIdSvg, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"time", TagIdTime, TagContainer, {TagIdBody}, {}},
+    {"source", TagIdSource, TagVoid, {TagIdAudio, TagIdVideo, TagParentPicture}, {}},
+    {"sup", TagIdSup, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdP}, {}},
+    {"track", TagIdTrack, TagVoid, {TagIdAudio, TagIdVideo}, {}},
+    {"template", TagIdTemplate, TagContainer, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"embed", TagIdEmbed, TagVoid, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"object", TagIdObject, TagContainer | TagMayBeEmpty, {TagIdBody, TagIdSection, TagIdArticle, TagIdAside, TagIdFooter, TagIdHeader, TagIdNav, TagIdDiv}, {}},
+    {"title", TagIdTitle, TagContainer, {TagIdHead}, {}},
+    {"!DOCTYPE", TagIdDoctype, TagVoid, {TagParentRoot}, {AttributeIdHtml}},
+    {"html", TagIdHtml, TagContainer, {TagParentRoot}, {AttributeIdLang}},
+    {"head", TagIdHead, TagContainer, {TagIdHtml}, {}},
+    {"body", TagIdBody, TagContainer, {TagIdHtml}, {}},
 };
 
 // Columns: name, id, type, flags, default or description.
@@ -213,9 +214,17 @@ constexpr TagStyleRow g_tag_styles[TAG_STYLE_COUNT] = {
 constexpr TagRow g_empty_tag_row = {};
 constexpr AttributeRow g_empty_attribute_row = {};
 
-static_assert(ARRAY_COUNT(g_tag_schema) == TAG_COUNT);
-static_assert(ARRAY_COUNT(g_attribute_schema) == ATTRIBUTE_COUNT);
-static_assert(ARRAY_COUNT(g_tag_styles) == TAG_STYLE_COUNT);
+// The lookups by id index the tables: each row's id is its place.
+static constexpr bool ids_follow_rows(void) {
+  for (u32 i = 0; i < TAG_COUNT; ++i) {
+    if (g_tag_schema[i].id != i + 1) return false;
+  }
+  for (u32 i = 0; i < ATTRIBUTE_COUNT; ++i) {
+    if (g_attribute_schema[i].id != i) return false;
+  }
+  return true;
+}
+static_assert(ids_follow_rows(), "a tag or attribute row out of its place");
 
 // Rules appended after the tag defaults, in this order.
 static constexpr StringLiteral g_table_rules[] = {
@@ -270,21 +279,21 @@ String tag_default_style(u32 tag_id) {
   return String{};
 }
 
-StringList tag_parents(Arena *arena, u32 tag_id) {
-  const TagRow *row = tag_by_id(tag_id);
-  if (!row) return StringList{};
-  return string_split_by(arena, string_from_literal(row->parents), S(";"), 0);
+String tag_parent_name(u32 parent) {
+  if (parent == TagParentRoot) return S("root");
+  if (parent == TagParentPicture) return S("picture");
+  return tag_name(tag_by_id(parent));
 }
 
-u32 tag_first_parent(Arena *arena, u32 tag_id) {
+String tag_parents_text(Arena *arena, const TagRow *row) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  u32 parent_id = 0;
-  StringList parents = tag_parents(scratch.arena, tag_id);
-  for (StringNode *node = parents.first; node && !parent_id; node = node->next) {
-    parent_id = tag_by_name_exact(node->string)->id;
+  StringList names = {};
+  for (u32 parent : row->parents) {
+    if (parent) list_push_format(scratch.arena, &names, "%S;", tag_parent_name(parent));
   }
+  String text = string_join(arena, &names, 0);
   scratch_end(scratch);
-  return parent_id;
+  return text;
 }
 
 void default_tag_css(Arena *arena, StringList *out) {

@@ -14,6 +14,17 @@ enum TagFlags : u64 {
   TagVoid = 0x8,        // no content, no closing tag
 };
 
+// Allowed parents that are no row of the tag table: the top level of a tag
+// text, and "picture", which has no row (an element of that name is an
+// unknown tag, so it is matched by its name).
+enum TagParent : u32 {
+  TagParentRoot = 1000,
+  TagParentPicture = 1001,
+};
+
+#define TAG_PARENT_MAX 10
+#define TAG_REQUIRED_MAX 2
+
 // Attribute value types.
 enum AttributeType : u32 {
   AttributeText = 1,
@@ -31,9 +42,9 @@ enum AttributeFlags : u64 {
 struct TagRow {
   StringLiteral name;
   u32 id;
-  u64 flags;
-  StringLiteral parents;   // tag names each followed by ";", "root" for the top level
-  StringLiteral required;  // attribute names each followed by ";"
+  u64 flags;                       // TagFlags
+  u32 parents[TAG_PARENT_MAX];     // tag ids or TagParent values; 0 ends a shorter list
+  u32 required[TAG_REQUIRED_MAX];  // attribute ids; 0 ends a shorter list
 };
 
 struct AttributeRow {
@@ -52,15 +63,19 @@ struct TagStyleRow {
 
 // Tag and attribute ids that other modules name.
 enum TagId : u32 {
-  TagIdDetails = 1, TagIdSummary = 2, TagIdMeta = 3, TagIdLink = 5, TagIdStyle = 6, TagIdScript = 7,
-  TagIdHeader = 9, TagIdNav = 10, TagIdMain = 11, TagIdPre = 12, TagIdCode = 13, TagIdSection = 15,
+  TagIdDetails = 1, TagIdSummary = 2, TagIdMeta = 3, TagIdBase = 4, TagIdLink = 5, TagIdStyle = 6,
+  TagIdScript = 7, TagIdNoscript = 8, TagIdHeader = 9, TagIdNav = 10, TagIdMain = 11, TagIdPre = 12,
+  TagIdCode = 13, TagIdQ = 14, TagIdSection = 15, TagIdArticle = 16, TagIdAside = 17, TagIdFooter = 18,
   TagIdH1 = 19, TagIdH2 = 20, TagIdH3 = 21, TagIdH4 = 22, TagIdH5 = 23, TagIdH6 = 24, TagIdP = 25,
-  TagIdStrong = 26, TagIdI = 27, TagIdEm = 28, TagIdU = 29, TagIdHr = 30, TagIdBr = 31,
-  TagIdBlockquote = 32, TagIdOl = 33, TagIdUl = 34, TagIdLi = 35, TagIdDiv = 39, TagIdSpan = 40,
-  TagIdA = 41, TagIdImg = 42, TagIdFigure = 43, TagIdFigcaption = 44, TagIdTable = 45,
-  TagIdThead = 46, TagIdTbody = 47, TagIdTr = 49, TagIdTh = 50, TagIdTd = 51, TagIdInput = 53,
-  TagIdButton = 54, TagIdLabel = 60, TagIdSup = 70, TagIdTitle = 75, TagIdDoctype = 76,
-  TagIdHtml = 77, TagIdHead = 78, TagIdBody = 79,
+  TagIdStrong = 26, TagIdI = 27, TagIdEm = 28, TagIdU = 29, TagIdHr = 30, TagIdBr = 31, TagIdBlockquote = 32,
+  TagIdOl = 33, TagIdUl = 34, TagIdLi = 35, TagIdDl = 36, TagIdDt = 37, TagIdDd = 38, TagIdDiv = 39,
+  TagIdSpan = 40, TagIdA = 41, TagIdImg = 42, TagIdFigure = 43, TagIdFigcaption = 44, TagIdTable = 45,
+  TagIdThead = 46, TagIdTbody = 47, TagIdTfoot = 48, TagIdTr = 49, TagIdTh = 50, TagIdTd = 51,
+  TagIdForm = 52, TagIdInput = 53, TagIdButton = 54, TagIdSelect = 55, TagIdOption = 56, TagIdTextarea = 57,
+  TagIdFieldset = 58, TagIdLegend = 59, TagIdLabel = 60, TagIdIframe = 61, TagIdCanvas = 62, TagIdAudio = 63,
+  TagIdVideo = 64, TagIdPath = 65, TagIdG = 66, TagIdSvg = 67, TagIdTime = 68, TagIdSource = 69,
+  TagIdSup = 70, TagIdTrack = 71, TagIdTemplate = 72, TagIdEmbed = 73, TagIdObject = 74, TagIdTitle = 75,
+  TagIdDoctype = 76, TagIdHtml = 77, TagIdHead = 78, TagIdBody = 79,
 };
 
 enum AttributeId : u32 {
@@ -96,7 +111,9 @@ const AttributeRow *attribute_by_name(String name);
 const AttributeRow *attribute_by_id(u32 id);
 String attribute_name(u32 id);
 String tag_default_style(u32 tag_id);
-StringList tag_parents(Arena *arena, u32 tag_id);
-u32 tag_first_parent(Arena *arena, u32 tag_id);
+// The name of an allowed parent: its tag's, "root" or "picture".
+String tag_parent_name(u32 parent);
+// The allowed parents' names, each followed by ";".
+String tag_parents_text(Arena *arena, const TagRow *row);
 // Appends the CSS of every tag's default style, then the shared table rules.
 void default_tag_css(Arena *arena, StringList *out);

@@ -184,24 +184,21 @@ bool take_value(TagParser *p, TagToken t) {
 // defaults.
 void add_required_attributes(TagParser *p, HtmlNode *element, HtmlNode *list, TagToken t) {
   if (!element->tag) return;
-  ArenaMark scratch = scratch_begin_avoiding(p->arena);
-  StringList names = string_split_by(scratch.arena, string_from_literal(element->tag->required), S(";"), 0);
-  for (StringNode *name = names.first; name; name = name->next) {
+  for (u32 required : element->tag->required) {
+    if (!required) break;
     bool present = false;
     for (HtmlNode *attribute = list->first_child; !html_is_nil(attribute); attribute = attribute->next) {
-      if (attribute->attribute && string_match(string_from_literal(attribute->attribute->name), name->string, MatchCaseInsensitive)) {
-        present = true;
-      }
+      if (attribute->attribute && attribute->attribute->id == required) present = true;
     }
     if (present) continue;
-    HtmlNode *attribute = html_node_new(p->arena, HtmlKindAttribute, 0, name->string, name->string, t.start);
+    String name = attribute_name(required);
+    HtmlNode *attribute = html_node_new(p->arena, HtmlKindAttribute, 0, name, name, t.start);
     if (!is_boolean_attribute(attribute)) {
       String value = attribute->attribute ? string_from_literal(attribute->attribute->default_text) : String{};
       html_append(attribute, html_node_new(p->arena, HtmlKindValue, 0, value, value, t.start));
     }
     html_append(list, attribute);
   }
-  scratch_end(scratch);
 }
 
 // 7. ">" (or "/>") ends the opening tag: required attributes, the content

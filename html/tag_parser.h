@@ -25,8 +25,8 @@ struct TagLink {
 };
 
 struct TagLinkList {
-  TagLink *head;
-  TagLink *tail;
+  TagLink *first;
+  TagLink *last;
   u64 count;
 };
 

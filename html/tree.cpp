@@ -7,7 +7,7 @@ HtmlNode g_html_nil = {
 void element_list_push(Arena *arena, ElementList *list, HtmlNode *element) {
   HtmlElementNode *node = PUSH_STRUCT(arena, HtmlElementNode);
   node->element = element;
-  SLL_QUEUE_PUSH(list->head, list->tail, node);
+  SLL_QUEUE_PUSH(list->first, list->last, node);
   list->count += 1;
 }
 
@@ -205,7 +205,7 @@ void html_insert_all(HtmlNode *reference, const ElementList *list, u32 mode) {
   // After the first element is placed, each next one goes right after the
   // one before it, so the group keeps its order in every mode.
   HtmlNode *previous = html_nil();
-  for (HtmlElementNode *item = list->head; item; item = item->next) {
+  for (HtmlElementNode *item = list->first; item; item = item->next) {
     if (html_is_nil(item->element)) continue;
     if (html_is_nil(previous)) {
       html_insert(reference, item->element, mode);
@@ -438,4 +438,55 @@ String element_style_value(HtmlNode *element, String property) {
 String tag_style_value(const TagRow *tag, String property) {
   if (!tag) return String{};
   return style_value(tag_default_style(tag->id), property);
+}
+
+HtmlNode *first_element_child(HtmlNode *root) {
+  if (html_is_nil(root)) return html_nil();
+  HtmlNode *container = root->kind == HtmlKindElement ? related(root, HtmlKindContent) : root;
+  for (HtmlNode *child = container->first_child; !html_is_nil(child); child = child->next) {
+    if (html_is_element(child)) return child;
+  }
+  return html_nil();
+}
+
+// ---- Copies ----
+
+static HtmlNode *node_copy(Arena *arena, const HtmlNode *node) {
+  HtmlNode *copy = PUSH_ARRAY_NO_ZERO(arena, HtmlNode, 1);
+  *copy = *node;
+  copy->next = copy->prev = copy->parent = copy->first_child = copy->last_child = html_nil();
+  copy->child_count = 0;
+  return copy;
+}
+
+HtmlNode *html_subtree_copy(Arena *arena, HtmlNode *node) { return html_subtree_copy_tracking(arena, node, 0, 0, 0); }
+
+static void track_copy(const HtmlNode *node, HtmlNode *copy, HtmlNode *const *originals, HtmlNode **copies, u64 count) {
+  for (u64 i = 0; i < count; ++i) {
+    if (originals[i] == node) copies[i] = copy;
+  }
+}
+
+// Walks the subtree in pre-order without recursion; the copy's current
+// parent follows every step down and every climb back up.
+HtmlNode *html_subtree_copy_tracking(Arena *arena, HtmlNode *node, HtmlNode *const *originals, HtmlNode **copies,
+                                     u64 count) {
+  for (u64 i = 0; i < count; ++i) copies[i] = html_nil();
+  if (html_is_nil(node)) return html_nil();
+  HtmlNode *top = node_copy(arena, node);
+  track_copy(node, top, originals, copies, count);
+  HtmlNode *parent = top;
+  HtmlNode *last = top;
+  for (HtmlStep step = preorder_next(node, node); !html_is_nil(step.node); step = preorder_next(step.node, node)) {
+    if (step.descended) {
+      parent = last;
+    } else {
+      for (u64 i = 0; i < step.climbed; ++i) parent = parent->parent;
+    }
+    HtmlNode *copy = node_copy(arena, step.node);
+    html_append(parent, copy);
+    track_copy(step.node, copy, originals, copies, count);
+    last = copy;
+  }
+  return top;
 }

@@ -55,15 +55,15 @@ inline HtmlNode *html_nil(void) { return &g_html_nil; }
 inline bool html_is_element(const HtmlNode *node) { return !html_is_nil(node) && node->kind == HtmlKindElement; }
 inline u32 html_tag_id(const HtmlNode *node) { return node && node->tag ? node->tag->id : 0; }
 
-// A list of elements (head, tail, count).
+// A list of elements (first, last, count).
 struct HtmlElementNode {
   HtmlElementNode *next;
   HtmlNode *element;
 };
 
 struct ElementList {
-  HtmlElementNode *head;
-  HtmlElementNode *tail;
+  HtmlElementNode *first;
+  HtmlElementNode *last;
   u64 count;
 };
 
@@ -120,6 +120,18 @@ HtmlNode *ancestor_by_tag(HtmlNode *node, u32 tag_id);
 HtmlNode *find_by_attribute(HtmlNode *root, u32 attribute_id, String text);
 // Direct children of the root's content whose tag name is one of the names.
 void collect_children(Arena *arena, HtmlNode *root, const StringList *names, ElementList *out);
+// The first element directly under a root (text nodes passed over), or nil.
+HtmlNode *first_element_child(HtmlNode *root);
+
+// ---- Copies ----
+
+// A copy of the node with its whole subtree; the texts stay shared with the
+// original, which must live as long as the copy.
+HtmlNode *html_subtree_copy(Arena *arena, HtmlNode *node);
+// The same copy; copies[i] is the copy of originals[i] (nil when that node
+// is not in the subtree).
+HtmlNode *html_subtree_copy_tracking(Arena *arena, HtmlNode *node, HtmlNode *const *originals, HtmlNode **copies,
+                                     u64 count);
 
 // ---- Attributes ----
 

@@ -37,18 +37,21 @@ static void count_rows(RowCounts *rows, HtmlNode *list) {
   }
 }
 
-static bool has_allowed_parent(Arena *arena, HtmlNode *element) {
-  ArenaMark scratch = scratch_begin_avoiding(arena);
-  StringList parents = tag_parents(scratch.arena, element->tag->id);
+// A known parent element is matched by its tag, an unknown one by its name.
+static bool is_parent(HtmlNode *parent_element, u32 parent) {
+  if (!parent_element) return false;
+  if (parent_element->tag) return parent_element->tag->id == parent;
+  return string_match(tag_parent_name(parent), parent_element->text, MatchCaseInsensitive);
+}
+
+static bool has_allowed_parent(HtmlNode *element) {
   HtmlNode *parent_element = nearest_element(element->parent);
   bool at_root = element->parent->kind == HtmlKindRoot;
-  bool allowed = false;
-  for (StringNode *name = parents.first; name && !allowed; name = name->next) {
-    if (at_root && string_match(name->string, S("root"), MatchCaseInsensitive)) allowed = true;
-    if (parent_element && string_match(name->string, parent_element->text, MatchCaseInsensitive)) allowed = true;
+  for (u32 parent : element->tag->parents) {
+    if (at_root && parent == TagParentRoot) return true;
+    if (parent && is_parent(parent_element, parent)) return true;
   }
-  scratch_end(scratch);
-  return allowed;
+  return false;
 }
 
 static void check_element(Arena *arena, TagParseResult *result, HtmlNode *element) {
@@ -71,10 +74,10 @@ static void check_element(Arena *arena, TagParseResult *result, HtmlNode *elemen
     report(arena, result, name, offset,
            string_format(arena, "Structure (internal): %S does not have correct internal nodes which will cause critical errors", name));
   }
-  if ((result->check_mask & TagCheckParents) && element->tag && !has_allowed_parent(arena, element)) {
+  if ((result->check_mask & TagCheckParents) && element->tag && !has_allowed_parent(element)) {
     report(arena, result, name, offset,
            string_format(arena, "Structure: %S does not have an allowed parent, it should be one of theses: %S", name,
-                         string_from_literal(element->tag->parents)));
+                         tag_parents_text(arena, element->tag)));
   }
   u64 tag_flags = element->tag ? element->tag->flags : 0;
   bool empty = shaped && html_is_nil(content->first_child) && content->text.size == 0;
@@ -109,7 +112,7 @@ void check_tag_structure(Arena *arena, TagParseResult *result) {
     if (node->kind == HtmlKindElement) check_element(arena, result, node);
     if (node->kind == HtmlKindAttribute) check_attribute(arena, result, &rows, node);
   }
-  result->ok = result->diagnostics.max_severity < 4;
+  result->ok = result->diagnostics.max_severity <= DiagnosticError;
 }
 
 // The range of a value's text in the tag text, without its fragment. The
@@ -143,13 +146,13 @@ static void add_link(Arena *arena, TagLinkList *links, IndexRange range, u32 kin
   link->end = range.max;
   link->kind = kind;
   link->element = element;
-  link->prev = links->tail;
-  if (links->tail) {
-    links->tail->next = link;
+  link->prev = links->last;
+  if (links->last) {
+    links->last->next = link;
   } else {
-    links->head = link;
+    links->first = link;
   }
-  links->tail = link;
+  links->last = link;
   links->count += 1;
 }
 

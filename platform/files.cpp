@@ -417,3 +417,38 @@ String make_absolute(Arena *arena, String path) {
   scratch_end(scratch);
   return result;
 }
+
+// ---- A program's target ----
+
+bool target_is_file(String target) {
+  FileProperties properties = path_properties(target);
+  if (properties.is_folder) return false;
+  if (properties.last_write_time || properties.size || file_exists(target)) return true;
+  return string_find(target, S("."), 0, 0) < target.size;
+}
+
+// The queue of folders lives in scratch memory.
+StringList target_files(Arena *arena, String target, bool keep_missing_file) {
+  StringList files = {};
+  if (target.size == 0) return files;
+  if (target_is_file(target)) {
+    if (keep_missing_file || file_exists(target)) list_push(arena, &files, target);
+    return files;
+  }
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList folders = {};
+  list_push(scratch.arena, &folders, ensure_slash(scratch.arena, target));
+  for (StringNode *folder = folders.first; folder; folder = folder->next) {
+    FolderListing listing = folder_list_open(scratch.arena, folder->string);
+    FolderEntry entry = {};
+    while (folder_list_next(scratch.arena, &listing, &entry)) {
+      if (entry.properties.is_folder) {
+        list_push(scratch.arena, &folders, string_format(scratch.arena, "%S%S/", folder->string, entry.name));
+      } else {
+        list_push(arena, &files, string_format(arena, "%S%S", folder->string, entry.name));
+      }
+    }
+  }
+  scratch_end(scratch);
+  return files;
+}

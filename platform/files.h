@@ -91,3 +91,15 @@ String current_folder(Arena *arena);
 // and each ".." removing the part before it (never climbing above the current
 // directory). Empty parts are kept.
 String make_absolute(Arena *arena, String path);
+
+// ---- A program's target ----
+
+// An existing target is a file or a folder as the file system says; the
+// "contains a dot" rule only decides for a path that does not exist.
+bool target_is_file(String target);
+// The files a target names: the target itself when it is a file, else every
+// file under the folder, breadth first (a folder's own files, then those of
+// each sub-folder in the order the sub-folders were found). A target file
+// that does not exist is listed only with keep_missing_file. An empty target
+// names no file.
+StringList target_files(Arena *arena, String target, bool keep_missing_file);

@@ -294,6 +294,8 @@ String content_get(ContentKey key) {
   return content;
 }
 
+String file_content(String path) { return content_get(file_request(path, DEADLINE_NONE).key); }
+
 // The huge page after the one the arena is filling, once per page, to be
 // faulted in by a streamer: whoever fills the arena then finds it ready
 // instead of zeroing it while a caller waits (on a virtual machine a fresh

@@ -33,6 +33,10 @@ FileRequestResult file_request(String path, u64 deadline);
 // unchanged until the process ends; they are followed by one zero byte.
 String content_get(ContentKey key);
 
+// The two calls together, waiting without limit: the file's stored text,
+// empty when the file is missing or unreadable.
+String file_content(String path);
+
 inline bool content_key_equal(ContentKey a, ContentKey b) {
   return a.half[0] == b.half[0] && a.half[1] == b.half[1];
 }

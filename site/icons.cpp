@@ -3,7 +3,7 @@
 #include "foundation/format.h"
 
 // Number, name, glyph.
-const IconRow g_icon_table[ICON_COUNT] = {
+constexpr IconRow g_icon_table[ICON_COUNT] = {
     {0, "Nil", 0},
     {1, "Menu", 0x22},
     {2, "Unlink", 0x23},
@@ -42,6 +42,15 @@ const IconRow g_icon_table[ICON_COUNT] = {
     {35, "Check", 0x55},
     {36, "Bookmark", 0x56},
 };
+
+// icon_row indexes the table: each row's number is its place.
+static constexpr bool numbers_follow_rows(void) {
+  for (u32 i = 0; i < ICON_COUNT; ++i) {
+    if (g_icon_table[i].number != i) return false;
+  }
+  return true;
+}
+static_assert(numbers_follow_rows(), "an icon row out of its place");
 
 const IconRow *icon_row(u32 number) { return number < ICON_COUNT ? &g_icon_table[number] : 0; }
 

@@ -4,7 +4,6 @@
 #include "links/url.h"
 #include "platform/files.h"
 #include "site/addresses.h"
-#include "site/records.h"
 
 // ---- Sizes read from image files ----
 
@@ -89,27 +88,25 @@ static bool is_local_path(String s) {
 
 static bool is_remote_url(String s) { return url_is_remote(url_parts(s)); }
 
-static bool file_path_checks_on(void) { return g_site_state && g_site_state->file_path_checks; }
-
 // A remote address is written as it is; anything else is a path of the site.
-static String image_source(Arena *arena, DocNode *word) {
+static String image_source(Arena *arena, const SiteOptions *options, DocNode *word) {
   String text = word->text;
-  if (file_path_checks_on()) {
+  if (options->file_checks) {
     bool accepted = (word->flags & DocFlag::Quoted) && (is_local_path(text) || is_remote_url(text));
     if (!accepted) return String{};
   }
-  return is_remote_url(text) ? string_copy(arena, text) : page_address(arena, text);
+  return is_remote_url(text) ? string_copy(arena, text) : page_address(arena, options, text);
 }
 
 // The size of the image file the word names; zero for a remote image and
 // for a file that is neither JPEG nor PNG.
-static ImageDimensions image_file_dimensions(Arena *arena, String text) {
+static ImageDimensions image_file_dimensions(Arena *arena, const SiteOptions *options, String text) {
   if (text.size == 0 || is_remote_url(text)) return ImageDimensions{};
   bool jpeg = has_jpeg_extension(text);
   bool png = string_equal(file_extension(text), S("png"));
   if (!jpeg && !png) return ImageDimensions{};
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  String path = page_address_file(scratch.arena, text);
+  String path = page_address_file(scratch.arena, options, text);
   ImageDimensions size = jpeg ? jpeg_dimensions(scratch.arena, path) : png_dimensions(scratch.arena, path);
   scratch_end(scratch);
   return size;
@@ -149,13 +146,13 @@ static ImageDescription read_description(Arena *arena, HtmlNode *img, DocNode **
   return description;
 }
 
-HtmlNode *image_element(Arena *arena, DocNode **current) {
+HtmlNode *image_element(Arena *arena, const SiteOptions *options, DocNode **current) {
   DocNode *word = *current;
   HtmlNode *img = element_new_by_id(arena, TagIdImg, String{}, word->offset);
-  attribute_set(arena, img, AttributeIdSrc, image_source(arena, word));
+  attribute_set(arena, img, AttributeIdSrc, image_source(arena, options, word));
   ImageDescription description = read_description(arena, img, current);
   if (description.width.size == 0) {
-    ImageDimensions size = image_file_dimensions(arena, word->text);
+    ImageDimensions size = image_file_dimensions(arena, options, word->text);
     if (size.width && size.height) {
       description.width = string_format(arena, "%u", size.width);
       description.height = string_format(arena, "%u", size.height);

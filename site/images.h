@@ -6,8 +6,7 @@
 // img carries no size at all, so the browser shows the image as it is.
 #pragma once
 
-#include "html/tree.h"
-#include "zet/nodes.h"
+#include "site/records.h"
 
 // Width and height in pixels; 0 and 0 when none were read.
 struct ImageDimensions {
@@ -26,4 +25,5 @@ ImageDimensions png_dimensions(Arena *arena, String path);
 // The img for an image word. When the word has a description, *current is
 // moved onto the description's last word (onto the description itself when
 // it holds none), so the caller's walk resumes after it.
-HtmlNode *image_element(Arena *arena, DocNode **current);
+// With file checks on, only a quoted local path or remote URL gives a source.
+HtmlNode *image_element(Arena *arena, const SiteOptions *options, DocNode **current);

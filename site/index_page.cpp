@@ -7,7 +7,7 @@
 
 String index_page_path(Arena *arena, String site_root) { return string_format(arena, "%Shtml/index.html", site_root); }
 
-String page_category(String output_path) { return file_name(parent_folder(output_path)); }
+String page_folder_name(String output_path) { return file_name(parent_folder(output_path)); }
 
 static PageRecord *index_base(Arena *arena, const PageList *pages, String index_path) {
   PageRecord *base = 0;
@@ -27,38 +27,40 @@ static HtmlNode *element_with_style(Arena *arena, u32 tag_id, String style, Stri
   return element;
 }
 
-static void list_category(Arena *arena, HtmlNode *list, String category, const PageList *pages) {
+static void list_folder(Arena *arena, const SiteOptions *options, HtmlNode *list, String folder,
+                        const PageList *pages) {
   content_append(list, element_new_by_id(arena, TagIdHr, String{}));
   HtmlNode *group = element_new_by_id(arena, TagIdDiv, String{});
-  attribute_set(arena, group, AttributeIdId, string_format(arena, "wp-l-%S", category));
-  content_append(group, element_with_style(arena, TagIdH3, S("text-transform:capitalize;"), category));
+  attribute_set(arena, group, AttributeIdId, string_format(arena, "wp-l-%S", folder));
+  content_append(group, element_with_style(arena, TagIdH3, S("text-transform:capitalize;"), folder));
   for (PageNode *node = pages->first; node; node = node->next) {
     PageRecord *page = node->page;
-    if (!string_match(page_category(page->output_path), category, MatchCaseInsensitive)) continue;
+    if (!string_match(page_folder_name(page->output_path), folder, MatchCaseInsensitive)) continue;
     HtmlNode *link = element_with_style(arena, TagIdA, S("font-size:0.8rem;"), page->title);
-    attribute_set(arena, link, AttributeIdHref, page_address(arena, page->output_path));
+    attribute_set(arena, link, AttributeIdHref, page_address(arena, options, page->output_path));
     content_append(group, link);
   }
   content_append(list, group);
 }
 
-PageRecord *build_index_page(Arena *arena, const PageList *pages, const StringList *categories) {
-  String index_path = index_page_path(arena, run_site_root());
+PageRecord *build_index_page(PageContext *context, const PageList *pages, const StringList *folders) {
+  Arena *arena = context->arena;
+  String index_path = index_page_path(arena, context->options->site_root);
   PageRecord *page = index_base(arena, pages, index_path);
-  build_page_skeleton(arena, page);
+  build_page_skeleton(context, page);
   HtmlNode *head = first_by_tag(page->root, TagIdHead);
   content_append(head, element_new_by_id(arena, TagIdTitle, S("Veltara | Home")));
   HtmlNode *list = element_with_style(arena, TagIdDiv, S("display:flex;flex-wrap:wrap;justify-content:space-around;"));
   attribute_set(arena, list, AttributeIdStyle, S("font-size:0.7rem;"));
   content_append(list, element_new_by_id(arena, TagIdH2, S("Webpage List")));
-  for (StringNode *category = categories->first; category; category = category->next) {
-    list_category(arena, list, category->string, pages);
+  for (StringNode *folder = folders->first; folder; folder = folder->next) {
+    list_folder(arena, context->options, list, folder->string, pages);
   }
   content_append(element_by_id(page->root, S("left")), list);
   return page;
 }
 
-bool write_index_page(Arena *arena, const PageList *pages, const StringList *categories) {
-  PageRecord *page = build_index_page(arena, pages, categories);
-  return page_write_reported(page);
+bool write_index_page(PageContext *context, const PageList *pages, const StringList *folders) {
+  PageRecord *page = build_index_page(context, pages, folders);
+  return page_write_reported(context, page);
 }

@@ -8,10 +8,11 @@
 // "%Shtml/index.html" under the site root.
 String index_page_path(Arena *arena, String site_root);
 // The index page in memory: the base page (the last one written to the
-// index path, else a new one) with the skeleton, the title and the list.
-PageRecord *build_index_page(Arena *arena, const PageList *pages, const StringList *categories);
+// index path, else a new one) with the skeleton, the title and one list per
+// folder, in the order of the folders given.
+PageRecord *build_index_page(PageContext *context, const PageList *pages, const StringList *folders);
 // build_index_page, then the page writer; false (reported) when the page
 // could not be written.
-bool write_index_page(Arena *arena, const PageList *pages, const StringList *categories);
+bool write_index_page(PageContext *context, const PageList *pages, const StringList *folders);
 // The name of the folder that holds a page's output path.
-String page_category(String output_path);
+String page_folder_name(String output_path);

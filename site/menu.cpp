@@ -3,12 +3,9 @@
 #include "foundation/format.h"
 #include "html/tag_text.h"
 #include "site/addresses.h"
-#include "site/assets.h"
+#include "platform/streaming.h"
 #include "site/page_writer.h"
-
-String menu_template_path(Arena *arena, String site_root) {
-  return string_format(arena, "%Shtml/shared/html/default_menu.html", site_root);
-}
+#include "site/templates.h"
 
 // A menu for a template without any element: one link home.
 static HtmlNode *default_menu_root(Arena *arena) {
@@ -22,7 +19,7 @@ static HtmlNode *default_menu_root(Arena *arena) {
 }
 
 // Each item's last link goes to the run's address; "/" is the index page.
-static void address_items(Arena *arena, HtmlNode *menu) {
+static void address_items(Arena *arena, const SiteOptions *options, HtmlNode *menu) {
   HtmlNode *items = last_by_tag(menu, TagIdUl);
   if (html_is_nil(items)) return;
   HtmlNode *content = related(items, HtmlKindContent);
@@ -32,11 +29,11 @@ static void address_items(Arena *arena, HtmlNode *menu) {
     String href = attribute_value(link, AttributeIdHref);
     if (href.size == 0) continue;
     if (string_equal(href, S("/"))) href = S("/index.html");
-    attribute_set(arena, link, AttributeIdHref, author_address(arena, href));
+    attribute_set(arena, link, AttributeIdHref, author_address(arena, options, href));
   }
 }
 
-PageRecord menu_template_rewrite(Arena *arena, String path, String text) {
+PageRecord menu_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text) {
   PageRecord page = {};
   page.output_path = path;
   page.root = parse_tag_text(arena, path, text, 0).root;
@@ -47,27 +44,22 @@ PageRecord menu_template_rewrite(Arena *arena, String path, String text) {
   } else {
     attribute_remove(menu, AttributeIdStyle);
   }
-  address_items(arena, menu);
+  address_items(arena, options, menu);
   attribute_set(arena, menu, AttributeIdId, S("menu"));
   return page;
 }
 
-void rewrite_menu_template(Arena *arena) {
-  SiteState *site = g_site_state;
-  String path = menu_template_path(arena, site->site_root);
-  String text = streamed_text(path);
-  PageRecord page = menu_template_rewrite(arena, path, text);
+HtmlNode *rewrite_menu_template(Arena *arena, PageContext *context, Arena *keep) {
+  String path = menu_template_path(arena, context->options->site_root);
+  String text = file_content(path);
+  PageRecord page = menu_template_rewrite(arena, context->options, path, text);
   String written;
   if (text.size == 0) {
-    report_missing_template(path);
+    report_missing_template(context, path);
     written = page_text(arena, &page);
   } else {
-    page_write_reported(&page);
+    page_write_reported(context, &page);
     written = page.root->text;
   }
-  site->menu_template = template_element_from_text(site->arena, path, written);
-}
-
-HtmlNode *read_menu_template(Arena *arena) {
-  return g_site_state ? html_subtree_copy(arena, g_site_state->menu_template) : html_nil();
+  return template_element_from_text(keep, path, written);
 }

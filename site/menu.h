@@ -5,14 +5,10 @@
 
 #include "site/records.h"
 
-// "%Shtml/shared/html/default_menu.html" under the site root.
-String menu_template_path(Arena *arena, String site_root);
 // The menu template record rewritten from its text; the menu is the first
 // element under the root. Its output path is the given path.
-PageRecord menu_template_rewrite(Arena *arena, String path, String text);
-// Reads, rewrites and writes back the menu template of the site root, and
-// keeps the menu in the site state. A missing or empty template is
+PageRecord menu_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text);
+// Reads, rewrites and writes back the menu template of the site root and
+// returns the menu parsed into keep. A missing or empty template is
 // reported; the pages then get the default menu with its one Home link.
-void rewrite_menu_template(Arena *arena);
-// A copy of the menu as the run rewrote it, or nil.
-HtmlNode *read_menu_template(Arena *arena);
+HtmlNode *rewrite_menu_template(Arena *arena, PageContext *context, Arena *keep);

@@ -2,19 +2,16 @@
 
 #include "foundation/format.h"
 #include "site/addresses.h"
-#include "site/assets.h"
 #include "site/icons.h"
-#include "site/menu.h"
+#include "site/presentation.h"
 #include "site/renderer.h"
 #include "site/toc.h"
 #include "zet/lexer.h"
 
-String head_template_path(Arena *arena, String site_root) {
-  return string_format(arena, "%Shtml/shared/html/default_head.html", site_root);
-}
-
 String raw_page_path(Arena *arena, String output_path) {
-  return string_format(arena, "%S/raw_%S", parent_folder(output_path), file_name(output_path));
+  String folder = parent_folder(output_path);
+  if (folder.size == output_path.size) return string_format(arena, "raw_%S", output_path);
+  return string_format(arena, "%S/raw_%S", folder, file_name(output_path));
 }
 
 HtmlNode *first_by_tag(HtmlNode *root, u32 tag_id) {
@@ -26,87 +23,13 @@ HtmlNode *first_by_tag(HtmlNode *root, u32 tag_id) {
 
 HtmlNode *element_by_id(HtmlNode *root, String id) { return find_by_attribute(root, AttributeIdId, id); }
 
-HtmlNode *read_head_template(Arena *arena) {
-  return g_site_state ? html_subtree_copy(arena, g_site_state->head_template) : html_nil();
+// Copies of the run's head and menu, or nil.
+static HtmlNode *head_template_copy(PageContext *context) {
+  return context->templates ? html_subtree_copy(context->arena, context->templates->head) : html_nil();
 }
 
-// ---- Layout rules ----
-
-// The layout in viewport units (vw of the width, vh of the height).
-struct Layout {
-  f64 top_bar_height;
-  f64 menu_width;
-  f64 top_box_width;
-  f64 top_box_padding;
-  f64 column_height;
-  f64 left_width;
-  f64 right_width;
-  f64 gap;
-  f64 body_width;
-  f64 body_offset;
-};
-
-static constexpr Layout layout_from(f64 top_bar_height, f64 menu_width, f64 padding, f64 left_width, f64 right_width,
-                                    f64 gap) {
-  return Layout{
-      top_bar_height,
-      menu_width,
-      (100.0 - menu_width) / 2.0,
-      padding,
-      100.0 - top_bar_height,
-      left_width,
-      right_width,
-      gap,
-      100.0 - (right_width + left_width + gap + gap),
-      left_width + gap,
-  };
-}
-
-static constexpr Layout g_layout = layout_from(8.0, 65.0, 0.5, 15.0, 30.0, 2.0);
-
-void menu_rules(Arena *arena, StringList *out) {
-  const Layout &l = g_layout;
-  list_push(arena, out,
-            S("#menu{box-sizing:border-box;border-bottom:1px solid #efefef;display:flex;0.1rem;"
-              "justify-content:space-around;}"));
-  list_push_format(arena, out,
-                   "#menu{margin-left:%.1fvw;width:%.1fvw;min-width:%.1fvw;padding:%.1fvw %.1fvw;min-height:%.1fvh;"
-                   "height:%.1fvh;}",
-                   l.top_box_width, l.menu_width, l.menu_width, l.top_box_padding, l.top_box_padding,
-                   l.top_bar_height, l.top_bar_height);
-}
-
-void layout_rules(Arena *arena, StringList *out) {
-  const Layout &l = g_layout;
-  list_push_format(arena, out,
-                   "#top_left{height:%.1fvh;max-height:%.1fvh;min-height:%.1fvh;padding:%.1fvw %.1fvw;"
-                   "min-width:%.1fvw;width:%.1fvw;box-sizing:border-box;position:fixed;top:0;display:flex;"
-                   "flex-direction:row;align-items:baseline;z-index:1;}",
-                   l.top_bar_height, l.top_bar_height, l.top_bar_height, l.top_box_padding, l.top_box_padding,
-                   l.top_box_width, l.top_box_width);
-  list_push_format(arena, out,
-                   "#top_right{height:%.1fvh;max-height:%.1fvh;min-height:%.1fvh;padding:%.1fvw %.1fvw;"
-                   "min-width:%.1fvw;width:%.1fvw;box-sizing:border-box;position:fixed;top:0;right:0}",
-                   l.top_bar_height, l.top_bar_height, l.top_bar_height, l.top_box_padding, l.top_box_padding,
-                   l.top_box_width, l.top_box_width);
-  list_push_format(arena, out,
-                   "#top_middle_page{margin:2rem 0 0 %.1fvw;min-width:%.1fvw;width:%.1fvw;box-sizing:border-box;}",
-                   l.body_offset, l.body_width, l.body_width);
-  list_push_format(arena, out,
-                   "#left{max-width:%.1fvw;min-width:%.1fvw;width:%.1fvw;max-height:%.1fvh;height:%.1fvh;"
-                   "min-height:%.1fvh;top:%.1fvh;left:0;position:fixed;box-sizing:border-box;display:flex;"
-                   "flex-direction:column;border-right:1px #efefef solid;padding:0.4rem 0.6rem;}",
-                   l.left_width, l.left_width, l.left_width, l.column_height, l.column_height, l.column_height,
-                   l.top_bar_height);
-  list_push_format(arena, out,
-                   "#right{max-width:%.1fvw;min-width:%.1fvw;width:%.1fvw;max-height:%.1fvh;height:%.1fvh;"
-                   "min-height:%.1fvh;top:%.1fvh;right:0;position:fixed;box-sizing:border-box;display:flex;"
-                   "flex-direction:column;border-left:1px #efefef solid;z-index:-1;padding:0.4rem 0.6rem;}",
-                   l.right_width, l.right_width, l.right_width, l.column_height, l.column_height, l.column_height,
-                   l.top_bar_height);
-  list_push_format(arena, out,
-                   "#b_w{margin-left:%.1fvw;min-width:%.1fvw;width:%.1fvw;max-width:%.1fvw;box-sizing:border-box;}",
-                   l.body_offset, l.body_width, l.body_width, l.body_width);
+static HtmlNode *menu_template_copy(PageContext *context) {
+  return context->templates ? html_subtree_copy(context->arena, context->templates->menu) : html_nil();
 }
 
 // ---- Skeleton ----
@@ -127,11 +50,10 @@ static HtmlNode *find_in_page(HtmlNode *root, HtmlNode *body, String id) {
   return html_is_nil(found) ? element_by_id(body, id) : found;
 }
 
-static void add_script(Arena *arena, HtmlNode *head, HtmlNode *body) {
-  SiteState *site = g_site_state;
-  String script = site->dev_js ? S("/shared/javascript/website/website_shared.js")
-                               : S("/shared/javascript/website/website_shared.min.js");
-  String address = page_address(arena, script);
+static void add_script(Arena *arena, const SiteOptions *options, HtmlNode *head, HtmlNode *body) {
+  String script = options->dev_js ? S("/shared/javascript/website/website_shared.js")
+                                  : S("/shared/javascript/website/website_shared.min.js");
+  String address = page_address(arena, options, script);
   HtmlNode *preload = element_with(arena, TagIdLink, AttributeIdRel, S("preload"));
   attribute_set(arena, preload, attribute_by_name(S("as"))->id, S("script"));
   attribute_set(arena, preload, AttributeIdHref, address);
@@ -154,7 +76,8 @@ static HtmlNode *warning_banner(Arena *arena) {
   return banner;
 }
 
-void build_page_skeleton(Arena *arena, PageRecord *page) {
+void build_page_skeleton(PageContext *context, PageRecord *page) {
+  Arena *arena = context->arena;
   if (html_is_nil(page->root)) page->root = html_node_new(arena, HtmlKindRoot, 0, String{}, String{}, 0);
   HtmlNode *root = page->root;
   if (html_is_nil(first_by_tag(root, TagIdDoctype))) {
@@ -167,14 +90,14 @@ void build_page_skeleton(Arena *arena, PageRecord *page) {
   }
   HtmlNode *head = first_by_tag(root, TagIdHead);
   if (html_is_nil(head)) {
-    head = read_head_template(arena);
+    head = head_template_copy(context);
     // A template without any element still gives the page a head.
     if (html_is_nil(head)) head = element_new_by_id(arena, TagIdHead, String{});
     content_append(html, head);
   }
   HtmlNode *body = first_by_tag(root, TagIdBody);
   if (html_is_nil(body)) body = element_new_by_id(arena, TagIdBody, String{});
-  if (g_site_state && g_site_state->js) add_script(arena, head, body);
+  if (context->options->js) add_script(arena, context->options, head, body);
   HtmlNode *viewport = element_with(arena, TagIdMeta, AttributeIdName, S("viewport"));
   attribute_set(arena, viewport, AttributeIdContent, S("width=device-width, initial-scale=1.0"));
   content_append(head, viewport);
@@ -188,7 +111,7 @@ void build_page_skeleton(Arena *arena, PageRecord *page) {
     content_append(body, div);
   }
   if (html_is_nil(find_in_page(root, body, S("menu")))) {
-    html_insert(body, read_menu_template(arena), HtmlInsertContentFront);
+    html_insert(body, menu_template_copy(context), HtmlInsertContentFront);
   }
   u32 footer = tag_by_name(S("footer"))->id;
   if (html_is_nil(first_by_tag(root, footer)) && html_is_nil(first_by_tag(body, footer))) {
@@ -213,21 +136,11 @@ static PageRegions regions_of(HtmlNode *root) {
   return regions;
 }
 
-static HtmlNode *fresh_skeleton(Arena *arena) {
+static HtmlNode *fresh_skeleton(PageContext *context) {
   PageRecord page = {};
-  page.root = html_node_new(arena, HtmlKindRoot, 0, String{}, String{}, 0);
-  build_page_skeleton(arena, &page);
+  page.root = html_node_new(context->arena, HtmlKindRoot, 0, String{}, String{}, 0);
+  build_page_skeleton(context, &page);
   return page.root;
-}
-
-static SkeletonSource skeleton_source_now(const SiteState *site) {
-  return SkeletonSource{site->head_template, site->menu_template, site->js, site->dev_js,
-                        g_run_settings && g_run_settings->deploy};
-}
-
-static bool same_source(const SkeletonSource &a, const SkeletonSource &b) {
-  return a.head_template == b.head_template && a.menu_template == b.menu_template && a.js == b.js &&
-         a.dev_js == b.dev_js && a.deploy == b.deploy;
 }
 
 static bool lies_in(const void *at, String memory) {
@@ -246,21 +159,34 @@ static String skeleton_stretch(Arena *arena, u8 *begin, HtmlNode *root) {
 }
 
 // The skeleton of a document page depends only on the run's templates and
-// settings, so it is built once, in memory of its own that lives as long as
-// the run, and copied for each page; the copy knows its regions without
-// looking for them.
-void page_skeleton_prepare(void) {
-  SiteState *site = g_site_state;
-  if (!site || !g_run_settings) return;
-  SkeletonSource source = skeleton_source_now(site);
-  if (site->page_skeleton && same_source(site->skeleton_source, source)) return;
-  Arena *arena = arena_create_sized(MB(64), KB(64));
-  u8 *begin = (u8 *)arena + arena_pos(arena);
-  site->page_skeleton = fresh_skeleton(arena);
-  site->skeleton_memory = skeleton_stretch(arena, begin, site->page_skeleton);
-  site->skeleton_regions = regions_of(site->page_skeleton);
-  site->skeleton_source = source;
+// options, so it is built once, in memory of its own that lives as long as
+// the templates, and copied for each page; the copy knows its regions
+// without looking for them.
+PageSkeleton page_skeleton_make(const SiteOptions *options, const SiteTemplates *templates) {
+  PageSkeleton skeleton = {};
+  skeleton.arena = arena_create_sized(MB(64), KB(64));
+  u8 *begin = (u8 *)skeleton.arena + arena_pos(skeleton.arena);
+  PageContext context = page_context_make(skeleton.arena, options, templates);
+  skeleton.root = fresh_skeleton(&context);
+  skeleton.memory = skeleton_stretch(skeleton.arena, begin, skeleton.root);
+  skeleton.regions = regions_of(skeleton.root);
+  return skeleton;
 }
+
+// The stretch copy below copies every node byte for byte and then moves the
+// five links between nodes; every other field is a value or points outside
+// the stretch (the schema rows, texts shared with the skeleton). A field
+// added to the node must be looked at here: these fail to compile until it
+// is.
+static_assert(offsetof(HtmlNode, next) == 0 && offsetof(HtmlNode, prev) == 8 && offsetof(HtmlNode, parent) == 16 &&
+                  offsetof(HtmlNode, first_child) == 24 && offsetof(HtmlNode, last_child) == 32,
+              "the skeleton copy moves these five links");
+static_assert(offsetof(HtmlNode, tag) == 40 && offsetof(HtmlNode, attribute) == 48 && offsetof(HtmlNode, kind) == 56 &&
+                  offsetof(HtmlNode, flags) == 64 && offsetof(HtmlNode, text) == 72 &&
+                  offsetof(HtmlNode, source_text) == 88 && offsetof(HtmlNode, offset) == 104 &&
+                  offsetof(HtmlNode, span) == 112 && offsetof(HtmlNode, child_count) == 120 &&
+                  offsetof(HtmlNode, mark) == 128 && sizeof(HtmlNode) == 136,
+              "a node field was added, moved or removed: check whether the skeleton copy must move it");
 
 static HtmlNode *moved(HtmlNode *node, String memory, s64 delta) {
   return lies_in(node, memory) ? (HtmlNode *)((u8 *)node + delta) : node;
@@ -269,12 +195,12 @@ static HtmlNode *moved(HtmlNode *node, String memory, s64 delta) {
 // The copy of a skeleton whose nodes fill one stretch of memory: the stretch
 // copied whole, then every link between its nodes moved by the distance
 // between the two stretches. Texts stay shared with the skeleton.
-static HtmlNode *copy_of_stretch(Arena *arena, const SiteState *site, PageRegions *regions) {
-  String memory = site->skeleton_memory;
+static HtmlNode *copy_of_stretch(Arena *arena, const PageSkeleton *skeleton, PageRegions *regions) {
+  String memory = skeleton->memory;
   u8 *copy = (u8 *)arena_push(arena, memory.size, 64);
   memcpy(copy, memory.data, memory.size);
   s64 delta = copy - memory.data;
-  HtmlNode *root = site->page_skeleton;
+  HtmlNode *root = skeleton->root;
   for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
     HtmlNode *to = (HtmlNode *)((u8 *)node + delta);
     to->next = moved(node->next, memory, delta);
@@ -283,56 +209,52 @@ static HtmlNode *copy_of_stretch(Arena *arena, const SiteState *site, PageRegion
     to->first_child = moved(node->first_child, memory, delta);
     to->last_child = moved(node->last_child, memory, delta);
   }
-  for (u32 i = 0; i < RegionCount; ++i) regions->at[i] = moved(site->skeleton_regions.at[i], memory, delta);
+  for (u32 i = 0; i < RegionCount; ++i) regions->at[i] = moved(skeleton->regions.at[i], memory, delta);
   return moved(root, memory, delta);
 }
 
-static HtmlNode *page_skeleton_copy(Arena *arena, PageRegions *regions) {
-  SiteState *site = g_site_state;
-  if (!site || !g_run_settings) {
-    HtmlNode *root = fresh_skeleton(arena);
+// Without the run's templates (a page built on its own) the skeleton is
+// built in place.
+static HtmlNode *page_skeleton_copy(PageContext *context, PageRegions *regions) {
+  const PageSkeleton *skeleton = context->templates ? &context->templates->skeleton : 0;
+  if (!skeleton || !skeleton->root) {
+    HtmlNode *root = fresh_skeleton(context);
     *regions = regions_of(root);
     return root;
   }
-  page_skeleton_prepare();
-  if (site->skeleton_memory.size) return copy_of_stretch(arena, site, regions);
-  return html_subtree_copy_tracking(arena, site->page_skeleton, site->skeleton_regions.at, regions->at, RegionCount);
+  if (skeleton->memory.size) return copy_of_stretch(context->arena, skeleton, regions);
+  return html_subtree_copy_tracking(context->arena, skeleton->root, skeleton->regions.at, regions->at, RegionCount);
 }
 
 // ---- Page assembly ----
 
-static constexpr u64 g_title_word_exclusions = DocFlag::LinkRemote | DocFlag::LinkLocal | DocFlag::LinkBroken |
-                                              DocFlag::StrongOpen | DocFlag::StrongClose | DocFlag::EmphasisOpen |
-                                              DocFlag::EmphasisClose | DocFlag::Bold | DocFlag::Emphasised;
-
-// The words of the title keyword; the source file's name without its
-// extension when none of them is plain text.
-static String page_title(Arena *arena, const DocumentRecord *document) {
+String page_title(Arena *arena, const ParseResult *document, String fallback_path) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   StringList pieces = {};
-  DocNode *title = document->result.title;
+  DocNode *title = document->title;
   if (!node_is_nil(title)) {
     for (DocNode *word = title->first_child; !node_is_nil(word); word = word->next) {
-      if (word->kind != DocKind::Word || (word->flags & g_title_word_exclusions)) continue;
+      if (word->kind != DocKind::Word || (word->flags & k_markup_word_flags)) continue;
       list_push(scratch.arena, &pieces, word->source_text);
       if (word->flags & DocFlag::SpaceAfter) list_push(scratch.arena, &pieces, S(" "));
     }
   }
   String text = string_join(arena, &pieces, 0);
   scratch_end(scratch);
-  if (text.size == 0) text = string_copy(arena, chop_extension(file_name(document->source_path)));
+  if (text.size == 0) text = string_copy(arena, chop_extension(file_name(fallback_path)));
   return text;
 }
 
 // One raw-view link for all outputs: each ".html" output gives it the
 // address of its raw view, one more style copy and one more pencil.
-static void add_raw_view_link(Arena *arena, const DocumentRecord *document, HtmlNode *top_left) {
+static void add_raw_view_link(Arena *arena, const SiteOptions *options, const DocumentRecord *document,
+                              HtmlNode *top_left) {
   HtmlNode *link = element_new_by_id(arena, TagIdA, String{});
   content_append(top_left, link);
   for (StringNode *output = document->result.output_paths.first; output; output = output->next) {
     String name = file_name(output->string);
     if (string_find(name, S(".html"), 0, MatchCaseInsensitive) >= name.size) continue;
-    attribute_set(arena, link, AttributeIdHref, page_address(arena, raw_page_path(arena, output->string)));
+    attribute_set(arena, link, AttributeIdHref, page_address(arena, options, raw_page_path(arena, output->string)));
     // The target is one value however many outputs there are.
     attribute_remove(link, AttributeIdTarget);
     attribute_set(arena, link, AttributeIdTarget, S("_blank"));
@@ -346,18 +268,18 @@ static void move_document_panel(Arena *arena, HtmlNode *body_column, HtmlNode *t
   HtmlNode *panel = element_new_by_id(arena, TagIdDiv, String{});
   attribute_set(arena, panel, AttributeIdStyle, S("display:flex;flex-direction:column;width:100%;"));
   content_append(top_left, panel);
-  String prefix = node_class_prefix(DocKind::ContextDocument, 0);
+  String prefix = class_prefix(DocKind::ContextDocument, 0);
   HtmlNode *toggle = element_by_id(body_column, string_format(arena, "toggle-checkbox_%S", prefix));
   HtmlNode *content = element_by_id(body_column, prefix);
   if (!html_is_nil(toggle)) content_append(panel, toggle);
   if (!html_is_nil(content)) content_append(panel, content);
 }
 
-PageRecord *assemble_page(Arena *arena, const DocumentRecord *document, String output_path, String source) {
-  SiteState *site = g_site_state;
-  site->page_counter = 0;
+PageRecord *assemble_page(PageContext *context, const DocumentRecord *document, String output_path, String source) {
+  Arena *arena = context->arena;
+  context->page_counter = 0;
   PageRecord *page = PUSH_STRUCT(arena, PageRecord);
-  page->root = page_skeleton_copy(arena, &page->regions);
+  page->root = page_skeleton_copy(context, &page->regions);
   page->root->source_text = source;
   HtmlNode *head = page->regions.at[RegionHead];
   HtmlNode *body = page->regions.at[RegionBody];
@@ -367,26 +289,26 @@ PageRecord *assemble_page(Arena *arena, const DocumentRecord *document, String o
   HtmlNode *body_column = page->regions.at[RegionBodyColumn];
   const ParseResult *result = &document->result;
 
-  page->title = page_title(arena, document);
+  page->title = page_title(arena, result, document->source_path);
   content_append(head, element_new_by_id(arena, TagIdTitle, page->title));
 
   bool show_toc = !toc_is_none(result->toc);
-  HtmlNode *toc = show_toc && result->headings.count ? build_toc(arena, result) : html_nil();
+  HtmlNode *toc = show_toc && result->headings.count ? build_toc(context, result) : html_nil();
 
   HtmlNode *bottom = element_with(arena, TagIdDiv, AttributeIdId, S("bottom"));
   attribute_set(arena, bottom, AttributeIdStyle, S("padding:1rem 2rem;"));
   content_append(body, bottom);
 
-  if (!node_is_nil(result->root)) render_nodes(arena, result->root, result, body_column, 0, 0, toc);
+  if (!node_is_nil(result->root)) render_nodes(context, result->root, result, body_column, 0, 0, toc);
 
   HtmlNode *title_heading = find_by_tag_and_mark(body_column, TagIdH1, 0);
   if (!html_is_nil(title_heading)) {
     html_insert(top_middle, title_heading, HtmlInsertContentFront);
     attribute_remove(title_heading, AttributeIdId);
   }
-  add_raw_view_link(arena, document, top_left);
+  add_raw_view_link(arena, context->options, document, top_left);
   if (show_toc) place_toc(arena, toc, top_right);
-  if (result->footnotes.count) render_footnotes(arena, result, body_column);
+  if (result->footnotes.count) render_footnotes(context, result, body_column);
   move_document_panel(arena, body_column, top_left);
   return page;
 }
@@ -402,11 +324,11 @@ static HtmlNode *first_with_class(HtmlNode *root, String name) {
 
 // An empty code fence parsed as a document of its own: the raw view's page
 // is assembled around its code block.
-static ParseResult parse_empty_code_block(Arena *arena, String raw_path) {
+static ParseResult parse_empty_code_block(Arena *arena, String site_root, String raw_path) {
   String text = S("```\n```");
   TokenArray tokens = lex_document(arena, text);
   ParseOptions options = {};
-  options.site_root = run_site_root();
+  options.site_root = site_root;
   return parse_document(arena, raw_path, text, tokens, &options);
 }
 
@@ -415,12 +337,13 @@ static ParseResult parse_empty_code_block(Arena *arena, String raw_path) {
 // escapes) and cost a second parse of every document; so the page is
 // assembled from an empty code block, whose element then takes the whole
 // source as one text.
-PageRecord *assemble_raw_page(Arena *arena, String source, const DocumentRecord *document, String raw_path) {
+PageRecord *assemble_raw_page(PageContext *context, String source, const DocumentRecord *document, String raw_path) {
+  Arena *arena = context->arena;
   String text = string_format(arena, "```\n%S```", source);
   DocumentRecord copy = *document;
   copy.source_path = raw_path;
-  copy.result = parse_empty_code_block(arena, raw_path);
-  PageRecord *page = assemble_page(arena, &copy, raw_path, text);
+  copy.result = parse_empty_code_block(arena, context->options->site_root, raw_path);
+  PageRecord *page = assemble_page(context, &copy, raw_path, text);
   page->output_path = raw_path;
   HtmlNode *root = page->root;
   static constexpr PageRegion detached[] = {RegionLeft, RegionMenu, RegionRight};
@@ -445,7 +368,7 @@ PageRecord *assemble_raw_page(Arena *arena, String source, const DocumentRecord 
   HtmlNode *icon = icon_element(arena, IconLeftDir);
   attribute_set(arena, icon, AttributeIdStyle, S("background-color:#dfddda;padding:0.5rem 0.9rem;border-radius:0.3rem;"));
   content_append(back, icon);
-  attribute_set(arena, back, AttributeIdHref, page_address(arena, string_replace_all(arena, raw_path, S("/raw_"), S("/"))));
+  attribute_set(arena, back, AttributeIdHref, page_address(arena, context->options, string_replace_all(arena, raw_path, S("/raw_"), S("/"))));
   attribute_set(arena, back, AttributeIdStyle, S("font-size:1rem;margin:0;"));
   content_append(page->regions.at[RegionTopLeft], back);
   return page;

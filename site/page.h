@@ -12,27 +12,26 @@
 #include "site/records.h"
 
 // Completes the page into the skeleton: elements the tree already holds
-// (found by tag or id) stay, missing ones are made.
-void build_page_skeleton(Arena *arena, PageRecord *page);
-// Builds the run's page skeleton now if it is not current, so threads that
-// assemble pages later only read it.
-void page_skeleton_prepare(void);
+// (found by tag or id) stay, missing ones are made from the context's
+// templates and options.
+void build_page_skeleton(PageContext *context, PageRecord *page);
+// The skeleton of a document page for the run's options and templates, in
+// an arena of its own; pages assembled with those templates copy it.
+PageSkeleton page_skeleton_make(const SiteOptions *options, const SiteTemplates *templates);
 // The page of a parsed document; its output path is left for the caller.
-PageRecord *assemble_page(Arena *arena, const DocumentRecord *document, String output_path, String source);
+// The context's page counter starts again from 0.
+PageRecord *assemble_page(PageContext *context, const DocumentRecord *document, String output_path, String source);
 // The raw view: the source shown as one code block, with a link back.
-PageRecord *assemble_raw_page(Arena *arena, String source, const DocumentRecord *document, String raw_path);
-// The head of the head template as the run rewrote it (a copy), or nil.
-HtmlNode *read_head_template(Arena *arena);
+PageRecord *assemble_raw_page(PageContext *context, String source, const DocumentRecord *document, String raw_path);
 
-// "%Shtml/shared/html/default_head.html" under the site root.
-String head_template_path(Arena *arena, String site_root);
-// "%S/raw_%S": the output path's folder and "raw_" before its file name.
+// The words of the document's title, each followed by a blank when one
+// followed it in the text, markup words left out; without any, the file
+// name of the fallback path up to its last ".".
+String page_title(Arena *arena, const ParseResult *document, String fallback_path);
+// "%S/raw_%S": the output path's folder and "raw_" before its file name
+// ("raw_%S" for a bare file name).
 String raw_page_path(Arena *arena, String output_path);
 // The first element of a tag id in pre-order, or nil.
 HtmlNode *first_by_tag(HtmlNode *root, u32 tag_id);
 // The first element whose id is the text, or nil.
 HtmlNode *element_by_id(HtmlNode *root, String id);
-
-// The region rules and the menu rules, numbers written with one decimal.
-void layout_rules(Arena *arena, StringList *out);
-void menu_rules(Arena *arena, StringList *out);

@@ -4,23 +4,19 @@
 #include "html/serialise.h"
 #include "platform/files.h"
 
-static void count_failure(void) {
-  if (g_site_state) g_site_state->output_failures += 1;
-}
-
-void report_unwritten(String path) {
+void report_unwritten(PageContext *context, String path) {
   console_print("  could not write %.*s\n", (int)path.size, (const char *)path.data);
-  count_failure();
+  context->output_failures += 1;
 }
 
-void note_unwritten(Arena *arena, StringList *lines, String path) {
+void note_unwritten(PageContext *context, Arena *arena, StringList *lines, String path) {
   list_push_format(arena, lines, "  could not write %S\n", path);
-  count_failure();
+  context->output_failures += 1;
 }
 
-void report_missing_template(String path) {
+void report_missing_template(PageContext *context, String path) {
   console_print("  missing or empty template: %.*s\n", (int)path.size, (const char *)path.data);
-  count_failure();
+  context->output_failures += 1;
 }
 
 String page_text(Arena *arena, PageRecord *page) {
@@ -38,9 +34,9 @@ bool page_write(Arena *arena, PageRecord *page) {
   return file_write_all(page->output_path, text, WriteFileReplace | WriteFileMakeFolders);
 }
 
-bool page_write_reported(PageRecord *page) {
-  bool written = page_write(g_site_state ? g_site_state->arena : g_run_settings->arena, page);
-  if (!written) report_unwritten(page->output_path);
+bool page_write_reported(PageContext *context, PageRecord *page) {
+  bool written = page_write(context->arena, page);
+  if (!written) report_unwritten(context, page->output_path);
   return written;
 }
 

@@ -11,16 +11,17 @@
 bool page_write(Arena *arena, PageRecord *page);
 // The serialised page, also kept in its root; nothing is written.
 String page_text(Arena *arena, PageRecord *page);
-// page_write into the run's arena; a page that could not be written is
+// page_write into the context's arena; a page that could not be written is
 // reported.
-bool page_write_reported(PageRecord *page);
+bool page_write_reported(PageContext *context, PageRecord *page);
 
-// "  could not write <path>" on standard output; the run will fail.
-void report_unwritten(String path);
-// The same line kept for later in a list; the run will fail.
-void note_unwritten(Arena *arena, StringList *lines, String path);
-// "  missing or empty template: <path>"; the run will fail.
-void report_missing_template(String path);
+// The lines below count a failure in the context: the run will fail.
+// "  could not write <path>" on standard output.
+void report_unwritten(PageContext *context, String path);
+// The same line kept for later in a list.
+void note_unwritten(PageContext *context, Arena *arena, StringList *lines, String path);
+// "  missing or empty template: <path>".
+void report_missing_template(PageContext *context, String path);
 
 // The path with "." dropped and each ".." taking away the part before it.
 String path_without_dots(Arena *arena, String path);

@@ -6,77 +6,14 @@
 #include "site/addresses.h"
 #include "site/icons.h"
 #include "site/images.h"
-#include "site/records.h"
+#include "site/presentation.h"
 
 // ============================================================================
 // Names and numbers
 // ============================================================================
 
-// Used when no site state exists (a renderer driven on its own).
-static u64 g_fallback_page_counter;
-
-static u64 *page_counter(void) { return g_site_state ? &g_site_state->page_counter : &g_fallback_page_counter; }
-
-u64 next_page_number(void) { return (*page_counter())++; }
-
-u64 current_page_number(void) { return *page_counter(); }
-
 String numbered_name(Arena *arena, String prefix, u64 number) {
   return string_format(arena, "%S_%llu", prefix, (unsigned long long)number);
-}
-
-// The earlier layout's class prefixes and default styles, indexed by node
-// kind; a link word and an inline context pick their prefix by their flags.
-struct EarlierKindRow {
-  StringLiteral prefix;
-  StringLiteral default_style;
-};
-
-static constexpr EarlierKindRow k_earlier_kinds[] = {
-    {"", ""},          // 0
-    {"f_", ""},        // 1 File
-    {"er_", ""},       // 2 ErrorMarker
-    {"m_", ""},        // 3 Main
-    {"d_", ""},        // 4 Desc
-    {"", ""},          // 5 Checkbox
-    {"he_", ""},       // 6 Heading
-    {"", ""},          // 7 Word
-    {"pre_", ""},      // 8 Prefix
-    {"quo_", ""},      // 9 Quote
-    {"for_", ""},      // 10 FootNoteReference
-    {"fo_", ""},       // 11 FootNote
-    {"fn_l", ""},      // 12 FootnoteList
-    {"inl_", ""},      // 13 InternalLink
-    {"inl_ref_", ""},  // 14 InternalLinkReference
-    {"bl_", "color:#3a3c3c;margin-top:0.5rem;display:inline-block;background-color:#f1f1f1;border-radius:2px;width:fit-content;padding:1em 1.2em;white-space:pre;"},  // 15 Block
-    {"", ""},          // 16 HtmlBlock
-    {"un_", "font-family:'Fira Code';line-height: 1.4rem;color:#161616;display:inline-block;background-color:#f1f1f1;width:fit-content;font-size:0.9em;padding:0 0.2em;white-space:pre;"},  // 17 UnformatedText
-    {"co_", "margin-top:0.1rem;"},  // 18 Context
-    {"", ""},          // 19 ContextInlined
-    {"cor_", ""},      // 20 ReservedContextKeyword
-    {"cod_", ""},      // 21 ContextDocument
-    {"pa_", ""},       // 22 Paragraph
-    {"l_", ""},        // 23 List
-    {"", ""},          // 24 Separator
-    {"t_", ""},        // 25 Table
-    {"te_", ""},       // 26 TableEntry
-    {"th_", ""},       // 27 TableHeaderColumn
-    {"i_", ""},        // 28 Item
-};
-
-static String earlier_class_prefix(u32 kind, u64 flags) {
-  if (kind == DocKind::Word) {
-    if (flags & DocFlag::LinkRemote) return S("li_http_");
-    if (flags & DocFlag::LinkBroken) return S("b_link_");
-    if (flags & DocFlag::LinkLocal) return S("li_f_");
-    return String{};
-  }
-  if (kind == DocKind::Context && (flags & DocFlag::ContextInline)) return S("coi_");
-  return kind < ARRAY_COUNT(k_earlier_kinds) ? string_from_literal(k_earlier_kinds[kind].prefix) : String{};
-}
-
-static String earlier_default_style(u32 kind) {
-  return kind < ARRAY_COUNT(k_earlier_kinds) ? string_from_literal(k_earlier_kinds[kind].default_style) : String{};
 }
 
 // ============================================================================
@@ -148,6 +85,7 @@ struct QuoteLevel {
 };
 
 struct Renderer {
+  PageContext *page;  // its counter numbers the elements
   Arena *arena;    // elements and their strings
   Arena *scratch;  // everything else
   const ParseResult *document;
@@ -179,15 +117,18 @@ struct Renderer {
   HtmlNode *heading_scan_found;
 };
 
+// The page counter's value, then incremented.
+static u64 next_page_number(Renderer *r) { return r->page->page_counter++; }
+
 static bool earlier_layout(Renderer *r) { return r->layout == RenderLayoutEarlier; }
 
-static String class_prefix(Renderer *r, u32 kind, u64 flags) {
-  return r->naming == RenderNamingEarlier ? earlier_class_prefix(kind, flags) : node_class_prefix(kind, flags);
+static String prefix_for(Renderer *r, u32 kind, u64 flags) {
+  return r->naming == RenderNamingEarlier ? earlier_class_prefix(kind, flags) : class_prefix(kind, flags);
 }
 
-static String prefix_of(Renderer *r, DocNode *node) { return class_prefix(r, node->kind, node->flags); }
+static String prefix_of(Renderer *r, DocNode *node) { return prefix_for(r, node->kind, node->flags); }
 
-static String plain_prefix(Renderer *r, u32 kind) { return class_prefix(r, kind, 0); }
+static String plain_prefix(Renderer *r, u32 kind) { return prefix_for(r, kind, 0); }
 
 static String element_name(Renderer *r, String prefix, u64 number) {
   if (r->naming == RenderNamingEarlier) return string_format(r->arena, "%S%llu", prefix, (unsigned long long)number);
@@ -236,7 +177,7 @@ static bool id_starts_with(HtmlNode *element, String prefix) {
   return attribute_starts_with(element, AttributeIdId, prefix);
 }
 
-// Step 3: close until the current element's id starts with the marker.
+// Closing to a marker: until the current element's id starts with it.
 static void close_to_marker(Renderer *r, String marker) {
   if (marker.size == 0) return;
   while (!at_container(r) && !id_starts_with(current(r), marker)) close_one(r);
@@ -255,7 +196,7 @@ static bool is_context_element(Renderer *r, HtmlNode *element) {
   return id.size > context.size && string_starts_with(id, context) && char_is_digit(id.data[context.size]);
 }
 
-// Step 3 with the context's marker.
+// Closing to the context's marker.
 static void close_to_context(Renderer *r) {
   while (!at_container(r) && !is_context_element(r, current(r))) close_one(r);
 }
@@ -365,7 +306,7 @@ static void code_text_append(Renderer *r, String written, String escaped) {
 }
 
 // ============================================================================
-// Step 6: the word buffer
+// The word buffer
 // ============================================================================
 
 static void buffer_add(Renderer *r, String text) { list_push(r->scratch, &r->words, text); }
@@ -407,7 +348,7 @@ static void flush_words(Renderer *r, DocNode *run_end_word) {
 }
 
 // ============================================================================
-// Step 2: anchors
+// Anchors
 // ============================================================================
 
 static DocNode *anchor_of(Renderer *r, DocNode *node) {
@@ -433,10 +374,10 @@ static void render_anchor(Renderer *r, DocNode *node) {
 }
 
 // ============================================================================
-// Step 5: words
+// Words
 // ============================================================================
 
-// Step 5.4: the a (or, for a broken link, the span) of a link word.
+// The a (or, for a broken link, the span) of a link word.
 static void render_link(Renderer *r, DocNode *word, String text) {
   HtmlNode *link;
   if (word->flags & DocFlag::LinkBroken) {
@@ -447,7 +388,7 @@ static void render_link(Renderer *r, DocNode *word, String text) {
     content_append(link, styled_icon(r, IconUnlink, S("color:#440202")));
   } else {
     link = new_element(r, TagIdA, word);
-    String href = (word->flags & DocFlag::LinkLocal) ? page_address(r->scratch, word->text) : word->text;
+    String href = (word->flags & DocFlag::LinkLocal) ? page_address(r->scratch, r->page->options, word->text) : word->text;
     attribute_set(r->arena, link, AttributeIdHref, href);
     if (node_is_nil(word->first_child)) {
       text_append(r->arena, link, text);
@@ -456,15 +397,11 @@ static void render_link(Renderer *r, DocNode *word, String text) {
   }
   // Earlier layout, rule 1: the earlier names count link words on the page
   // counter.
-  u64 number = r->naming == RenderNamingEarlier ? next_page_number() : r->link_counter++;
+  u64 number = r->naming == RenderNamingEarlier ? next_page_number(r) : r->link_counter++;
   set_id(r, link, element_name(r, prefix_of(r, word), number));
   append_to_current(r, link);
   if (is_kind(word->first_child, DocKind::Desc)) push(r, link);
 }
-
-static const u64 k_marker_flags = DocFlag::LinkRemote | DocFlag::LinkLocal | DocFlag::LinkBroken | DocFlag::StrongOpen |
-                                  DocFlag::StrongClose | DocFlag::EmphasisOpen | DocFlag::EmphasisClose | DocFlag::Bold |
-                                  DocFlag::Emphasised;
 
 // An inline context ends where the word after it starts. The words still
 // buffered belong to the context's last part; the word itself goes on in
@@ -489,12 +426,12 @@ static void render_word(Renderer *r, DocNode **walk) {
   bool link = is_link_word(word);
   bool underscored = (word->flags & DocFlag::LinkUnderscored) != 0;
   if (link && (!underscored || r->text_mode == TextAuthorLink)) render_link(r, word, text);
-  if (!is_hidden_keyword(word->parent) && !(word->flags & k_marker_flags)) {
+  if (!is_hidden_keyword(word->parent) && !(word->flags & k_markup_word_flags)) {
     buffer_add(r, text);
     r->last_buffered_word = word;
   }
   if (link && underscored) {
-    HtmlNode *img = image_element(r->arena, walk);
+    HtmlNode *img = image_element(r->arena, r->page->options, walk);
     append_to_current(r, img);
     push(r, img);
     // A description without words leaves nothing to end the image's run.
@@ -507,14 +444,14 @@ static void render_word(Renderer *r, DocNode **walk) {
     push(r, em);
   } else if (word->flags & DocFlag::StrongOpen) {
     HtmlNode *strong = new_element(r, TagIdStrong, word);
-    set_id(r, strong, element_name(r, prefix_of(r, word), next_page_number()));
+    set_id(r, strong, element_name(r, prefix_of(r, word), next_page_number(r)));
     append_to_current(r, strong);
     push(r, strong);
   }
 }
 
 // ============================================================================
-// Step 7: headings
+// Headings
 // ============================================================================
 
 // Levels 0, 2, 4 and 6 have their tags; an odd level takes the tag of the
@@ -551,7 +488,7 @@ static String heading_id_from_toc(Renderer *r, DocNode *heading) {
 static String context_heading_id(Renderer *r, DocNode *heading) {
   switch (r->layout) {
     case RenderLayoutEarlier: return string_format(r->arena, "co_he_%llu", (unsigned long long)heading->level);
-    default: return element_name(r, prefix_of(r, heading), next_page_number());
+    default: return element_name(r, prefix_of(r, heading), next_page_number(r));
   }
 }
 
@@ -583,7 +520,7 @@ static void render_heading(Renderer *r, DocNode *heading) {
 }
 
 // ============================================================================
-// Steps 8 to 12: check boxes, quotes, footnotes, internal links
+// Check boxes, quotes, footnotes, internal links
 // ============================================================================
 
 static void render_checkbox(Renderer *r, DocNode *node) {
@@ -599,7 +536,7 @@ static HtmlNode *quote_row(Renderer *r, String connector_style) {
 static HtmlNode *quote_content(Renderer *r, DocNode *quote, String style) {
   HtmlNode *content = new_element(r, TagIdDiv, quote);
   set_style(r, content, style);
-  set_id(r, content, element_name(r, plain_prefix(r, DocKind::Quote), next_page_number()));
+  set_id(r, content, element_name(r, plain_prefix(r, DocKind::Quote), next_page_number(r)));
   return content;
 }
 
@@ -633,7 +570,7 @@ static void render_quote(Renderer *r, DocNode *quote) {
   }
   u8 tree_level = r->quote_tree->mark;
   u8 parent_level = quote->level != tree_level && quote->level > 0 ? (u8)(quote->level - 1) : tree_level;
-  set_id(r, blockquote, element_name(r, plain_prefix(r, DocKind::Quote), next_page_number()));
+  set_id(r, blockquote, element_name(r, plain_prefix(r, DocKind::Quote), next_page_number(r)));
   HtmlNode *row = quote_row(r, S("height:0.7rem;width:1rem;border-style:solid;border-color:#cbc8c0;border-bottom-width:2px;border-bottom-left-radius:4px;border-left-width:2px;border-top:none;border-right:none;"));
   HtmlNode *content = quote_content(r, quote, S("margin:0.5em 0 0 0;padding:0.6em 0.7em;border:2px solid #ebebeb;border-radius:3px;"));
   content_append(row, content);
@@ -706,7 +643,7 @@ static void render_internal_link_reference(Renderer *r, DocNode *node) {
 }
 
 // ============================================================================
-// Step 13: blocks, tags, inline code, contexts, keywords
+// Blocks, tags, inline code, contexts, keywords
 // ============================================================================
 
 // Code that holds no words is never closed by its last word, so it is not
@@ -736,7 +673,7 @@ static void render_inline_code(Renderer *r, DocNode *node) {
     case RenderLayoutEarlier:  // rule 2: the default style, and no id, so no page number
       set_style(r, code, earlier_default_style(DocKind::UnformatedText));
       break;
-    default: set_id(r, code, element_name(r, plain_prefix(r, DocKind::UnformatedText), next_page_number())); break;
+    default: set_id(r, code, element_name(r, plain_prefix(r, DocKind::UnformatedText), next_page_number(r))); break;
   }
   append_to_current(r, code);
   if (!node_is_nil(node->first_child)) push(r, code);
@@ -744,7 +681,7 @@ static void render_inline_code(Renderer *r, DocNode *node) {
 
 static void render_context(Renderer *r, DocNode *node) {
   if (node_is_nil(node->first_child)) return;
-  u64 number = next_page_number();
+  u64 number = next_page_number(r);
   String digits = number_text(r, number);
   bool inline_context = (node->flags & DocFlag::ContextInline) != 0;
   HtmlNode *content = new_element(r, inline_context ? TagIdSpan : TagIdDiv, node);
@@ -788,7 +725,7 @@ static void render_keyword(Renderer *r, DocNode *node) {
     r->text_mode = TextAuthorLink;
   } else if (key->number == 11) {
     // The earlier layout's category has no id (rule 10).
-    if (!earlier_layout(r)) set_id(r, element, element_name(r, prefix_of(r, node), next_page_number()));
+    if (!earlier_layout(r)) set_id(r, element, element_name(r, prefix_of(r, node), next_page_number(r)));
     r->text_mode = TextCategory;
   } else if (key->group == 0x1000) {
     r->text_mode = TextDate;
@@ -804,7 +741,7 @@ static void render_document_context(Renderer *r, DocNode *node) {
   String prefix = plain_prefix(r, DocKind::ContextDocument);
   HtmlNode *panel = new_element(r, TagIdDiv, node);
   set_id(r, panel, prefix);
-  class_add(r->arena, panel, string_format(r->arena, "toggle-content_%llu", (unsigned long long)next_page_number()));
+  class_add(r->arena, panel, string_format(r->arena, "toggle-content_%llu", (unsigned long long)next_page_number(r)));
   HtmlNode *input = toggle_switch(r, string_format(r->arena, "toggle-checkbox_%S", prefix));
   append_to_current(r, input);
   html_insert(input, panel, HtmlInsertAfter);
@@ -812,14 +749,14 @@ static void render_document_context(Renderer *r, DocNode *node) {
 }
 
 // ============================================================================
-// Step 13g: paragraphs
+// Paragraphs
 // ============================================================================
 
 static bool is_heading_tag(u32 tag) { return tag >= TagIdH1 && tag <= TagIdH5; }
 
-// The margin-left of the current element's last h1 to h5 child, taken from
-// that tag's default style. Children are only ever appended while a call
-// renders, so the scan goes on from the child it last read.
+// The margin-left of the current element's last h1 to h5 child. Children
+// are only ever appended while a call renders, so the scan goes on from the
+// child it last read.
 static String heading_margin(Renderer *r) {
   HtmlNode *element = current(r);
   HtmlNode *content = related(element, HtmlKindContent);
@@ -834,12 +771,12 @@ static String heading_margin(Renderer *r) {
     r->heading_scan_last_child = child;
   }
   HtmlNode *last = r->heading_scan_found;
-  return html_is_nil(last) ? String{} : tag_style_value(last->tag, S("margin-left"));
+  return html_is_nil(last) ? String{} : heading_margin(r->scratch, html_tag_id(last));
 }
 
 // A numbered id; outside a context the margin of the last heading before.
 static void name_paragraph(Renderer *r, HtmlNode *element, DocNode *paragraph, bool in_context, bool in_quote) {
-  set_id(r, element, element_name(r, prefix_of(r, paragraph), next_page_number()));
+  set_id(r, element, element_name(r, prefix_of(r, paragraph), next_page_number(r)));
   if (in_context) return;
   if (in_quote) set_style(r, element, S("line-height:1em;margin:0;"));
   String margin = heading_margin(r);
@@ -876,7 +813,7 @@ static void render_paragraph(Renderer *r, DocNode *paragraph) {
 }
 
 // ============================================================================
-// Steps 13h and 13i: lists and items
+// Lists and items
 // ============================================================================
 
 // The levels of the list and its ancestors, up to the nearest list of
@@ -898,7 +835,7 @@ static String list_indent(Renderer *r, DocNode *list) {
   HtmlNode *last = last_content_child(current(r));
   if (!html_is_element(last)) return String{};
   if (is_kind(list->parent, DocKind::Paragraph)) return element_style_value(last, S("margin-left"));
-  if (is_kind(list->parent, DocKind::Heading)) return tag_style_value(last->tag, S("margin-left"));
+  if (is_kind(list->parent, DocKind::Heading)) return heading_margin(r->scratch, html_tag_id(last));
   return String{};
 }
 
@@ -947,7 +884,7 @@ static void render_item_current(Renderer *r, DocNode *item) {
   HtmlNode *element = new_element(r, inline_list ? TagIdSpan : TagIdLi, item);
   // Numbered from the page, not from the list: a nested list's items would
   // otherwise repeat the numbers of the outer list's later items.
-  set_id(r, element, element_name(r, prefix_of(r, item), next_page_number()));
+  set_id(r, element, element_name(r, prefix_of(r, item), next_page_number(r)));
   append_to_current(r, element);
   push(r, element);
 }
@@ -987,7 +924,7 @@ static void note_list_number(Renderer *r, DocNode *list, u64 number) {
 static void render_list_earlier(Renderer *r, DocNode *list) {
   u64 number = 0;
   if (earlier_list_takes_number(list)) {
-    number = next_page_number();
+    number = next_page_number(r);
     note_list_number(r, list, number);
   }
   HtmlNode *element = new_element(r, list_tag(list), list);
@@ -1061,10 +998,10 @@ static void render_toc(Renderer *r, DocNode *node) {
 // words follow inside the link.
 static void render_toc_entry(Renderer *r, DocNode *heading) {
   HtmlNode *a = new_element(r, TagIdA, heading);
-  String target = element_name(r, plain_prefix(r, DocKind::Heading), next_page_number());
+  String target = element_name(r, plain_prefix(r, DocKind::Heading), next_page_number(r));
   attribute_set(r->arena, a, AttributeIdHref, string_format(r->arena, "#%S", target));
   HtmlNode *entry = new_element(r, TagIdLi, 0);
-  class_add(r->arena, entry, string_format(r->arena, "toc_i_%llu", (unsigned long long)next_page_number()));
+  class_add(r->arena, entry, string_format(r->arena, "toc_i_%llu", (unsigned long long)next_page_number(r)));
   append_to_current(r, entry);
   content_append(entry, a);
   // An entry without words has no run to close it.
@@ -1088,7 +1025,7 @@ static void render_footnote_list(Renderer *r, DocNode *node) {
 }
 
 // ============================================================================
-// Steps 13j and 13k: separators and tables
+// Separators and tables
 // ============================================================================
 
 static void render_separator(Renderer *r, DocNode *node) {
@@ -1168,7 +1105,7 @@ static void render_table_entry(Renderer *r, DocNode *node) {
 }
 
 // ============================================================================
-// Step 4 and the kind dispatch
+// The kind dispatch
 // ============================================================================
 
 static void render_node(Renderer *r, DocNode **walk) {
@@ -1205,7 +1142,7 @@ static void render_node(Renderer *r, DocNode **walk) {
 }
 
 // ============================================================================
-// Step 14: the end of a run and the closing rules
+// The end of a run and the closing rules
 // ============================================================================
 
 #define KIND_BIT(kind) (1ull << DocKind::kind)
@@ -1284,7 +1221,7 @@ static void end_of_node(Renderer *r, DocNode *n, DocNode *x) {
 }
 
 // ============================================================================
-// Step 1: the walk
+// The walk
 // ============================================================================
 
 // The node after a node's subtree in document order, within root.
@@ -1321,12 +1258,13 @@ static DocNode *render_toc_first(Renderer *r, DocNode *first) {
   return toc;
 }
 
-void render_nodes(Arena *arena, DocNode *first, const ParseResult *document, HtmlNode *container, u64 list_counter,
-                  u64 link_counter, HtmlNode *toc, const RenderOptions *options) {
+void render_nodes(PageContext *page, DocNode *first, const ParseResult *document, HtmlNode *container,
+                  u64 list_counter, u64 link_counter, HtmlNode *toc, const RenderOptions *options) {
   if (node_is_nil(first) || html_is_nil(container)) return;
-  ArenaMark scratch = scratch_begin_avoiding(arena);
+  ArenaMark scratch = scratch_begin_avoiding(page->arena);
   Renderer r = {};
-  r.arena = arena;
+  r.page = page;
+  r.arena = page->arena;
   r.scratch = scratch.arena;
   r.document = document;
   DocNode *root = document ? document->root : 0;

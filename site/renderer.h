@@ -10,12 +10,19 @@
 // ("par_3", "hea_0"); the stylesheet selects them by those prefixes, and
 // several rules here find open elements again by the prefix of their id.
 //
-// Numbers taken from the page counter of the site state are unique within
-// one page; page assembly resets the counter before each page.
+// Numbers taken from the page context's counter are unique within one page;
+// page assembly resets the counter before each page. The renderer reads
+// nothing but its arguments.
 #pragma once
 
-#include "html/tree.h"
-#include "zet/parser.h"
+#include "site/records.h"
+
+// The flags of words that mark text up rather than say it: links and the
+// strong and emphasis markers. Such words are left out of running text and
+// of page titles.
+constexpr u64 k_markup_word_flags = DocFlag::LinkRemote | DocFlag::LinkLocal | DocFlag::LinkBroken |
+                                    DocFlag::StrongOpen | DocFlag::StrongClose | DocFlag::EmphasisOpen |
+                                    DocFlag::EmphasisClose | DocFlag::Bold | DocFlag::Emphasised;
 
 // How elements are named. The earlier layout of zetpress writes the prefix
 // and the number without an underscore, uses its own, shorter prefixes and
@@ -62,12 +69,9 @@ struct RenderOptions {
 // In the earlier layout a walk from the document's root renders the
 // document's TOC node first (its entries give the body's headings their
 // ids) and its FootnoteList node where it lies, at the end.
-void render_nodes(Arena *arena, DocNode *first, const ParseResult *document, HtmlNode *container, u64 list_counter,
-                  u64 link_counter, HtmlNode *toc, const RenderOptions *options = 0);
-
-// The page counter's value, then incremented.
-u64 next_page_number(void);
-// The page counter's value, unchanged.
-u64 current_page_number(void);
+// Elements go into the context's arena; the context's options give the
+// addresses of local links and images.
+void render_nodes(PageContext *page, DocNode *first, const ParseResult *document, HtmlNode *container,
+                  u64 list_counter, u64 link_counter, HtmlNode *toc, const RenderOptions *options = 0);
 // "%S_%llu": a prefix and a number.
 String numbered_name(Arena *arena, String prefix, u64 number);

@@ -2,23 +2,15 @@
 
 #include "foundation/format.h"
 #include "site/icons.h"
+#include "site/presentation.h"
 #include "site/renderer.h"
-
-static constexpr StringLiteral k_toggle_rules[] = {
-    "[class*=\"toggle-content_\"]{padding:0 1.2em;margin:0;display:none !important;background-color:#f9f9f9;border:1px solid #ddd;border-radius:5px;display:inline-block;}",
-    "input[type=\"checkbox\"]:checked+[class*=\"toggle-content_\"]{display:flex !important;flex-direction:column;}",
-    "input[type=\"checkbox\"]:checked+[class*=\"toggle-content_i\"]{display:inline-block !important;}",
-};
-
-void toggle_rules(Arena *arena, StringList *out) {
-  for (StringLiteral rule : k_toggle_rules) list_push(arena, out, string_from_literal(rule));
-}
 
 bool toc_is_none(String toc_value) { return string_match(toc_value, S("none"), MatchCaseInsensitive); }
 
 // ---- Table of contents ----
 
-HtmlNode *build_toc(Arena *arena, const ParseResult *document) {
+HtmlNode *build_toc(PageContext *context, const ParseResult *document) {
+  Arena *arena = context->arena;
   if (!document || toc_is_none(document->toc) || document->headings.count == 0) return html_nil();
   HtmlNode *toc = element_new_by_id(arena, TagIdDiv, String{});
   attribute_set(arena, toc, AttributeIdId, S("toc"));
@@ -32,17 +24,17 @@ HtmlNode *build_toc(Arena *arena, const ParseResult *document) {
   for (DocNodeRef *ref = document->headings.first; ref; ref = ref->next) {
     DocNode *copy = ref->node;
     if (node_is_nil(copy)) continue;
-    render_nodes(arena, copy, document, toc, 0, 0, html_nil());
+    render_nodes(context, copy, document, toc, 0, 0, html_nil());
     HtmlNode *heading = related(toc, HtmlKindContent)->last_child;
     if (heading == entries || !html_is_element(heading)) continue;
     html_detach(heading);
     element_retag(heading, TagIdA);
-    u64 number = current_page_number();
-    String target = numbered_name(arena, node_class_prefix(copy->kind, 0), number);
+    u64 number = context->page_counter;
+    String target = numbered_name(arena, class_prefix(copy->kind, 0), number);
     attribute_set(arena, heading, AttributeIdHref, string_format(arena, "#%S", target));
     HtmlNode *entry = element_new_by_id(arena, TagIdLi, String{});
     attribute_set(arena, entry, AttributeIdId, string_format(arena, "toc_i_%llu", (unsigned long long)number));
-    next_page_number();
+    context->page_counter += 1;
     content_append(entry, heading);
     content_append(entries, entry);
   }
@@ -56,7 +48,7 @@ void place_toc(Arena *arena, HtmlNode *toc, HtmlNode *top_right) {
   class_add(arena, toc, S("toggle-content_"));
   HtmlNode *toggle = icon_element(arena, IconListNested);
   element_retag(toggle, TagIdInput);
-  attribute_set(arena, toggle, AttributeIdId, string_format(arena, "toggle-checkbox_%S", node_class_prefix(DocKind::TOC, 0)));
+  attribute_set(arena, toggle, AttributeIdId, string_format(arena, "toggle-checkbox_%S", class_prefix(DocKind::TOC, 0)));
   attribute_set(arena, toggle, AttributeIdStyle, S("margin-left:auto;font-size:1.8rem;color:#9f9480;padding:0.1em 0.8em; 0.1em 0;"));
   attribute_set(arena, toggle, AttributeIdType, S("checkbox"));
   content_append(box, toggle);
@@ -65,7 +57,8 @@ void place_toc(Arena *arena, HtmlNode *toc, HtmlNode *top_right) {
 
 // ---- Footnotes ----
 
-void render_footnotes(Arena *arena, const ParseResult *document, HtmlNode *body_column) {
+void render_footnotes(PageContext *context, const ParseResult *document, HtmlNode *body_column) {
+  Arena *arena = context->arena;
   if (!document || document->footnotes.count == 0) return;
   HtmlNode *block = element_new_by_id(arena, TagIdDiv, String{});
   attribute_set(arena, block, AttributeIdId, S("fn_l"));
@@ -75,6 +68,6 @@ void render_footnotes(Arena *arena, const ParseResult *document, HtmlNode *body_
   HtmlNode *list = element_new_by_id(arena, TagIdUl, String{});
   content_append(block, list);
   for (DocNodeRef *ref = document->footnotes.first; ref; ref = ref->next) {
-    render_nodes(arena, ref->node, document, list, 0, 0, html_nil());
+    render_nodes(context, ref->node, document, list, 0, 0, html_nil());
   }
 }

@@ -1,10 +1,11 @@
 // The build run, step by step: start-up lines and the HTTP service, the
-// run-wide records and shared assets, the file walk, the first pass that
-// parses every document, the reports (wrong file paths, summary, broken
-// links), the second pass that writes pages and raw views, and the index
-// page. Without URL checks nothing can change a parsed document any more,
-// so the first pass writes each document's pages at once, on as many
-// threads as there are processors; the console lines stay in file order.
+// run context and shared assets, the file walk, the first pass that parses
+// every document, the reports (wrong file paths, summary, broken links), the
+// second pass that writes pages and raw views, and the index page. Without
+// URL checks nothing can change a parsed document any more, so the first
+// pass writes each document's pages at once, on as many threads as there
+// are processors; the console lines stay in file order. Everything a run
+// uses is made by the run and released at its end.
 #include "zetbuild/build_run.h"
 
 #include "foundation/format.h"
@@ -15,20 +16,16 @@
 #include "platform/files.h"
 #include "platform/streaming.h"
 #include "platform/threads.h"
-#include "site/addresses.h"
 #include "site/assets.h"
 #include "site/index_page.h"
 #include "site/page.h"
 #include "site/page_writer.h"
-#include "zetbuild/options.h"
 
 static int g_exit_status;
 
 int build_exit_status(void) { return g_exit_status; }
 
 static void print_string(const char *format, String s) { console_print(format, (int)s.size, (const char *)s.data); }
-
-static String streamed_content(String path) { return content_get(file_request(path, DEADLINE_NONE).key); }
 
 // ---- Network ----
 
@@ -42,72 +39,20 @@ static bool start_url_checks(bool url_checks) {
   return false;
 }
 
-// ---- File walk ----
-
-// An existing target is a file or a folder as the file system says; the
-// "contains a dot" rule only decides for a path that does not exist.
-static bool target_is_one_file(String target) {
-  FileProperties properties = path_properties(target);
-  if (properties.is_folder) return false;
-  if (properties.last_write_time || properties.size || file_exists(target)) return true;
-  return string_find(target, S("."), 0, 0) < target.size;
-}
-
-// Breadth first: a folder's own files, then those of each sub-folder in the
-// order the sub-folders were found. The queue lives in scratch memory.
-static StringList collect_files(Arena *arena, Arena *scratch, String target) {
-  StringList files = {};
-  if (target_is_one_file(target)) {
-    list_push(arena, &files, target);
-    return files;
-  }
-  StringList folders = {};
-  list_push(scratch, &folders, ensure_slash(scratch, target));
-  for (StringNode *folder = folders.first; folder; folder = folder->next) {
-    FolderListing listing = folder_list_open(scratch, folder->string);
-    FolderEntry entry = {};
-    while (folder_list_next(scratch, &listing, &entry)) {
-      if (entry.properties.is_folder) {
-        list_push(scratch, &folders, string_format(scratch, "%S%S/", folder->string, entry.name));
-      } else {
-        list_push(arena, &files, string_format(arena, "%S%S", folder->string, entry.name));
-      }
-    }
-  }
-  return files;
-}
-
 // ---- Pages ----
-
-// The pages written and the console lines they left for after the summary.
-struct PagesWritten {
-  u64 count;
-  StringList lines;
-};
-
 
 static bool is_draft(const DocumentRecord *document) {
   return string_match(document->result.status, S("draft"), MatchCaseInsensitive);
 }
 
-static void add_page_category(BuildContext *context, String output_path) {
-  String name = page_category(output_path);
+static void add_page_folder(BuildRun *run, String output_path) {
+  String name = page_folder_name(output_path);
   if (string_match(name, S("html"), MatchCaseInsensitive)) return;
-  for (StringNode *category = context->page_categories.first; category; category = category->next) {
-    if (string_match(category->string, name, MatchCaseInsensitive)) return;
+  for (StringNode *folder = run->folders.first; folder; folder = folder->next) {
+    if (string_match(folder->string, name, MatchCaseInsensitive)) return;
   }
-  list_push(context->build_arena, &context->page_categories, string_copy(context->build_arena, name));
+  list_push(run->arena, &run->folders, string_copy(run->arena, name));
 }
-
-// What building one document's pages leaves behind, kept in a memory that
-// outlives the document's own: the console lines (printed after the parsing
-// summary), what the index page needs of each page and the count written.
-struct PageOutcome {
-  Arena *keep;
-  StringList lines;
-  PageList pages;
-  u64 written;
-};
 
 static void note_page_notes(PageOutcome *outcome, const PageRecord *page) {
   if (page->notes.count == 0) return;
@@ -131,20 +76,21 @@ static PageRecord *kept_page_record(Arena *keep, const PageRecord *page, bool ke
   return kept;
 }
 
-// The page and its raw view, built in the arena and written.
-static void write_document_page(Arena *arena, PageOutcome *outcome, bool keep_tree, const DocumentRecord *document,
-                                String output_path, String content) {
-  PageRecord *page = assemble_page(arena, document, output_path, content);
+// The page and its raw view, built in the context's arena and written.
+static void write_document_page(PageContext *context, PageOutcome *outcome, bool keep_tree,
+                                const DocumentRecord *document, String output_path, String content) {
+  Arena *arena = context->arena;
+  PageRecord *page = assemble_page(context, document, output_path, content);
   page->output_path = output_path;
   page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree));
   String raw_path = raw_page_path(arena, output_path);
-  PageRecord *raw = assemble_raw_page(arena, content, document, raw_path);
+  PageRecord *raw = assemble_raw_page(context, content, document, raw_path);
   note_page_notes(outcome, raw);
-  if (!page_write(arena, raw)) note_unwritten(outcome->keep, &outcome->lines, raw->output_path);
+  if (!page_write(arena, raw)) note_unwritten(context, outcome->keep, &outcome->lines, raw->output_path);
   if (page_write(arena, page)) {
     outcome->written += 1;
   } else {
-    note_unwritten(outcome->keep, &outcome->lines, page->output_path);
+    note_unwritten(context, outcome->keep, &outcome->lines, page->output_path);
   }
 }
 
@@ -155,48 +101,47 @@ static bool publishes_to(const DocumentRecord *document, String path) {
   return false;
 }
 
-// Every ".html" output of a document that is no draft, its page and raw
-// view written. Each page is built in the arena and released once written,
+// Each page is built in the context's arena and released once written,
 // except the one published to the index page's path, which the index page
 // is built on: that one keeps the arena's memory.
-static void write_document_pages(Arena *arena, PageOutcome *outcome, String index_path,
-                                 const DocumentRecord *document, String content) {
+void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome *outcome,
+                          const DocumentRecord *document, String content) {
   if (is_draft(document)) return;
   for (StringNode *output = document->result.output_paths.first; output; output = output->next) {
     String path = output->string;
     if (path.size == 0 || !string_equal(file_extension(path), S("html"))) continue;
-    if (!path_inside_folder(path, run_site_root())) {
+    if (!path_inside_folder(path, run->options.site_root)) {
       list_push_format(outcome->keep, &outcome->lines,
                        "  warning: %S: output path outside the site root refused: %S\n", document->source_path,
                        path);
       continue;
     }
-    bool keep_tree = string_equal(path, index_path);
-    ArenaMark page_memory = mark_begin(arena);
-    write_document_page(arena, outcome, keep_tree, document, path, content);
+    bool keep_tree = string_equal(path, run->index_path);
+    ArenaMark page_memory = mark_begin(context->arena);
+    write_document_page(context, outcome, keep_tree, document, path, content);
     if (!keep_tree) mark_end(page_memory);
   }
 }
 
-// The outcome's pages join the run's page list and categories, in order.
-static void gather_outcome(RunSettings *run, BuildContext *context, PageOutcome *outcome, PagesWritten *written) {
+// The outcome's pages join the run's page list and folders, in order.
+static void gather_outcome(BuildRun *run, PageOutcome *outcome) {
   for (PageNode *node = outcome->pages.first; node; node = node->next) {
     page_list_push(run->arena, &run->pages, node->page);
-    add_page_category(context, node->page->output_path);
+    add_page_folder(run, node->page->output_path);
   }
-  written->count += outcome->written;
+  run->pages_written += outcome->written;
   for (StringNode *line = outcome->lines.first; line; line = line->next) {
-    list_push(run->arena, &written->lines, line->string);
+    list_push(run->arena, &run->page_lines, line->string);
   }
 }
 
 // ---- First pass ----
 
 // The wrong file paths outlive every document's memory.
-static ParseOptions parse_options_of(SiteState *site, Arena *wrong_paths_arena, DiagnosticList *wrong_paths) {
+static ParseOptions parse_options_of(const SiteOptions *site, Arena *wrong_paths_arena, DiagnosticList *wrong_paths) {
   ParseOptions options = {};
   options.dialect = DialectCurrent;
-  options.check_file_paths = site->file_path_checks;
+  options.check_file_paths = site->file_checks;
   options.check_urls = site->url_checks;
   options.site_root = site->site_root;
   options.wrong_paths_arena = wrong_paths_arena;
@@ -209,17 +154,17 @@ static bool is_document(String path) { return string_equal(file_extension(path),
 // With URL checks, every file is loaded and those with the extension "zet"
 // are parsed and kept: a link found broken later marks its node before the
 // pages are built. Returns the number parsed.
-static u64 parse_documents_to_keep(SiteState *site, RunSettings *run, StringList *files) {
-  ParseOptions options = parse_options_of(site, run->arena, &site->build_diagnostics);
+static u64 parse_documents_to_keep(BuildRun *run, StringList *files) {
+  ParseOptions options = parse_options_of(&run->options, run->arena, &run->wrong_paths);
   u64 parsed = 0;
   for (StringNode *file = files->first; file; file = file->next) {
-    String content = streamed_content(file->string);
+    String content = file_content(file->string);
     if (!is_document(file->string)) continue;
     DocumentRecord record = {};
-    record.result = parse_document_file(site->arena, file->string, content, &options);
+    record.result = parse_document_file(run->page.arena, file->string, content, &options);
     record.source_path = file->string;
     parsed += 1;
-    document_list_push(site->arena, &site->documents, &record);
+    document_list_push(run->page.arena, &run->documents, &record);
   }
   return parsed;
 }
@@ -228,8 +173,8 @@ static u64 parse_documents_to_keep(SiteState *site, RunSettings *run, StringList
 //
 // Without URL checks nothing can change a parsed document any more, so each
 // document's pages are written as soon as it is parsed and its memory is
-// used again. The documents are shared out among threads; each thread works
-// on its own copy of the site state, keeps what each document leaves in a
+// used again. The documents are shared out among threads; each thread has
+// its own page context, keeps what each document leaves in a
 // DocumentOutcome, and the main thread then prints and gathers the outcomes
 // in file order, so the console and the index page read as with one thread.
 
@@ -245,45 +190,46 @@ struct DocumentWork {
   DocumentOutcome *outcomes;
   u64 count;
   u64 next;  // the next file to take, taken atomically
-  SiteState *site;
-  String index_path;
+  const BuildRun *run;
   Mutex *lock;
   CondVar *finished;
   u64 threads_running;
   u64 output_failures;
 };
 
-static void build_document(DocumentWork *work, u64 index, Arena *arena, Arena *keep) {
-  String path = work->files[index];
-  String content = streamed_content(path);
-  if (!is_document(path)) return;
-  DocumentOutcome *outcome = &work->outcomes[index];
-  ArenaMark memory = mark_begin(arena);
-  ParseOptions options = parse_options_of(g_site_state, keep, &outcome->wrong_paths);
+// The document parsed and its pages written; what they leave goes to the
+// outcome, in keep.
+static void build_document(const BuildRun *run, PageContext *context, Arena *keep, String path, String content,
+                           DocumentOutcome *outcome) {
+  ArenaMark memory = mark_begin(context->arena);
+  ParseOptions options = parse_options_of(&run->options, keep, &outcome->wrong_paths);
   DocumentRecord record = {};
   console_capture_begin(keep, &outcome->console);
-  record.result = parse_document_file(arena, path, content, &options);
+  record.result = parse_document_file(context->arena, path, content, &options);
   console_capture_end();
   record.source_path = path;
   outcome->parsed = true;
   outcome->pages.keep = keep;
-  write_document_pages(arena, &outcome->pages, work->index_path, &record, content);
-  if (!publishes_to(&record, work->index_path)) mark_end(memory);
+  build_document_pages(run, context, &outcome->pages, &record, content);
+  if (!publishes_to(&record, run->index_path)) mark_end(memory);
 }
 
-static void take_documents(DocumentWork *work, Arena *arena, Arena *keep) {
+static void take_documents(DocumentWork *work, PageContext *context, Arena *keep) {
   for (;;) {
     u64 index = __atomic_fetch_add(&work->next, 1, __ATOMIC_RELAXED);
     if (index >= work->count) return;
-    build_document(work, index, arena, keep);
+    String path = work->files[index];
+    String content = file_content(path);
+    if (!is_document(path)) continue;
+    build_document(work->run, context, keep, path, content, &work->outcomes[index]);
   }
 }
 
-// A thread's own copy of the site state, made before any thread starts so
-// that no thread reads the main one while it changes.
+// A thread's own page context and the memory its outcomes are kept in; both
+// live until the run ends (the index page may be built on a page of it).
 struct DocumentThread {
   DocumentWork *work;
-  SiteState site;
+  PageContext page;
   Arena *keep;
 };
 
@@ -291,28 +237,23 @@ static void document_thread(u64 argument) {
   DocumentThread *thread = (DocumentThread *)argument;
   DocumentWork *work = thread->work;
   thread_set_name("[Pages]");
-  g_site_state = &thread->site;
-  take_documents(work, thread->site.arena, thread->keep);
-  g_site_state = 0;
+  take_documents(work, &thread->page, thread->keep);
   mutex_lock(work->lock);
-  work->output_failures += thread->site.output_failures;
   work->threads_running -= 1;
   cond_wake_all(work->finished);
   mutex_unlock(work->lock);
 }
 
-static void start_document_threads(Arena *arena, DocumentWork *work, u64 count) {
-  DocumentThread *threads = PUSH_ARRAY(arena, DocumentThread, count + 1);
+static DocumentThread *start_document_threads(BuildRun *run, DocumentWork *work, u64 count) {
+  DocumentThread *threads = PUSH_ARRAY(run->arena, DocumentThread, count + 1);
   work->threads_running = count;
   for (u64 i = 0; i < count; ++i) {
     threads[i].work = work;
-    threads[i].site = *work->site;
-    threads[i].site.arena = arena_create_sized(MB(64), KB(64));
-    threads[i].site.page_counter = 0;
-    threads[i].site.output_failures = 0;
+    threads[i].page = page_context_make(arena_create_sized(MB(64), KB(64)), &run->options, run->templates);
     threads[i].keep = arena_create_sized(MB(64), KB(64));
   }
   for (u64 i = 0; i < count; ++i) thread_start((u64)&threads[i], document_thread);
+  return threads;
 }
 
 static String *file_array(Arena *arena, const StringList *files) {
@@ -323,32 +264,31 @@ static String *file_array(Arena *arena, const StringList *files) {
 }
 
 // Returns the number of documents parsed.
-static u64 build_documents(SiteState *site, RunSettings *run, BuildContext *context, StringList *files,
-                           PagesWritten *written) {
+static u64 build_documents(BuildRun *run, StringList *files) {
   DocumentWork work = {};
-  work.files = file_array(context->build_arena, files);
+  work.files = file_array(run->arena, files);
   work.count = files->count;
-  work.outcomes = PUSH_ARRAY(context->build_arena, DocumentOutcome, work.count + 1);
-  work.site = site;
-  work.index_path = index_page_path(run->arena, site->site_root);
+  work.outcomes = PUSH_ARRAY(run->arena, DocumentOutcome, work.count + 1);
+  work.run = run;
   work.lock = mutex_create();
   work.finished = cond_create();
-  page_skeleton_prepare();
   u64 helpers = MIN(processor_count(), (u64)8) - 1;
   if (helpers > work.count / 2) helpers = work.count / 2;
-  start_document_threads(context->build_arena, &work, helpers);
-  take_documents(&work, site->arena, run->arena);
+  DocumentThread *threads = start_document_threads(run, &work, helpers);
+  take_documents(&work, &run->page, run->arena);
   mutex_lock(work.lock);
   while (work.threads_running) cond_wait_mutex(work.finished, work.lock, DEADLINE_NONE);
-  site->output_failures += work.output_failures;
   mutex_unlock(work.lock);
+  for (u64 i = 0; i < helpers; ++i) run->page.output_failures += threads[i].page.output_failures;
+  run->threads = threads;
+  run->thread_count = helpers;
 
   u64 parsed = 0;
   for (u64 i = 0; i < work.count; ++i) {
     DocumentOutcome *outcome = &work.outcomes[i];
     for (StringNode *piece = outcome->console.first; piece; piece = piece->next) console_write(piece->string);
-    diag_merge(&site->build_diagnostics, &outcome->wrong_paths);
-    gather_outcome(run, context, &outcome->pages, written);
+    diag_merge(&run->wrong_paths, &outcome->wrong_paths);
+    gather_outcome(run, &outcome->pages);
     parsed += outcome->parsed;
   }
   return parsed;
@@ -394,8 +334,8 @@ static LinkLocation link_location(String text) {
   return location;
 }
 
-static void mark_broken_link(SiteState *site, String path, u64 offset) {
-  for (DocumentNode *document = site->documents.first; document; document = document->next) {
+static void mark_broken_link(BuildRun *run, String path, u64 offset) {
+  for (DocumentNode *document = run->documents.first; document; document = document->next) {
     if (!string_equal(document->record.source_path, path)) continue;
     DocNode *root = document->record.result.root;
     if (node_is_nil(root)) return;
@@ -418,7 +358,7 @@ static void wait_for_url_checks(bool wait_for_all) {
   if (pending) console_print("  %llu URL check(s) still running, not reported.\n", (unsigned long long)pending);
 }
 
-static void report_broken_links(SiteState *site) {
+static void report_broken_links(BuildRun *run) {
   LinkReport *report = http_link_report();
   if (!report) return;
   ArenaMark scratch = scratch_begin();
@@ -427,7 +367,7 @@ static void report_broken_links(SiteState *site) {
   for (LinkReportEntry *entry = snapshot.first; entry; entry = entry->next) {
     console_print("\t");
     LinkLocation location = link_location(entry->text);
-    mark_broken_link(site, location.path, location.offset);
+    mark_broken_link(run, location.path, location.offset);
     String name = file_name(location.path);
     console_print("%.*s:%.*s:%.*s %.*s\n", (int)name.size, (const char *)name.data, (int)location.line.size,
                   (const char *)location.line.data, (int)location.column.size, (const char *)location.column.data,
@@ -440,47 +380,70 @@ static void report_broken_links(SiteState *site) {
 
 // The documents kept by the first pass, their pages written now that
 // broken links are marked.
-static void write_kept_documents(SiteState *site, RunSettings *run, BuildContext *context, PagesWritten *written) {
-  String index_path = index_page_path(run->arena, site->site_root);
-  for (DocumentNode *node = site->documents.first; node; node = node->next) {
+static void write_kept_documents(BuildRun *run) {
+  for (DocumentNode *node = run->documents.first; node; node = node->next) {
     const DocumentRecord *document = &node->record;
-    String content = streamed_content(document->source_path);
+    String content = file_content(document->source_path);
     PageOutcome outcome = {};
     outcome.keep = run->arena;
-    write_document_pages(site->arena, &outcome, index_path, document, content);
-    gather_outcome(run, context, &outcome, written);
-    print_lines(&written->lines);
+    build_document_pages(run, &run->page, &outcome, document, content);
+    gather_outcome(run, &outcome);
+    print_lines(&run->page_lines);
   }
 }
 
 // ---- The run ----
 
-void build_run(ArgTable *table) {
-  BuildContext *context = build_context_create();
-  BuildOptions options = settle_build_options(context->build_arena, table);
-  if (options.aborted) return;
-  bool url_checks = start_url_checks(options.url_checks);
-  RunSettings *run = run_settings_create(options.deploy, url_checks, options.site_root);
-  SiteState *site =
-      site_state_create(options.site_root, options.file_path_checks, url_checks, options.dev_js, options.js);
+static void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks) {
+  run->arena = arena_create_sized(GB(8), KB(64));
+  run->options = options->site;
+  run->options.site_root = string_copy(run->arena, options->site.site_root);
+  run->options.url_checks = url_checks;
+  run->page = page_context_make(arena_create_sized(MB(64), KB(64)), &run->options, 0);
+  run->templates = site_templates_create(&run->page);
+  run->page.templates = run->templates;
+  run->index_path = index_page_path(run->arena, run->options.site_root);
+}
 
-  ArenaMark scratch = scratch_begin_avoiding(context->build_arena);
-  StringList files = collect_files(context->build_arena, scratch.arena, options.target_path);
-  load_known_searches(context->build_arena, options.site_root);
+static void build_run_end(BuildRun *run) {
+  for (u64 i = 0; i < run->thread_count; ++i) {
+    arena_release(run->threads[i].page.arena);
+    arena_release(run->threads[i].keep);
+  }
+  site_templates_release(run->templates);
+  arena_release(run->page.arena);
+  arena_release(run->arena);
+}
+
+int build_site(const BuildOptions *options) {
+  bool url_checks = start_url_checks(options->site.url_checks);
+  BuildRun run = {};
+  build_run_begin(&run, options, url_checks);
+
+  ArenaMark scratch = scratch_begin_avoiding(run.arena);
+  StringList files = target_files(run.arena, options->target_path, true);
+  load_known_searches(run.arena, run.options.site_root);
   scratch_end(scratch);
 
-  PagesWritten written = {};
-  u64 parsed = site->url_checks ? parse_documents_to_keep(site, run, &files)
-                                : build_documents(site, run, context, &files, &written);
-  print_wrong_file_paths(&site->build_diagnostics);
+  u64 parsed = url_checks ? parse_documents_to_keep(&run, &files) : build_documents(&run, &files);
+  print_wrong_file_paths(&run.wrong_paths);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
-  if (site->url_checks) wait_for_url_checks(options.wait_urls);
-  report_broken_links(site);
+  if (url_checks) wait_for_url_checks(options->wait_urls);
+  report_broken_links(&run);
 
-  print_lines(&written.lines);
-  write_kept_documents(site, run, context, &written);
-  console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)written.count);
-  write_index_page(site->arena, &run->pages, &context->page_categories);
+  print_lines(&run.page_lines);
+  write_kept_documents(&run);
+  console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)run.pages_written);
+  write_index_page(&run.page, &run.pages, &run.folders);
   console_print("  All done. program terminated.");
-  g_exit_status = site->output_failures ? 1 : 0;
+  int status = run.page.output_failures ? 1 : 0;
+  build_run_end(&run);
+  return status;
+}
+
+void build_run(ArgTable *table) {
+  ArenaMark scratch = scratch_begin();
+  BuildOptions options = settle_build_options(scratch.arena, table);
+  g_exit_status = options.aborted ? 0 : build_site(&options);
+  scratch_end(scratch);
 }

@@ -3,15 +3,13 @@
 #pragma once
 
 #include "foundation/args.h"
+#include "site/records.h"
 
+// The one record a run is started with. The site root is absolute and ends
+// in a slash unless empty.
 struct BuildOptions {
   String target_path;  // absolute
-  String site_root;    // absolute, ends in a slash unless empty
-  bool deploy;
-  bool js;
-  bool dev_js;
-  bool file_path_checks;
-  bool url_checks;
+  SiteOptions site;
   bool wait_urls;  // wait for every queued URL check before reporting
   bool aborted;
 };

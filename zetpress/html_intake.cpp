@@ -64,10 +64,10 @@ static bool submit_remote_link(Arena *arena, PressPage *page, PressLink *link, L
   return http_submit(check, DEADLINE_NONE);
 }
 
-u64 check_page_links(Arena *arena, PressPage *page, bool remote, bool local, const SourceFinderList *finders) {
+u64 check_page_links(Arena *arena, PressPage *page, String site_root, bool remote, bool local,
+                     const SourceFinderList *finders) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   LineCursor cursor = line_cursor(page->source);
-  String site_root = g_page_settings ? g_page_settings->site_root : String{};
   bool service = http_started();
   u64 submitted = 0;
   for (PressLink *link = page->links.first; link; link = link->next) {
@@ -119,20 +119,20 @@ static String element_text(Arena *arena, HtmlNode *element) {
   return text;
 }
 
-PressPage *press_html_page(String path, String text, const SourceFinderList *finders) {
-  Arena *arena = g_page_settings->arena;
+PressPage *press_html_page(PressRun *run, String path, String text) {
+  Arena *arena = run->arena;
   PressPage *page = PUSH_STRUCT(arena, PressPage);
   page->output_path = string_copy(arena, path);
   page->source = text;
   page->tree = parse_tag_text(arena, page->output_path, text, TagParseCheckStructure | TagParseCollectLinks);
-  for (TagLink *link = page->tree.links.head; link; link = link->next) {
+  for (TagLink *link = page->tree.links.first; link; link = link->next) {
     press_link_push(arena, &page->links, IndexRange{link->start, link->end}, link->kind, link->element);
   }
   Diagnostic *last_before = page->tree.diagnostics.tail;
-  page->checks_submitted = check_page_links(arena, page, true, true, finders);
+  page->checks_submitted = check_page_links(arena, page, run->site.site_root, true, true, &run->finders);
   print_new_problems(page, last_before);
   drop_scripts_and_icons(page);
   page->title = element_text(arena, page->tree.title);
-  press_page_push(arena, &g_page_settings->pages, page);
+  press_page_push(arena, &run->pages, page);
   return page;
 }

@@ -10,11 +10,13 @@
 // Parses the page, checks its links and adds it to the page list. Remote
 // links are submitted when the HTTP service runs; those that a source
 // finder matches ask for the response body.
-PressPage *press_html_page(String path, String text, const SourceFinderList *finders);
+PressPage *press_html_page(PressRun *run, String path, String text);
 
-// Checks the links of a page in order; missing local files go to the
-// page's problem list. Returns the number of remote checks submitted.
-u64 check_page_links(Arena *arena, PressPage *page, bool remote, bool local, const SourceFinderList *finders);
+// Checks the links of a page in order; missing local files (under the site
+// root for a rooted target) go to the page's problem list. Returns the
+// number of remote checks submitted.
+u64 check_page_links(Arena *arena, PressPage *page, String site_root, bool remote, bool local,
+                     const SourceFinderList *finders);
 
 // The file a local link target names: the target cut at its first "#",
 // taken under the site root when it starts with a slash and under the

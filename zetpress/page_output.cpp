@@ -7,8 +7,9 @@
 #include "platform/streaming.h"
 #include "site/icons.h"
 #include "site/page.h"
+#include "site/presentation.h"
 #include "site/renderer.h"
-#include "site/toc.h"
+#include "site/stylesheet.h"
 #include "zet/lexer.h"
 
 //------------------------------------------------------------------------------
@@ -25,17 +26,13 @@ String tag_stylesheet_path(Arena *arena, String site_root) {
 }
 String site_index_path(Arena *arena, String site_root) { return string_format(arena, "%Swebsite/index.html", site_root); }
 
-static u64 g_output_failures;
-
-u64 press_output_failures(void) { return g_output_failures; }
-
-bool press_write_file(String path, String text) {
+bool press_write_file(PressRun *run, String path, String text) {
   bool written = file_write_all(path, text, WriteFileReplace | WriteFileMakeFolders);
   // An empty text writes no byte; the file made for it still counts.
   if (!written && text.size == 0) written = file_exists(path);
   if (!written) {
     console_print("could not write %.*s\n", (int)path.size, (const char *)path.data);
-    g_output_failures += 1;
+    run->output_failures += 1;
   }
   return written;
 }
@@ -49,19 +46,11 @@ static String serialise(Arena *arena, HtmlNode *root) {
   return text;
 }
 
-bool press_write_page(PressPage *page) {
+bool press_write_page(PressRun *run, PressPage *page) {
   ArenaMark scratch = scratch_begin();
-  bool written = press_write_file(page->output_path, serialise(scratch.arena, page->tree.root));
+  bool written = press_write_file(run, page->output_path, serialise(scratch.arena, page->tree.root));
   scratch_end(scratch);
   return written;
-}
-
-static String site_root(void) { return g_document_settings ? g_document_settings->site_root : String{}; }
-
-// Through the file streaming service; empty when missing.
-static String streamed_text(String path) {
-  FileRequestResult request = file_request(path, DEADLINE_NONE);
-  return content_get(request.key);
 }
 
 //------------------------------------------------------------------------------
@@ -106,8 +95,9 @@ String default_stylesheet_text(Arena *arena) {
   list_push_format(a, &rules,
                    "#%S{display:flex;flex-direction:column;width:30vw;max-width:30vw;padding:1em 1em;"
                    "border:1px solid #e1e1e1;border-radius:2px;}",
-                   S("cod_"));
-  const String context_prefixes[] = {S("co_"), S("coi_")};
+                   earlier_class_prefix(DocKind::ContextDocument, 0));
+  const String context_prefixes[] = {earlier_class_prefix(DocKind::Context, 0),
+                                     earlier_class_prefix(DocKind::Context, DocFlag::ContextInline)};
   for (String prefix : context_prefixes) {
     list_push_format(a, &rules,
                      ".%S{;font-size: 0.8rem;font-family:'Fira Code';color:#5e5858;border-radius:3px;"
@@ -115,22 +105,22 @@ String default_stylesheet_text(Arena *arena) {
                      prefix);
   }
   push_rules(a, &rules, g_default_rules_body, ARRAY_COUNT(g_default_rules_body));
-  list_push_format(a, &rules, "#%S li{margin-left:0;}", S("fn_l"));
-  list_push_format(a, &rules, "#%S{font-family:\"Fira Code\";}", S("fn_l"));
+  String footnotes = earlier_class_prefix(DocKind::FootnoteList, 0);
+  list_push_format(a, &rules, "#%S li{margin-left:0;}", footnotes);
+  list_push_format(a, &rules, "#%S{font-family:\"Fira Code\";}", footnotes);
   String css = string_join(arena, &rules, 0);
   scratch_end(scratch);
   return css;
 }
 
-String default_stylesheet(Arena *arena) {
-  DocumentSettings *settings = g_document_settings;
-  if (settings->stylesheets_written) return string_copy(arena, settings->default_stylesheet);
-  settings->default_stylesheet = default_stylesheet_text(settings->arena);
-  settings->stylesheets_written = true;
+String default_stylesheet(PressRun *run, Arena *arena) {
+  if (run->stylesheets_written) return string_copy(arena, run->default_stylesheet);
+  run->default_stylesheet = default_stylesheet_text(run->arena);
+  run->stylesheets_written = true;
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  press_write_file(default_stylesheet_path(scratch.arena, settings->site_root), settings->default_stylesheet);
+  press_write_file(run, default_stylesheet_path(scratch.arena, run->site.site_root), run->default_stylesheet);
   scratch_end(scratch);
-  return string_copy(arena, settings->default_stylesheet);
+  return string_copy(arena, run->default_stylesheet);
 }
 
 struct TagStyleRule {
@@ -171,17 +161,16 @@ String tag_stylesheet_text(Arena *arena) {
   return css;
 }
 
-String tag_stylesheet(Arena *arena) {
-  DocumentSettings *settings = g_document_settings;
-  if (settings->tag_stylesheet.size) return string_copy(arena, settings->tag_stylesheet);
+String tag_stylesheet(PressRun *run, Arena *arena) {
+  if (run->tag_stylesheet.size) return string_copy(arena, run->tag_stylesheet);
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  String path = tag_stylesheet_path(scratch.arena, settings->site_root);
-  String text = file_read_all(settings->arena, path);
+  String path = tag_stylesheet_path(scratch.arena, run->site.site_root);
+  String text = file_read_all(run->arena, path);
   if (text.size == 0) {
-    text = tag_stylesheet_text(settings->arena);
-    press_write_file(path, text);
+    text = tag_stylesheet_text(run->arena);
+    press_write_file(run, path, text);
   }
-  settings->tag_stylesheet = text;
+  run->tag_stylesheet = text;
   scratch_end(scratch);
   return string_copy(arena, text);
 }
@@ -189,19 +178,12 @@ String tag_stylesheet(Arena *arena) {
 //------------------------------------------------------------------------------
 // Head
 
-static HtmlNode *first_element(HtmlNode *root) {
-  for (HtmlNode *node = root->first_child; !html_is_nil(node); node = node->next) {
-    if (node->kind == HtmlKindElement) return node;
-  }
-  return html_nil();
-}
-
-HtmlNode *press_head(Arena *arena) {
+HtmlNode *press_head(Arena *arena, String site_root) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  String path = press_head_template_path(scratch.arena, site_root());
-  String text = streamed_text(path);
+  String path = press_head_template_path(scratch.arena, site_root);
+  String text = file_content(path);
   HtmlNode *head = html_nil();
-  if (text.size) head = first_element(parse_tag_text(arena, path, text, 0).root);
+  if (text.size) head = first_element_child(parse_tag_text(arena, path, text, 0).root);
   scratch_end(scratch);
   if (html_is_nil(head)) head = element_new_by_id(arena, TagIdHead, String{});
   return head;
@@ -217,32 +199,6 @@ static void replace_style(Arena *arena, HtmlNode *element, String style) {
 //------------------------------------------------------------------------------
 // Pages
 
-String press_raw_path(Arena *arena, String output_path) {
-  String folder = parent_folder(output_path);
-  if (folder.size == output_path.size) return string_format(arena, "raw_%S", output_path);
-  return string_format(arena, "%S/raw_%S", folder, file_name(output_path));
-}
-
-// The words of the document's title, each followed by a blank when one
-// followed it in the text; without any, the output file name up to its
-// last ".".
-static String page_title(Arena *arena, const ParseResult *document, String output_path) {
-  const u64 markup = DocFlag::LinkRemote | DocFlag::LinkLocal | DocFlag::LinkBroken | DocFlag::StrongOpen |
-                     DocFlag::StrongClose | DocFlag::EmphasisOpen | DocFlag::EmphasisClose | DocFlag::Bold |
-                     DocFlag::Emphasised;
-  ArenaMark scratch = scratch_begin_avoiding(arena);
-  StringList words = {};
-  DocNode *title = document->title;
-  for (DocNode *word = node_is_nil(title) ? NIL_NODE : title->first_child; !node_is_nil(word); word = word->next) {
-    if (word->kind != DocKind::Word || (word->flags & markup)) continue;
-    list_push(scratch.arena, &words, word->source_text);
-    if (word->flags & DocFlag::SpaceAfter) list_push(scratch.arena, &words, S(" "));
-  }
-  String text = words.total_size ? string_join(arena, &words, 0) : string_copy(arena, chop_extension(file_name(output_path)));
-  scratch_end(scratch);
-  return text;
-}
-
 static HtmlNode *region(Arena *arena, String id, String style) {
   HtmlNode *div = element_new_by_id(arena, TagIdDiv, String{});
   attribute_set(arena, div, AttributeIdId, id);
@@ -252,14 +208,14 @@ static HtmlNode *region(Arena *arena, String id, String style) {
 
 // The raw view's link goes into the document panel, when there is one.
 static void add_raw_view_link(Arena *arena, HtmlNode *b_w, String output_path) {
-  HtmlNode *panel = element_by_id(b_w, S("cod_"));
+  HtmlNode *panel = element_by_id(b_w, earlier_class_prefix(DocKind::ContextDocument, 0));
   if (html_is_nil(panel)) return;
   HtmlNode *a = element_new_by_id(arena, TagIdA, String{});
   attribute_set(arena, a, AttributeIdRel, S("alternate"));
   attribute_set(arena, a, AttributeIdId, S("fromDocumentParsed"));
   attribute_set(arena, a, AttributeIdTarget, S("_blank"));
   attribute_set(arena, a, AttributeIdTitle, S("view raw document"));
-  attribute_set(arena, a, AttributeIdHref, press_raw_path(arena, output_path));
+  attribute_set(arena, a, AttributeIdHref, raw_page_path(arena, output_path));
   HtmlNode *icon = icon_element(arena, IconPencil);
   attribute_set(arena, icon, AttributeIdStyle, S("color:#9f9480;margin-right:0.3em;"));
   content_append(a, icon);
@@ -301,16 +257,18 @@ static void rearrange(Arena *arena, HtmlNode *body, HtmlNode *top, HtmlNode *b_w
   move_to_end(toc, top);
   HtmlNode *panel_box = region(arena, String{}, S("display:flex;flex-direction:column;align-items:center;width:100%;"));
   content_append(top, panel_box);
-  move_to_end(element_by_id(b_w, S("toggle-checkbox_cod_")), panel_box);
-  move_to_end(element_by_id(b_w, S("cod_")), panel_box);
+  String panel = earlier_class_prefix(DocKind::ContextDocument, 0);
+  move_to_end(element_by_id(b_w, string_format(arena, "toggle-checkbox_%S", panel)), panel_box);
+  move_to_end(element_by_id(b_w, panel), panel_box);
   attribute_set(arena, footnotes, AttributeIdStyle,
                 S("background-color:#f7f7f7;margin-top:5rem;padding:1rem 0.6rem;font-size:0.8em;color:#484745;"));
   move_to_end(footnotes, b_w);
   content_append(b_w, element_new_by_name(arena, S("footer")));
 }
 
-PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path, String source) {
-  if (g_site_state) g_site_state->page_counter = 0;
+PressPage *press_page(PressRun *run, DocumentRecord *document, String output_path, String source) {
+  Arena *arena = run->arena;
+  run->page.page_counter = 0;
   PressPage *page = PUSH_STRUCT(arena, PressPage);
   page->output_path = string_copy(arena, output_path);
   page->source = source;
@@ -326,11 +284,11 @@ PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path
   attribute_set(arena, html, AttributeIdLang, S("en"));
   html_append(root, html);
 
-  HtmlNode *head = press_head(arena);
+  HtmlNode *head = press_head(arena, run->site.site_root);
   content_append(html, head);
   content_append(head, style_element(arena, S("*{all:unset;}")));
-  content_append(head, style_element(arena, default_stylesheet(arena)));
-  content_append(head, style_element(arena, tag_stylesheet(arena)));
+  content_append(head, style_element(arena, default_stylesheet(run, arena)));
+  content_append(head, style_element(arena, tag_stylesheet(run, arena)));
   content_append(head, element_new_by_id(arena, TagIdTitle, page->title));
   HtmlNode *body = element_new_by_id(arena, TagIdBody, String{});
   content_append(html, body);
@@ -344,7 +302,7 @@ PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path
   // "toc" and "fn_l" navs in "b_w".
   ParseResult *result = &document->result;
   RenderOptions earlier = {RenderNamingEarlier, RenderLayoutEarlier};
-  render_nodes(arena, result->root, result, b_w, 0, 0, html_nil(), &earlier);
+  render_nodes(&run->page, result->root, result, b_w, 0, 0, html_nil(), &earlier);
   HtmlNode *toc = region_nav(b_w, S("toc"));
   HtmlNode *footnotes = region_nav(b_w, S("fn_l"));
   add_raw_view_link(arena, b_w, output_path);
@@ -360,12 +318,12 @@ PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path
 
 // An empty code fence parsed as a document of its own: the raw view's page
 // is made around its code block.
-static ParseResult parse_empty_code_block(Arena *arena, String raw_path) {
+static ParseResult parse_empty_code_block(Arena *arena, String site_root, String raw_path) {
   String text = S("```\n```");
   TokenArray tokens = lex_document(arena, text);
   ParseOptions options = {};
   options.dialect = DialectEarlier;
-  options.site_root = site_root();
+  options.site_root = site_root;
   return parse_document(arena, raw_path, text, tokens, &options);
 }
 
@@ -380,12 +338,13 @@ static HtmlNode *first_with_class(HtmlNode *root, String name) {
 // stands for, it would lose its backslashes (the lexer reads them as
 // escapes), so the page is made from an empty code block whose element then
 // takes the whole source as one text.
-PressPage *press_raw_page(Arena *arena, const PressPage *page) {
-  String raw_path = press_raw_path(arena, page->output_path);
+PressPage *press_raw_page(PressRun *run, const PressPage *page) {
+  Arena *arena = run->arena;
+  String raw_path = raw_page_path(arena, page->output_path);
   DocumentRecord *raw = PUSH_STRUCT(arena, DocumentRecord);
   raw->source_path = raw_path;
-  raw->result = parse_empty_code_block(arena, raw_path);
-  PressPage *view = press_page(arena, raw, raw_path, page->source);
+  raw->result = parse_empty_code_block(arena, run->site.site_root, raw_path);
+  PressPage *view = press_page(run, raw, raw_path, page->source);
   HtmlNode *root = view->tree.root;
   HtmlNode *code = first_with_class(root, S("bl_"));
   if (!html_is_nil(code)) {
@@ -435,12 +394,12 @@ static void list_page(Arena *arena, HtmlNode *list, const PressPage *page, Strin
   content_append(list, a);
 }
 
-static void replace_head(Arena *arena, HtmlNode *root) {
+static void replace_head(PressRun *run, Arena *arena, HtmlNode *root) {
   HtmlNode *html = first_by_tag(root, TagIdHtml);
   if (html_is_nil(html)) return;
-  HtmlNode *head = press_head(arena);
-  content_append(head, style_element(arena, default_stylesheet(arena)));
-  content_append(head, style_element(arena, tag_stylesheet(arena)));
+  HtmlNode *head = press_head(arena, run->site.site_root);
+  content_append(head, style_element(arena, default_stylesheet(run, arena)));
+  content_append(head, style_element(arena, tag_stylesheet(run, arena)));
   HtmlNode *old = first_by_tag(html, TagIdHead);
   if (html_is_nil(old)) {
     html_insert(html, head, HtmlInsertContentFront);
@@ -450,9 +409,10 @@ static void replace_head(Arena *arena, HtmlNode *root) {
   html_detach(old);
 }
 
-void update_site_index(const PressPageList *pages) {
-  Arena *arena = g_page_settings->arena;
-  String root = site_root();
+void update_site_index(PressRun *run) {
+  const PressPageList *pages = &run->pages;
+  Arena *arena = run->arena;
+  String root = run->site.site_root;
   String path = site_index_path(arena, root);
   // Read from the disk: the index may be one of the pages just written.
   String text = file_read_all(arena, path);
@@ -462,7 +422,7 @@ void update_site_index(const PressPageList *pages) {
   HtmlNode *soft = find_by_attribute(tree, AttributeIdId, S("wp-l-soft"));
   if (!html_is_nil(zet)) content_clear(zet);
   if (!html_is_nil(soft)) content_clear(soft);
-  replace_head(arena, tree);
+  replace_head(run, arena, tree);
   if (!html_is_nil(zet) || !html_is_nil(soft)) {
     for (PressPageNode *node = pages->first; node; node = node->next) {
       String folder = file_name(parent_folder(node->page->output_path));
@@ -471,6 +431,6 @@ void update_site_index(const PressPageList *pages) {
     }
   }
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  press_write_file(path, serialise(scratch.arena, tree));
+  press_write_file(run, path, serialise(scratch.arena, tree));
   scratch_end(scratch);
 }

@@ -13,31 +13,30 @@ String site_index_path(Arena *arena, String site_root);
 
 // The default stylesheet: generated and written on the first call of the
 // run, the same text afterwards.
-String default_stylesheet(Arena *arena);
+String default_stylesheet(PressRun *run, Arena *arena);
 // The tag stylesheet file's text; generated and written when the file is
 // missing or empty.
-String tag_stylesheet(Arena *arena);
+String tag_stylesheet(PressRun *run, Arena *arena);
 // The texts without touching any file.
 String default_stylesheet_text(Arena *arena);
 String tag_stylesheet_text(Arena *arena);
 
 // The first element of the head template, parsed anew; a fresh empty head
 // when the template is missing or holds no element.
-HtmlNode *press_head(Arena *arena);
+HtmlNode *press_head(Arena *arena, String site_root);
 
-// The page of a parsed document, to be written to output_path.
-PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path, String source);
+// The page of a parsed document, to be written to output_path; built in the
+// run's arena with its page context.
+PressPage *press_page(PressRun *run, DocumentRecord *document, String output_path, String source);
 // The raw view of a document page: its source as one code block.
-PressPage *press_raw_page(Arena *arena, const PressPage *page);
-// "%S/raw_%S": the page's folder and file name.
-String press_raw_path(Arena *arena, String output_path);
+PressPage *press_raw_page(PressRun *run, const PressPage *page);
 
 // Writes a file whole (old file deleted, folders made). A file that cannot
-// be written is named on standard output and makes the run fail.
-bool press_write_file(String path, String text);
-bool press_write_page(PressPage *page);
-u64 press_output_failures(void);
+// be written is named on standard output and counted in the run, which
+// then fails.
+bool press_write_file(PressRun *run, String path, String text);
+bool press_write_page(PressRun *run, PressPage *page);
 
 // Fills the lists "wp-l-zet" and "wp-l-soft" of the site's index page with
-// the pages and writes it back. A missing index page is left alone.
-void update_site_index(const PressPageList *pages);
+// the run's pages and writes it back. A missing index page is left alone.
+void update_site_index(PressRun *run);

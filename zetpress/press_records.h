@@ -1,10 +1,10 @@
-// The run-wide records of zetpress: the page settings with the pages still
-// to finish, and the document settings with the parsed documents. Each is
-// created once, in its own arena, and lives until the process ends; only
-// the main thread writes them.
+// The records of a zetpress run: the run context with the pages still to
+// finish and the parsed documents, and the pages and links it holds. The
+// run makes its context at its start and hands it to every step.
 #pragma once
 
 #include "html/tag_parser.h"
+#include "links/known_searches.h"
 #include "site/records.h"
 
 // A link of an HTML page: the range of its target in the page's source.
@@ -49,34 +49,24 @@ struct PressPageList {
   u64 count;
 };
 
-struct PageSettings {
-  Arena *arena;
+// The context of one run. The site options carry the site root and the
+// file checks for the shared renderer and addresses (zetpress never
+// deploys); the page context numbers the elements of one page.
+struct PressRun {
+  Arena *arena;  // pages, documents and the stylesheets' texts
   PressPageList pages;
-  String dest_path;
-  String site_root;
-  b32 url_checks;
-  b32 print_todos;
-};
-
-// The renderer's page counter, which page assembly resets for every page,
-// is the one of the site state record.
-struct DocumentSettings {
-  Arena *arena;
   DocumentList documents;
-  String site_root;
-  b32 file_path_checks;
-  b32 url_checks;
-  b32 stylesheets_written;  // the default stylesheet was written in this run
+  String dest_path;
+  b32 url_checks;  // off when the network is unreachable
+  b32 print_todos;
+  SiteOptions site;
+  PageContext page;
+  SourceFinderList finders;  // the known searches of the local path
+  b32 stylesheets_written;   // the default stylesheet was written in this run
   String default_stylesheet;
   String tag_stylesheet;
+  u64 output_failures;  // files that could not be written
 };
-
-extern PageSettings *g_page_settings;
-extern DocumentSettings *g_document_settings;
-
-// Both do nothing when their record exists already.
-PageSettings *page_settings_create(String dest_path, String site_root, bool url_checks, bool print_todos);
-DocumentSettings *document_settings_create(String site_root, bool file_path_checks, bool url_checks);
 
 void press_page_push(Arena *arena, PressPageList *list, PressPage *page);
 void press_link_push(Arena *arena, PressLinkList *list, IndexRange range, u32 kind, HtmlNode *element);

@@ -22,12 +22,12 @@ struct PressOptions {
   String local_path;
   String dest_path;
   bool listen;
-  bool check_urls;
-  bool check_file_paths;
+  bool url_checks;
+  bool file_checks;
   bool print_todos;
 };
 
-static SourceFinderList g_finders;
+static int g_exit_status;
 
 static void print_line(const char *text) { console_print("%s", text); }
 
@@ -44,16 +44,10 @@ static PressOptions read_press_options(const ArgTable *table) {
   options.local_path = arg_value(table, S("local_path"));
   options.dest_path = arg_value(table, S("dest_path"));
   options.listen = arg_flag(table, S("listen"));
-  options.check_urls = arg_flag(table, S("check_urls"));
-  options.check_file_paths = arg_flag(table, S("check_file_paths"));
+  options.url_checks = arg_flag(table, S("check_urls"));
+  options.file_checks = arg_flag(table, S("check_file_paths"));
   options.print_todos = arg_flag(table, S("print_todos"));
   return options;
-}
-
-// A "/" is appended to a non-empty path that does not end in a slash.
-static String with_slash(Arena *arena, String path) {
-  if (path.size == 0 || char_is_slash(path.data[path.size - 1])) return path;
-  return string_format(arena, "%S/", path);
 }
 
 static bool path_exists(String path) { return path.size && (file_exists(path) || path_properties(path).is_folder); }
@@ -71,44 +65,7 @@ static String settle_site_root(Arena *arena, const PressOptions *options) {
     print_line("building [root_path] from the program location\n");
     root = string_format(arena, "%S/local", current_folder(arena));
   }
-  return with_slash(arena, root);
-}
-
-//------------------------------------------------------------------------------
-// File list
-
-// A target that exists is a file or a folder as the file system says; one
-// that does not is a file when its name holds a dot.
-static bool target_is_file(String target) {
-  if (path_exists(target)) return !path_properties(target).is_folder;
-  return string_find(target, S("."), 0, 0) < target.size;
-}
-
-static StringList collect_files(Arena *arena, String target) {
-  StringList files = {};
-  if (target.size == 0) return files;
-  if (target_is_file(target)) {
-    // A file that is not there would be written as an empty page.
-    if (path_exists(target)) list_push(arena, &files, target);
-    return files;
-  }
-  ArenaMark scratch = scratch_begin_avoiding(arena);
-  StringList folders = {};
-  list_push(scratch.arena, &folders, with_slash(scratch.arena, target));
-  for (StringNode *folder = folders.first; folder; folder = folder->next) {
-    FolderListing listing = folder_list_open(scratch.arena, folder->string);
-    FolderEntry entry = {};
-    while (folder_list_next(scratch.arena, &listing, &entry)) {
-      if (string_equal(entry.name, S(".")) || string_equal(entry.name, S(".."))) continue;
-      if (entry.properties.is_folder) {
-        list_push(scratch.arena, &folders, string_format(scratch.arena, "%S%S/", folder->string, entry.name));
-      } else {
-        list_push(arena, &files, string_format(arena, "%S%S", folder->string, entry.name));
-      }
-    }
-  }
-  scratch_end(scratch);
-  return files;
+  return ensure_slash(arena, root);
 }
 
 //------------------------------------------------------------------------------
@@ -156,33 +113,31 @@ static String first_html_output(const ParseResult *result) {
   return String{};
 }
 
-static void press_document(String path, String text) {
-  DocumentSettings *settings = g_document_settings;
+static void press_document(PressRun *run, String path, String text) {
   ParseOptions options = {};
   options.dialect = DialectEarlier;
-  options.check_file_paths = settings->file_path_checks;
-  options.site_root = settings->site_root;
-  DocumentRecord *record = PUSH_STRUCT(settings->arena, DocumentRecord);
-  record->result = parse_document_file(settings->arena, path, text, &options);
-  record->source_path = string_copy(settings->arena, path);
+  options.check_file_paths = run->site.file_checks;
+  options.site_root = run->site.site_root;
+  DocumentRecord *record = PUSH_STRUCT(run->arena, DocumentRecord);
+  record->result = parse_document_file(run->arena, path, text, &options);
+  record->source_path = string_copy(run->arena, path);
   String output = first_html_output(&record->result);
   if (!is_draft(record->result.status) && output.size) {
-    PressPage *page = press_page(g_page_settings->arena, record, output, text);
-    press_page_push(g_page_settings->arena, &g_page_settings->pages, page);
+    PressPage *page = press_page(run, record, output, text);
+    press_page_push(run->arena, &run->pages, page);
   }
-  document_list_push(settings->arena, &settings->documents, record);
+  document_list_push(run->arena, &run->documents, record);
 }
 
-static void first_pass(const StringList *files) {
+static void first_pass(PressRun *run, const StringList *files) {
   for (StringNode *node = files->first; node; node = node->next) {
     String path = node->string;
-    FileRequestResult request = file_request(path, DEADLINE_NONE);
-    String text = content_get(request.key);
+    String text = file_content(path);
     String extension = file_extension(path);
     if (string_equal(extension, S("html"))) {
-      press_html_page(path, text, &g_finders);
+      press_html_page(run, path, text);
     } else if (string_equal(extension, S("zet"))) {
-      press_document(path, text);
+      press_document(run, path, text);
     }
   }
 }
@@ -217,18 +172,18 @@ static void print_messages(const PressPage *page) {
   for (StringNode *message = page->messages.first; message; message = message->next) print_path_line(message->string);
 }
 
-static void finish_page(PressPage *page) {
-  Arena *arena = g_page_settings->arena;
+static void finish_page(PressRun *run, PressPage *page) {
+  Arena *arena = run->arena;
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  LinkMetadataList records = collect_link_metadata(scratch.arena, page, &g_finders, http_url_table());
+  LinkMetadataList records = collect_link_metadata(scratch.arena, page, &run->finders, http_url_table());
   apply_metadata(arena, page, &records);
   scratch_end(scratch);
   check_tag_structure(arena, &page->tree);
   list_push_format(arena, &page->messages, "link checked: %llu", (unsigned long long)page->checks_submitted);
-  press_write_page(page);
+  press_write_page(run, page);
   if (page->document) {
-    PressPage *raw = press_raw_page(arena, page);
-    press_write_page(raw);
+    PressPage *raw = press_raw_page(run, page);
+    press_write_page(run, raw);
   }
   print_messages(page);
   page->finished = true;
@@ -243,37 +198,36 @@ static void print_unfinished_pages(const PressPageList *pages) {
   }
 }
 
-static void finish_run(const PressPageList *pages) {
-  update_site_index(pages);
-  for (PressPageNode *node = pages->first; node; node = node->next) print_path_line(node->page->output_path);
-  print_unfinished_pages(pages);
+static void finish_run(PressRun *run) {
+  update_site_index(run);
+  for (PressPageNode *node = run->pages.first; node; node = node->next) print_path_line(node->page->output_path);
+  print_unfinished_pages(&run->pages);
 }
 
 // One pass over the pages; true when the last page was finished.
-static bool finish_ready_pages(const PressPageList *pages) {
-  for (PressPageNode *node = pages->first; node; node = node->next) {
+static bool finish_ready_pages(PressRun *run) {
+  for (PressPageNode *node = run->pages.first; node; node = node->next) {
     PressPage *page = node->page;
     if (page->finished || !page_ready(page)) continue;
-    finish_page(page);
-    if (node == pages->last) return true;
+    finish_page(run, page);
+    if (node == run->pages.last) return true;
   }
   return false;
 }
 
-static void page_loop(bool listen) {
-  PageSettings *settings = g_page_settings;
+static void page_loop(PressRun *run, bool listen) {
   for (;;) {
     sleep_ms(PAGE_LOOP_PAUSE_MS);
-    if (finish_ready_pages(&settings->pages)) {
-      finish_run(&settings->pages);
+    if (finish_ready_pages(run)) {
+      finish_run(run);
       return;
     }
     if (listen) continue;
-    if (settings->pages.count == 0) return;
-    if (!settings->url_checks) continue;
+    if (run->pages.count == 0) return;
+    if (!run->url_checks) continue;
     // Checks still queued count as running: they finish like the others.
     if (http_checks_pending() == 0) {
-      print_unfinished_pages(&settings->pages);
+      print_unfinished_pages(&run->pages);
       return;
     }
   }
@@ -282,28 +236,41 @@ static void page_loop(bool listen) {
 //------------------------------------------------------------------------------
 // Run
 
+// The run's context, in an arena of its own that the run releases.
+static PressRun *press_run_begin(const PressOptions *options, String root) {
+  Arena *arena = arena_create_sized(MB(64), KB(64));
+  PressRun *run = PUSH_STRUCT(arena, PressRun);
+  run->arena = arena;
+  run->dest_path = string_copy(arena, options->dest_path);
+  run->url_checks = options->url_checks;
+  run->print_todos = options->print_todos;
+  run->site.site_root = string_copy(arena, root);
+  run->site.file_checks = options->file_checks;
+  run->site.url_checks = options->url_checks;
+  run->page = page_context_make(arena, &run->site, 0);
+  return run;
+}
+
 void press_run(ArgTable *table) {
   ArenaMark scratch = scratch_begin();
   PressOptions options = read_press_options(table);
   bool has_target = options.target_path.size > 0;
   if (!has_target) print_line("No file to parse provided, use 'target_path' argument\n");
   String root = settle_site_root(scratch.arena, &options);
-  PageSettings *pages = page_settings_create(options.dest_path, root, options.check_urls, options.print_todos);
-  document_settings_create(root, options.check_file_paths, options.check_urls);
-  // The shared renderer and link addresses read the site root and the page
-  // counter from the site state.
-  site_state_record_create(root, options.check_file_paths, options.check_urls, false, false);
-  if (options.check_urls) {
+  PressRun *run = press_run_begin(&options, root);
+  if (options.url_checks) {
     print_line("[check urls]\n");
     link_report_set_line_builder(press_report_line);
     http_start();
-    if (!http_network_reachable()) pages->url_checks = false;
+    if (!http_network_reachable()) run->url_checks = false;
   }
-  StringList files = collect_files(scratch.arena, options.target_path);
-  g_finders = load_finders(pages->arena, options.local_path);
-  if (has_target) first_pass(&files);
+  StringList files = target_files(scratch.arena, options.target_path, false);
+  run->finders = load_finders(run->arena, options.local_path);
+  if (has_target) first_pass(run, &files);
   scratch_end(scratch);
-  if (has_target) page_loop(options.listen);
+  if (has_target) page_loop(run, options.listen);
+  g_exit_status = run->output_failures ? 1 : 0;
+  arena_release(run->arena);
 }
 
-int press_exit_status(void) { return press_output_failures() ? 1 : 0; }
+int press_exit_status(void) { return g_exit_status; }

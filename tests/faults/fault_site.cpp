@@ -8,9 +8,6 @@
 
 namespace {
 
-const char *kHeadTemplate = "<head><meta charset=\"utf-8\"></head>\n";
-const char *kMenuTemplate = "<nav><ul><li><a href=\"/\">Home</a></li></ul></nav>\n";
-
 std::string quoted(const std::string &path) { return "'" + path + "'"; }
 
 // The part of a file from offset, at most size bytes.
@@ -67,29 +64,6 @@ BoundedRun run_bounded(const std::string &command, int seconds, int memory_mb) {
   }
   unlink(out_file.c_str());
   return run;
-}
-
-FaultSite::FaultSite(const char *tag) {
-  root = make_temp_dir(tag);
-  run_command("mkdir -p " + quoted(root + "/docs"));
-  write("html/shared/html/default_head.html", kHeadTemplate);
-  write("html/shared/html/default_menu.html", kMenuTemplate);
-  write("shared/css/zet/css_zet.css", "body{color:#111;}");
-}
-
-void FaultSite::write(const std::string &relative, const std::string &text) const {
-  write_text_file(root + "/" + relative, text);
-}
-
-void FaultSite::doc(const std::string &relative, const std::string &text) const { write("docs/" + relative, text); }
-
-std::string FaultSite::read(const std::string &relative) const { return read_text_file(root + "/" + relative); }
-
-bool FaultSite::has(const std::string &relative) const { return path_exists(root + "/" + relative); }
-
-std::string FaultSite::build_command(const std::string &options, const std::string &target) const {
-  std::string targ = target.empty() ? root + "/docs" : target;
-  return build_dir() + "/zetbuild targ_p=" + quoted(targ) + " root_p=" + quoted(root) + " " + options;
 }
 
 BoundedRun FaultSite::build(const std::string &options, int seconds, const std::string &environment,

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/support/fixture_site.h"
 
 struct BoundedRun {
   int exit_status;       // 124: killed at the time limit
@@ -19,18 +19,10 @@ struct BoundedRun {
 // 137 and a line saying so when it is passed).
 BoundedRun run_bounded(const std::string &command, int seconds, int memory_mb = 0);
 
-// A site root in a temporary folder with both templates, the author's
-// stylesheet and an empty docs folder.
-struct FaultSite {
-  std::string root;  // without a trailing slash
-
-  explicit FaultSite(const char *tag);
-  void write(const std::string &relative, const std::string &text) const;
-  void doc(const std::string &relative, const std::string &text) const;
-  std::string read(const std::string &relative) const;
-  bool has(const std::string &relative) const;
-  // zetbuild on the docs folder (or the given target) with this site root.
-  std::string build_command(const std::string &options = "", const std::string &target = "") const;
+// The fixture site (both templates, the author's stylesheet, an empty docs
+// folder) built by a bounded run.
+struct FaultSite : FixtureSite {
+  explicit FaultSite(const char *tag) : FixtureSite(tag) {}
   BoundedRun build(const std::string &options = "", int seconds = 60, const std::string &environment = "",
                    int memory_mb = 0) const;
 };

@@ -5,26 +5,26 @@
 // not needed), never in a crash or a run that does not end.
 #include <gtest/gtest.h>
 
-#include "tests/faults/fault_server.h"
+#include "tests/support/route_server.h"
 #include "tests/faults/fault_site.h"
 
 namespace {
 
 #define REQUIRE_FAULT_SERVER()                                                                   \
   do {                                                                                           \
-    if (!fault_server_port()) GTEST_FAIL() << "the local fault server could not be started"; \
+    if (!route_server()) GTEST_FAIL() << "the local test server could not be started"; \
   } while (0)
 
 std::string links_document(const std::vector<std::string> &paths) {
   std::string body;
-  for (const std::string &path : paths) body += "See \"" + fault_url(path) + "\" here.";
+  for (const std::string &path : paths) body += "See \"" + http_url(path) + "\" here.";
   return published_document("links.html", {body});
 }
 
 // Whether the run listed the link as broken. A failure text follows the
 // address when the request took no measurable time.
 bool listed_broken(const std::string &output, const std::string &path) {
-  return contains(output, " " + fault_url(path) + "\n") || contains(output, " " + fault_url(path) + ":");
+  return contains(output, " " + http_url(path) + "\n") || contains(output, " " + http_url(path) + ":");
 }
 
 }  // namespace
@@ -45,14 +45,14 @@ TEST(LinkFaults, ZetbuildWaitsForEveryCheckAndListsTheBrokenOnes) {
   std::vector<std::string> paths;
   for (const Case &c : cases) paths.push_back(c.path);
   site.doc("links.zet", links_document(paths));
-  BoundedRun run = site.build("check_urls wait_urls", 60, fault_server_environment());
+  BoundedRun run = site.build("check_urls wait_urls", 60, route_server_environment(http_url("/save")));
   EXPECT_EQ(run.exit_status, 0) << run.output;
   ASSERT_TRUE(contains(run.output, "\tBroken URI links: \n")) << run.output;
   std::string page = site.read("html/links.html");
   EXPECT_TRUE(is_whole_page(page));
   for (const Case &c : cases) {
     EXPECT_EQ(listed_broken(run.output, c.path), c.broken) << c.path << "\n" << run.output;
-    EXPECT_EQ(contains(page, "<a href=\"" + fault_url(c.path) + "\""), !c.broken) << c.path;
+    EXPECT_EQ(contains(page, "<a href=\"" + http_url(c.path) + "\""), !c.broken) << c.path;
   }
   EXPECT_TRUE(contains(run.output, build_summary(1, 1).substr(build_summary(1, 1).find("  HTML")))) << run.output;
 }
@@ -64,12 +64,12 @@ TEST(LinkFaults, ZetbuildEndsWhileAHeadDripsIn) {
   REQUIRE_FAULT_SERVER();
   FaultSite site("drip");
   site.doc("links.zet", links_document({"/drip"}));
-  BoundedRun quick = site.build("check_urls", 30, fault_server_environment());
+  BoundedRun quick = site.build("check_urls", 30, route_server_environment(http_url("/save")));
   EXPECT_EQ(quick.exit_status, 0) << quick.output;
   EXPECT_TRUE(contains(quick.output, "  1 URL check(s) still running, not reported.\n")) << quick.output;
   EXPECT_TRUE(is_whole_page(site.read("html/links.html")));
 
-  BoundedRun waited = site.build("check_urls wait_urls", 60, fault_server_environment());
+  BoundedRun waited = site.build("check_urls wait_urls", 60, route_server_environment(http_url("/save")));
   EXPECT_EQ(waited.exit_status, 0) << waited.output;
   EXPECT_TRUE(contains(waited.output, "\tlinks.zet:5:7 ")) << waited.output;
   EXPECT_TRUE(listed_broken(waited.output, "/drip")) << waited.output;
@@ -87,10 +87,10 @@ TEST(LinkFaults, ZetpressWritesThePageWhateverTheBodies) {
                   "searchers: [{start: \"<p>\", end: \"a\"}]}]}]\n");
   std::string html = "<html><head><title>Links</title></head><body>\n";
   for (const char *path : {"/ok", "/reset", "/garbage", "/huge", "/cut", "/drip-body", "/drip"}) {
-    html += "<p><a href=\"" + fault_url(path) + "\">link</a></p>\n";
+    html += "<p><a href=\"" + http_url(path) + "\">link</a></p>\n";
   }
   write_text_file(dir + "/pages/a.html", html + "</body></html>");
-  BoundedRun run = run_bounded("cd '" + dir + "' && " + fault_server_environment() + build_dir() +
+  BoundedRun run = run_bounded("cd '" + dir + "' && " + route_server_environment(http_url("/save")) + build_dir() +
                                    "/zetpress root_path=site local_path=local target_path=pages check_urls",
                                90);
   EXPECT_EQ(run.exit_status, 0) << run.output;

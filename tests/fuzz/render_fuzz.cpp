@@ -78,21 +78,20 @@ static void make_site(void) {
   atexit(remove_site);
 }
 
+static SiteOptions g_site;
+static PageContext g_page;
+
 static void set_run(u8 choice) {
-  bool deploy = choice & 2, file_path_checks = choice & 4;
-  run_settings_create(deploy, false, g_site_root);
-  site_state_record_create(g_site_root, file_path_checks, false, false, false);
-  g_run_settings->deploy = deploy;
-  g_run_settings->site_root = g_site_root;
-  g_site_state->site_root = g_site_root;
-  g_site_state->file_path_checks = file_path_checks;
-  g_site_state->page_counter = 0;
+  g_site = SiteOptions{};
+  g_site.site_root = g_site_root;
+  g_site.deploy = (choice & 2) != 0;
+  g_site.file_checks = (choice & 4) != 0;
+  g_page = page_context_make(g_arena, &g_site, 0);
 }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   g_arena = fuzz_start();
   make_site();
-  build_context_create();
   return 0;
 }
 
@@ -123,20 +122,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool earlier = choice & 1;
     RenderOptions render = {earlier ? (u32)RenderNamingEarlier : (u32)RenderNamingCurrent,
                             earlier ? (u32)RenderLayoutEarlier : (u32)RenderLayoutCurrent};
-    g_site_state->page_counter = 0;
-    HtmlNode *toc = result->headings.count ? build_toc(g_arena, result) : html_nil();
+    g_page.page_counter = 0;
+    HtmlNode *toc = result->headings.count ? build_toc(&g_page, result) : html_nil();
     HtmlNode *page = html_node_new(g_arena, HtmlKindRoot, 0, String{}, String{}, 0);
     HtmlNode *container = element_new_by_id(g_arena, TagIdDiv, String{});
     html_append(page, container);
-    render_nodes(g_arena, result->root, result, container, 0, 0, toc, &render);
-    if (result->footnotes.count) render_footnotes(g_arena, result, container);
+    render_nodes(&g_page, result->root, result, container, 0, 0, toc, &render);
+    if (result->footnotes.count) render_footnotes(&g_page, result, container);
     if (!html_is_nil(toc)) html_append(page, toc);
     parse_tag_text(g_arena, S("fuzz.html"), serialise(page), TagParseQuiet);
 
     // The whole page and the raw view.
     if (!(choice & 1)) {
-      serialise(assemble_page(g_arena, &document, S("fuzz/page.html"), source)->root);
-      serialise(assemble_raw_page(g_arena, source, &document, S("fuzz/raw_page.html"))->root);
+      serialise(assemble_page(&g_page, &document, S("fuzz/page.html"), source)->root);
+      serialise(assemble_raw_page(&g_page, source, &document, S("fuzz/raw_page.html"))->root);
     }
   }
   g_wrong_paths = DiagnosticList{};

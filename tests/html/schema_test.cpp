@@ -4,19 +4,23 @@
 #include "html_test_support.h"
 
 TEST(HtmlSchema, TablesHaveTheirShape) {
-  EXPECT_EQ(ARRAY_COUNT(g_tag_schema), 79u);
-  EXPECT_EQ(ARRAY_COUNT(g_attribute_schema), 85u);
-  EXPECT_EQ(ARRAY_COUNT(g_tag_styles), 30u);
   std::set<std::string> tag_names, attribute_names, styled;
   for (u32 i = 0; i < TAG_COUNT; ++i) {
     const TagRow &row = g_tag_schema[i];
     EXPECT_EQ(row.id, i + 1) << row.name.text;
     EXPECT_TRUE(tag_names.insert(std_of(string_from_literal(row.name))).second) << row.name.text;
-    // Lists are ";"-terminated names; only footer's last name lacks its ";".
-    String parents = string_from_literal(row.parents);
-    EXPECT_TRUE(parents.size > 0) << row.name.text;
-    if (row.id != 18) {
-      EXPECT_TRUE(string_ends_with(parents, S(";"))) << row.name.text;
+    // Every tag may stand somewhere; every parent names a tag of the table
+    // or one of the parents that are no tag, and a zero ends the list.
+    EXPECT_NE(row.parents[0], 0u) << row.name.text;
+    bool ended = false;
+    for (u32 parent : row.parents) {
+      if (parent == 0) ended = true;
+      if (parent == 0 || parent == TagParentRoot || parent == TagParentPicture) continue;
+      EXPECT_FALSE(ended) << row.name.text;
+      EXPECT_NE(tag_by_id(parent), nullptr) << row.name.text << " " << parent;
+    }
+    for (u32 required : row.required) {
+      if (required) EXPECT_NE(attribute_by_id(required), nullptr) << row.name.text;
     }
     EXPECT_EQ(row.flags & ~(u64)0xF, 0u) << row.name.text;
   }
@@ -32,12 +36,6 @@ TEST(HtmlSchema, TablesHaveTheirShape) {
     ASSERT_NE(tag, nullptr) << row.tag_id;
     EXPECT_EQ(std_of(string_from_literal(tag->name)), std_of(string_from_literal(row.tag)));
     EXPECT_TRUE(styled.insert(std_of(string_from_literal(row.tag))).second) << row.tag.text;
-  }
-  // Required attributes name attribute rows.
-  HtmlScratch s;
-  for (const TagRow &row : g_tag_schema) {
-    StringList names = string_split_by(s.arena(), string_from_literal(row.required), S(";"), 0);
-    for (StringNode *n = names.first; n; n = n->next) EXPECT_NE(attribute_by_name(n->string), nullptr);
   }
 }
 
@@ -60,10 +58,10 @@ TEST(HtmlSchema, Lookups) {
   EXPECT_EQ(std_of(tag_default_style(TagIdStyle)), "display:none;");
   EXPECT_EQ(std_of(tag_default_style(TagIdBlockquote)), "");
   EXPECT_EQ(std_of(tag_default_style(TagIdDetails)), "");
-  EXPECT_EQ(tag_first_parent(s.arena(), TagIdLi), (u32)TagIdUl);
-  EXPECT_EQ(tag_first_parent(s.arena(), TagIdHtml), 0u);
-  EXPECT_EQ(tag_parents(s.arena(), TagIdLi).count, 2u);
-  EXPECT_EQ(tag_parents(s.arena(), 0).count, 0u);
+  EXPECT_EQ(std_of(tag_parents_text(s.arena(), tag_by_id(TagIdLi))), "ul;ol;");
+  EXPECT_EQ(std_of(tag_parents_text(s.arena(), tag_by_id(TagIdHtml))), "root;");
+  EXPECT_EQ(std_of(tag_parents_text(s.arena(), tag_by_id(TagIdSource))), "audio;video;picture;");
+  EXPECT_EQ(std_of(tag_parents_text(s.arena(), tag_by_id(TagIdFooter))), "body;section;article;aside;nav;");
 }
 
 TEST(HtmlSchema, DefaultCssFollowsTagOrder) {

@@ -238,8 +238,8 @@ TEST(HtmlTree, Lookups) {
   list_push(a, &names, S("div"));
   collect_children(a, body, &names, &found);
   ASSERT_EQ(found.count, 3u);
-  EXPECT_EQ(found.head->element, d1);
-  EXPECT_EQ(found.tail->element->tag->id, (u32)TagIdSpan);
+  EXPECT_EQ(found.first->element, d1);
+  EXPECT_EQ(found.last->element->tag->id, (u32)TagIdSpan);
 
   // Pre-order steps: the climb count says how many levels were left.
   HtmlNode *text_in_p = related(p, HtmlKindContent)->first_child;
@@ -296,4 +296,30 @@ TEST(HtmlTree, StyleValues) {
   EXPECT_EQ(std_of(element_style_value(e, S("max-width"))), "640px");
   EXPECT_EQ(std_of(tag_style_value(tag_by_id(TagIdTh), S("text-align"))), "center");
   EXPECT_EQ(std_of(tag_style_value(nullptr, S("x"))), "");
+}
+
+// A copy of a subtree is deep (a change to it leaves the original as it was)
+// and detached; the tracking copy names the copy of each node asked for.
+TEST(HtmlTree, SubtreeCopyIsDeepAndDetached) {
+  HtmlScratch scratch;
+  Arena *arena = scratch.arena();
+  HtmlNode *nav = element_new_by_id(arena, TagIdNav, String{});
+  attribute_set(arena, nav, AttributeIdId, S("menu"));
+  HtmlNode *list = element_new_by_id(arena, TagIdUl, String{});
+  HtmlNode *item = element_new_by_id(arena, TagIdLi, S("one"));
+  content_append(list, item);
+  content_append(nav, list);
+  content_append(nav, element_new_by_id(arena, TagIdP, S("two")));
+  HtmlNode *root = root_with(arena, nav);
+  std::string original = serialised(arena, root);
+  HtmlNode *originals[] = {item, list};
+  HtmlNode *copies[2] = {};
+  HtmlNode *copy = html_subtree_copy_tracking(arena, nav, originals, copies, 2);
+  EXPECT_TRUE(html_is_nil(copy->parent));
+  EXPECT_EQ(serialised(arena, root_with(arena, copy)), original);
+  EXPECT_EQ(first_element_child(first_element_child(copy)), copies[0]);
+  EXPECT_EQ(first_element_child(copy), copies[1]);
+  text_append(arena, copies[0], S("!"));
+  EXPECT_EQ(serialised(arena, root), original);
+  EXPECT_TRUE(html_is_nil(html_subtree_copy(arena, html_nil())));
 }

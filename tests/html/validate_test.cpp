@@ -20,6 +20,11 @@ TEST(TagStructure, Messages) {
       {"a well-formed page", in_page("<ul><li>x</li></ul><p></p>"), kAllChecks, ""},
       {"li outside a list", in_page("<div><li>x</li></div>"), kAllChecks,
        "Structure: li does not have an allowed parent, it should be one of theses: ul;ol;\n"},
+      {"a parent of another case", in_page("<UL><li>x</li></UL>"), kAllChecks, ""},
+      {"a parent with no tag of its own, matched by name", in_page("<video><Picture><source src=\"a.mp4\"></Picture></video>"),
+       TagParseCheckStructure | TagCheckParents, ""},
+      {"footer outside its parents", in_page("<div><footer>x</footer></div>"), kAllChecks,
+       "Structure: footer does not have an allowed parent, it should be one of theses: body;section;article;aside;nav;\n"},
       {"parents unchecked without the mask bit", in_page("<div><li>x</li></div>"), TagParseCheckStructure, ""},
       {"empty div", in_page("<div></div>"), kAllChecks, "div must not have empty content\n"},
       {"empty p, void img", in_page("<p></p><img src=\"a.png\">"), kAllChecks, ""},
@@ -75,7 +80,7 @@ TEST(TagLinks, Collection) {
     String source = string_copy(s.arena(), str_of(c.input));
     TagParseResult result = parse_tag_text(s.arena(), S("t.html"), source, TagParseCollectLinks | TagParseQuiet);
     std::string got;
-    for (TagLink *link = result.links.head; link; link = link->next) {
+    for (TagLink *link = result.links.first; link; link = link->next) {
       if (!got.empty()) got += " ";
       got += std::to_string(link->kind) + ":" + std_of(substring(source, IndexRange{link->start, link->end}));
       EXPECT_EQ(std_of(link->element->text).empty(), false);
@@ -89,6 +94,6 @@ TEST(TagLinks, ListIsDoublyLinked) {
   HtmlScratch s;
   TagParseResult result = parse_quietly(s.arena(), "<a href=\"a\">1</a><a href=\"b\">2</a><a href=\"c\">3</a>", TagParseCollectLinks);
   ASSERT_EQ(result.links.count, 3u);
-  EXPECT_EQ(result.links.tail->prev->prev, result.links.head);
-  EXPECT_EQ(result.links.head->next->next, result.links.tail);
+  EXPECT_EQ(result.links.last->prev->prev, result.links.first);
+  EXPECT_EQ(result.links.first->next->next, result.links.last);
 }

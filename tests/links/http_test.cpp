@@ -8,14 +8,14 @@
 #include "links/consent.h"
 #include "links/link_report.h"
 #include "platform/threads.h"
-#include "tests/links/link_test_server.h"
+#include "tests/support/route_server.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 #define REQUIRE_SERVER()                                                  \
   do {                                                                    \
-    if (!link_test_server()) GTEST_FAIL() << "test server did not start"; \
+    if (!route_server()) GTEST_FAIL() << "test server did not start"; \
   } while (0)
 
 std::string port_url(int port, const std::string &path) {
@@ -140,7 +140,7 @@ TEST(HttpRequest, RedirectPolicy) {
 
   Response followed = request(https_url("/moved-away"));
   EXPECT_EQ(followed.code, 503u);
-  EXPECT_EQ(followed.final_url, "https://127.0.0.2:" + std::to_string(link_test_server()->https_port) + "/unavailable");
+  EXPECT_EQ(followed.final_url, "https://127.0.0.2:" + std::to_string(route_server()->https_port) + "/unavailable");
 
   Response relative = request(https_url("/hop"));
   EXPECT_EQ(relative.code, 200u);
@@ -153,7 +153,7 @@ TEST(HttpRequest, RedirectPolicy) {
   Response lost = request(https_url("/to-refused"));
   EXPECT_EQ(lost.result.failure, (u32)FailureProtocol);
   EXPECT_EQ(lost.head, "");
-  EXPECT_EQ(lost.final_url, port_url(link_test_server()->refused_port, "/"));
+  EXPECT_EQ(lost.final_url, port_url(route_server()->refused_port, "/"));
 
   // Never from https down to http.
   Response downgrade = request(https_url("/to-http"));
@@ -168,7 +168,7 @@ TEST(HttpRequest, RedirectPolicy) {
 
 TEST(HttpRequest, FailureKinds) {
   REQUIRE_SERVER();
-  const LinkTestServer *server = link_test_server();
+  const RouteServer *server = route_server();
   struct Case {
     std::string url;
     std::vector<u32> kinds;
@@ -215,9 +215,9 @@ TEST(HttpRequest, MalformedUrlsFailWithoutBreaking) {
 //------------------------------------------------------------------------------
 // The service: consent flow, cookies, worker checks
 
-const LinkTestServer *started_service() {
-  static const LinkTestServer *server = [] {
-    const LinkTestServer *s = link_test_server();
+const RouteServer *started_service() {
+  static const RouteServer *server = [] {
+    const RouteServer *s = route_server();
     if (s) {
       g_system_info.logical_processors = 4;  // three workers
       http_start();
@@ -317,7 +317,7 @@ bool submit(const std::string &url, const std::string &location) {
 
 TEST(HttpService, WorkersClassifyAndReportBrokenLinks) {
   REQUIRE_SERVICE();
-  const LinkTestServer *server = started_service();
+  const RouteServer *server = started_service();
   struct Case {
     std::string location;
     std::string url;
@@ -364,7 +364,7 @@ std::string server_stats(const std::string &name) {
 
 TEST(HttpService, OneWorkerPerUrlAndRequestedAgainLater) {
   REQUIRE_SERVICE();
-  std::string url = https_url("/slow/same");
+  std::string url = https_url("/busy/same");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(submit(url, "same" + std::to_string(i) + ":1:1:0"));
   ASSERT_TRUE(http_wait_checks(clock_us() + 30 * 1000000ull));
   int total = 0, peak = 0;

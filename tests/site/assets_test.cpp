@@ -5,18 +5,19 @@
 
 #include "site/assets.h"
 #include "site/page_writer.h"
+#include "site/stylesheet.h"
 #include "tests/site/render_test_support.h"
 
 namespace {
 
 std::string rewritten_head(const std::string &text, bool deploy, bool js) {
   use_site("/srv/site/", deploy);
-  g_site_state->js = js;
+  test_site()->options.js = js;
   ArenaMark scratch = scratch_begin();
-  PageRecord page = head_template_rewrite(scratch.arena, S("/srv/site/html/shared/html/default_head.html"), str_of(text));
+  PageRecord page = head_template_rewrite(scratch.arena, &test_site()->options, S("/srv/site/html/shared/html/default_head.html"), str_of(text));
   std::string out = std_of(page_text(scratch.arena, &page));
   scratch_end(scratch);
-  g_site_state->js = false;
+  test_site()->options.js = false;
   return out;
 }
 
@@ -100,7 +101,7 @@ TEST(HeadTemplate, RewritingTheRewrittenHeadChangesNothing) {
 TEST(HeadTemplate, TextWithoutElementsGivesNoRecord) {
   use_site("/srv/site/");
   ArenaMark scratch = scratch_begin();
-  PageRecord page = head_template_rewrite(scratch.arena, S("/srv/site/head.html"), S("just words\n"));
+  PageRecord page = head_template_rewrite(scratch.arena, &test_site()->options, S("/srv/site/head.html"), S("just words\n"));
   EXPECT_TRUE(html_is_nil(page.root));
   scratch_end(scratch);
 }
@@ -128,26 +129,8 @@ TEST(SharedStylesheets, UrlReferences) {
   for (const Case &c : cases) {
     use_site("/srv/site/", c.deploy);
     ArenaMark scratch = scratch_begin();
-    EXPECT_EQ(std_of(css_urls_rewrite(scratch.arena, string_from_cstring(c.text))), c.expected) << c.text;
+    EXPECT_EQ(std_of(css_urls_rewrite(scratch.arena, &test_site()->options, string_from_cstring(c.text))), c.expected) << c.text;
     scratch_end(scratch);
   }
   use_site("/srv/site/");
-}
-
-TEST(TemplateCopy, SubtreeCopyIsDeepAndDetached) {
-  ArenaMark scratch = scratch_begin();
-  HtmlNode *nav = element_new_by_id(scratch.arena, TagIdNav, String{});
-  attribute_set(scratch.arena, nav, AttributeIdId, S("menu"));
-  HtmlNode *list = element_new_by_id(scratch.arena, TagIdUl, String{});
-  HtmlNode *item = element_new_by_id(scratch.arena, TagIdLi, S("one"));
-  content_append(list, item);
-  content_append(nav, list);
-  content_append(nav, element_new_by_id(scratch.arena, TagIdP, S("two")));
-  HtmlNode *copy = html_subtree_copy(scratch.arena, nav);
-  std::string original = html_of(scratch.arena, nav);
-  EXPECT_EQ(html_of(scratch.arena, copy), original);
-  text_append(scratch.arena, first_element_child(first_element_child(copy)), S("!"));
-  EXPECT_EQ(html_of(scratch.arena, nav), original);
-  EXPECT_TRUE(html_is_nil(copy->parent));
-  scratch_end(scratch);
 }

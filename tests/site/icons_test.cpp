@@ -12,15 +12,12 @@ TEST(Icons, ElementIsSpanWithTwoClasses) {
   scratch_end(scratch);
 }
 
-TEST(Icons, TableNumbersFollowRows) {
-  for (u32 i = 0; i < ICON_COUNT; ++i) EXPECT_EQ(g_icon_table[i].number, i);
-}
-
 TEST(Icons, RulesOnePerRowInTableOrder) {
   ArenaMark scratch = scratch_begin();
   StringList rules = {};
   icon_rules(scratch.arena, &rules);
-  ASSERT_EQ(rules.count, 38u);
+  // The shared rule, then one per icon.
+  ASSERT_EQ(rules.count, ICON_COUNT + 1u);
   std::vector<std::string> all;
   for (StringNode *n = rules.first; n; n = n->next) all.push_back(std_of(n->string));
   EXPECT_EQ(all[0], ".icon{font-family:'IconFont';width:1em;height:1em;display:inline-block;text-align:center;}");
@@ -28,6 +25,6 @@ TEST(Icons, RulesOnePerRowInTableOrder) {
   EXPECT_EQ(all[2], ".icon-Menu::before{content:'\"';}");
   EXPECT_EQ(all[1 + IconAt], ".icon-At::before{content:'\\'';}");
   EXPECT_EQ(all[1 + IconSquare], ".icon-Square::before{content:'!';}");
-  EXPECT_EQ(all[37], ".icon-Bookmark::before{content:'V';}");
+  EXPECT_EQ(all[1 + IconBookmark], ".icon-Bookmark::before{content:'V';}");
   scratch_end(scratch);
 }

@@ -117,7 +117,7 @@ TEST_F(Images, DescriptionGivesSizeAndAlternativeText) {
   for (const Case &c : cases) {
     ImageWord w = image_word(scratch.arena, "/img/a.png", c.description);
     DocNode *current = w.word;
-    HtmlNode *img = image_element(scratch.arena, &current);
+    HtmlNode *img = image_element(scratch.arena, &test_site()->options, &current);
     EXPECT_EQ(html_of(scratch.arena, img), "<img src=\"" + src + "\" " + c.attributes + ">");
     EXPECT_EQ(current, w.last) << "the walk resumes after the description";
   }
@@ -142,7 +142,7 @@ TEST_F(Images, SizeReadFromTheFileUnderTheSite) {
   for (const Case &c : cases) {
     ImageWord w = image_word(scratch.arena, c.text, {}, false);
     DocNode *current = w.word;
-    std::string html = html_of(scratch.arena, image_element(scratch.arena, &current));
+    std::string html = html_of(scratch.arena, image_element(scratch.arena, &test_site()->options, &current));
     size_t after_src = html.find("\" ", html.find("src=")) + 1;
     EXPECT_EQ(html.substr(after_src), "  " + std::string(c.size) + "draggable=\"false\" >") << c.text;
     EXPECT_EQ(current, w.word);
@@ -164,12 +164,12 @@ TEST_F(Images, SourceByFilePathChecksAndRemoteAddress) {
       {false, "img/a.png", "file://" + root + "html/img/a.png"},
   };
   for (const Case &c : cases) {
-    g_site_state->file_path_checks = c.checks;
+    test_site()->options.file_checks = c.checks;
     ImageWord w = image_word(scratch.arena, c.text, {{"1x1", false}});
     DocNode *current = w.word;
-    HtmlNode *img = image_element(scratch.arena, &current);
+    HtmlNode *img = image_element(scratch.arena, &test_site()->options, &current);
     EXPECT_EQ(std_of(attribute_value(img, AttributeIdSrc)), c.src) << c.text;
   }
-  g_site_state->file_path_checks = false;
+  test_site()->options.file_checks = false;
   scratch_end(scratch);
 }

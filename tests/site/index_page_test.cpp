@@ -18,13 +18,14 @@ PageRecord *page_at(Arena *arena, const char *path, const char *title) {
 TEST(IndexPage, ListsPagesByFolderWithoutRegardToCase) {
   use_site("/srv/site/", true);
   ArenaMark scratch = scratch_begin();
+  PageContext context = page_in(scratch.arena);
   PageList pages = {};
   page_list_push(scratch.arena, &pages, page_at(scratch.arena, "/srv/site/html/blog/a.html", "A"));
   page_list_push(scratch.arena, &pages, page_at(scratch.arena, "/srv/site/html/c.html", "C"));
   page_list_push(scratch.arena, &pages, page_at(scratch.arena, "/srv/site/html/Blog/b.html", "B"));
-  StringList categories = {};
-  list_push(scratch.arena, &categories, S("blog"));
-  PageRecord *index = build_index_page(scratch.arena, &pages, &categories);
+  StringList folders = {};
+  list_push(scratch.arena, &folders, S("blog"));
+  PageRecord *index = build_index_page(&context, &pages, &folders);
   EXPECT_EQ(std_of(index->output_path), "/srv/site/html/index.html");
   HtmlNode *left = element_by_id(index->root, S("left"));
   EXPECT_EQ(content_html_of(scratch.arena, left),
@@ -41,11 +42,12 @@ TEST(IndexPage, ListsPagesByFolderWithoutRegardToCase) {
 TEST(IndexPage, ThePageWrittenToTheIndexPathIsTheBase) {
   use_site("/srv/site/");
   ArenaMark scratch = scratch_begin();
+  PageContext context = page_in(scratch.arena);
   PageRecord *home = page_at(scratch.arena, "/srv/site/html/index.html", "Home");
-  build_page_skeleton(scratch.arena, home);
+  build_page_skeleton(&context, home);
   PageList pages = {};
   page_list_push(scratch.arena, &pages, home);
-  StringList categories = {};
-  EXPECT_EQ(build_index_page(scratch.arena, &pages, &categories), home);
+  StringList folders = {};
+  EXPECT_EQ(build_index_page(&context, &pages, &folders), home);
   scratch_end(scratch);
 }

@@ -24,11 +24,12 @@ TEST(PageSkeleton, NewPageRegionsInOrder) {
   ArenaMark scratch = scratch_begin();
   HtmlNode *menu = element_new_by_id(scratch.arena, TagIdNav, String{});
   attribute_set(scratch.arena, menu, AttributeIdId, S("menu"));
-  g_site_state->menu_template = menu;
-  g_site_state->js = true;
-  g_site_state->dev_js = true;
+  test_site()->templates.menu = menu;
+  test_site()->options.js = true;
+  test_site()->options.dev_js = true;
+  PageContext context = page_in(scratch.arena);
   PageRecord page = {};
-  build_page_skeleton(scratch.arena, &page);
+  build_page_skeleton(&context, &page);
   std::vector<std::string> expected = {"nav#menu", "script", "div#warn-ban", "div#top_middle_page", "div#top_left",
                                        "div#top_right", "div#left", "div#right", "div#b_w", "footer"};
   EXPECT_EQ(body_outline(page.root), expected);
@@ -43,11 +44,9 @@ TEST(PageSkeleton, NewPageRegionsInOrder) {
             0u)
       << html.substr(0, 400);
   // A second skeleton adds only what it always adds.
-  build_page_skeleton(scratch.arena, &page);
+  build_page_skeleton(&context, &page);
   EXPECT_EQ(body_outline(page.root).size(), expected.size() + 2);
-  g_site_state->menu_template = html_nil();
-  g_site_state->js = false;
-  g_site_state->dev_js = false;
+  use_site("/srv/site/");
   scratch_end(scratch);
 }
 
@@ -77,10 +76,9 @@ HtmlNode *region(PageRecord *page, const char *id) { return element_by_id(page->
 
 TEST(PageAssembly, TitleFromTheTitleWordsOrTheFileName) {
   use_site("/srv/site/");
-  Arena *arena = render_test_arena();
   // Link words and the words of strong and emphasis markers are left out.
   DocumentRecord titled = document_of("``\ntitle: A \"https://x.org\" plain _title_\n``\nHeading\n", "/srv/site/docs/t.zet");
-  PageRecord *page = assemble_page(arena, &titled, S("/srv/site/html/t.html"), String{});
+  PageRecord *page = assemble_page(test_page(), &titled, S("/srv/site/html/t.html"), String{});
   EXPECT_EQ(std_of(page->title), "A plain title");
   // The title heading moves to the top of the page, without its id.
   HtmlNode *heading = first_by_tag(region(page, "top_middle_page"), TagIdH1);
@@ -88,8 +86,8 @@ TEST(PageAssembly, TitleFromTheTitleWordsOrTheFileName) {
   EXPECT_TRUE(html_is_nil(attribute_find(heading, AttributeIdId)));
   EXPECT_TRUE(html_is_nil(first_by_tag(region(page, "b_w"), TagIdH1)));
   DocumentRecord untitled = document_of("Heading\n  Text.\n", "posts/a.zet");
-  EXPECT_EQ(std_of(assemble_page(arena, &untitled, S("/srv/site/html/posts/a.html"), String{})->title), "a");
-  PageRecord *raw = assemble_raw_page(arena, S("Heading\n"), &untitled, S("/srv/site/html/posts/raw_a.html"));
+  EXPECT_EQ(std_of(assemble_page(test_page(), &untitled, S("/srv/site/html/posts/a.html"), String{})->title), "a");
+  PageRecord *raw = assemble_raw_page(test_page(), S("Heading\n"), &untitled, S("/srv/site/html/posts/raw_a.html"));
   EXPECT_EQ(std_of(raw->title), "raw_a");
   EXPECT_EQ(std_of(raw->output_path), "/srv/site/html/posts/raw_a.html");
 }
@@ -98,7 +96,7 @@ TEST(PageAssembly, RawViewLinkForEveryHtmlOutput) {
   use_site("/srv/site/", true);
   DocumentRecord two = document_of("``\noutput_path: \"a/one.html\"\noutput_path: \"b/two.html\"\noutput_path: \"c/x.txt\"\n``\n",
                                    "/srv/site/docs/d.zet");
-  PageRecord *page = assemble_page(render_test_arena(), &two, S("/srv/site/html/a/one.html"), String{});
+  PageRecord *page = assemble_page(test_page(), &two, S("/srv/site/html/a/one.html"), String{});
   HtmlNode *link = first_by_tag(region(page, "top_left"), TagIdA);
   EXPECT_EQ(html_of(render_test_arena(), link),
             "<a style=\"margin:0;padding:0.3rem;0.3rem;margin:0;padding:0.3rem;0.3rem;\"  href=\"/b/raw_two.html\"  target=\"_blank\" >"
@@ -108,9 +106,8 @@ TEST(PageAssembly, RawViewLinkForEveryHtmlOutput) {
 
 TEST(PageAssembly, DocumentPanelAndTableOfContents) {
   use_site("/srv/site/");
-  Arena *arena = render_test_arena();
   DocumentRecord doc = document_of("``\nauthor: Someone\n``\nFirst\n  Text.\nSecond\n", "/srv/site/docs/d.zet");
-  PageRecord *page = assemble_page(arena, &doc, S("/srv/site/html/d.html"), String{});
+  PageRecord *page = assemble_page(test_page(), &doc, S("/srv/site/html/d.html"), String{});
   std::string top_left = content_shape_of(region(page, "top_left"));
   EXPECT_NE(top_left.find("div(input#toggle-checkbox_contexd.icon.icon-Info div#contexd"), std::string::npos) << top_left;
   EXPECT_TRUE(html_is_nil(element_by_id(region(page, "b_w"), S("contexd"))));
@@ -118,9 +115,9 @@ TEST(PageAssembly, DocumentPanelAndTableOfContents) {
   EXPECT_FALSE(html_is_nil(element_by_id(page->root, S("toc_i_1"))));
 
   DocumentRecord none = document_of("``\ntoc: NONE\n``\nFirst\n", "/srv/site/docs/n.zet");
-  EXPECT_EQ(content_shape_of(region(assemble_page(arena, &none, S("/srv/site/html/n.html"), String{}), "top_right")), "");
+  EXPECT_EQ(content_shape_of(region(assemble_page(test_page(), &none, S("/srv/site/html/n.html"), String{}), "top_right")), "");
   DocumentRecord bare = document_of("``\nauthor: Someone\n``\n", "/srv/site/docs/b.zet");
-  PageRecord *bare_page = assemble_page(arena, &bare, S("/srv/site/html/b.html"), String{});
+  PageRecord *bare_page = assemble_page(test_page(), &bare, S("/srv/site/html/b.html"), String{});
   EXPECT_EQ(content_shape_of(region(bare_page, "top_right")), "div(input#toggle-checkbox_toc.icon.icon-ListNested)");
   // The spacer follows the footer.
   EXPECT_NE(page_html(bare_page).find("<footer></footer><div id=\"bottom\"  style=\"padding:1rem 2rem;\" ></div></body>"),
@@ -131,13 +128,12 @@ TEST(PageAssembly, DocumentPanelAndTableOfContents) {
 // end the raw view's script, early or late; the page after it stays intact.
 TEST(PageAssembly, RawViewScriptHoldsTheWholeSource) {
   use_site("/srv/site/");
-  Arena *arena = render_test_arena();
   // Backslashes, a fence of its own and a source that ends without a line
   // feed are shown as written too.
   std::string source =
       "``\ntitle: T\n``\nCode\n  x ~{<b>y</b>}~ </Script> <!-- <script> z\n  a \\[b\\] c\\\\d\n```\ne\n```";
   DocumentRecord doc = document_of(source, "/srv/site/docs/s.zet");
-  std::string html = page_html(assemble_raw_page(arena, str_of(source), &doc, S("/srv/site/html/raw_s.html")));
+  std::string html = page_html(assemble_raw_page(test_page(), str_of(source), &doc, S("/srv/site/html/raw_s.html")));
   size_t script = html.find("<script class=\"blo\"");
   ASSERT_NE(script, std::string::npos);
   std::string shown = html.substr(html.find('>', script) + 1);
@@ -148,10 +144,9 @@ TEST(PageAssembly, RawViewScriptHoldsTheWholeSource) {
 
 TEST(PageAssembly, RawViewShowsTheSourceAsText) {
   use_site("/srv/site/");
-  Arena *arena = render_test_arena();
   std::string source = "``\ntitle: T\n``\nCode\n  ```\n  x < y\n  ```\n";
   DocumentRecord doc = document_of(source, "/srv/site/docs/c.zet");
-  PageRecord *raw = assemble_raw_page(arena, str_of(source), &doc, S("/srv/site/html/c/raw_c.html"));
+  PageRecord *raw = assemble_raw_page(test_page(), str_of(source), &doc, S("/srv/site/html/c/raw_c.html"));
   for (const char *gone : {"left", "right", "menu"}) EXPECT_TRUE(html_is_nil(region(raw, gone))) << gone;
   std::string html = page_html(raw);
   EXPECT_NE(html.find("<div id=\"b_w\"  style=\"margin:3rem 0 0 4rem;\" >"), std::string::npos);

@@ -151,10 +151,10 @@ class RenderEarlier : public testing::Test {
     ParseOptions options = {};
     options.dialect = DialectEarlier;
     ParseResult document = parse_zet(source, &options);
-    g_site_state->page_counter = 0;
+    test_page()->page_counter = 0;
     HtmlNode *container = new_container();
     RenderOptions earlier = {RenderNamingEarlier, RenderLayoutEarlier};
-    render_nodes(render_test_arena(), document.root, &document, container, 0, 0, html_nil(), &earlier);
+    render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil(), &earlier);
     return content_html_of(render_test_arena(), container);
   }
 };
@@ -190,5 +190,5 @@ TEST_F(RenderEarlier, PageNumbersOfASmallPage) {
   std::string actual = render(source);
   EXPECT_EQ(actual, expected) << first_difference(expected, actual);
   // The page counter goes on after the page's last number.
-  EXPECT_EQ(g_site_state->page_counter, 5u);
+  EXPECT_EQ(test_page()->page_counter, 5u);
 }

@@ -116,7 +116,7 @@ TEST_F(Render, DocumentsAgainstTheirHtml) {
 TEST_F(Render, AdjacentWordsBecomeOneTextNode) {
   ParseResult document = parse_zet("Head\n  one two three\n");
   HtmlNode *container = new_container();
-  render_nodes(render_test_arena(), document.root, &document, container, 0, 0, html_nil());
+  render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil());
   HtmlNode *p = find_by_tag_and_mark(container, TagIdP, 1);
   HtmlNode *content = related(p, HtmlKindContent);
   ASSERT_EQ(content->child_count, 1u);
@@ -141,7 +141,7 @@ TEST_F(Render, BrokenLocalLinkShowsItsPathWithSlashes) {
 TEST_F(Render, ElementsCarryTheirNodesOffset) {
   ParseResult document = parse_zet("Head\n  Para\n");
   HtmlNode *container = new_container();
-  render_nodes(render_test_arena(), document.root, &document, container, 0, 0, html_nil());
+  render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil());
   EXPECT_EQ(find_by_tag_and_mark(container, TagIdH2, 0)->offset, 0u);
   EXPECT_EQ(find_by_tag_and_mark(container, TagIdP, 1)->offset, 7u);
 }
@@ -331,8 +331,8 @@ TEST_F(Render, OpenCasesKeepTheirText) {
     ParseResult document = {};
     document.root = root;
     HtmlNode *container = new_container();
-    g_site_state->page_counter = 0;
-    render_nodes(render_test_arena(), list->first_child, &document, container, 0, 0, html_nil());
+    test_page()->page_counter = 0;
+    render_nodes(test_page(), list->first_child, &document, container, 0, 0, html_nil());
     EXPECT_EQ(content_shape_of(container), "li#ite_0('x')");
   }
   {
@@ -368,10 +368,10 @@ TEST_F(Render, ImageSizeReadFromAJpegUnderTheSite) {
 // number, link numbers from the page counter.
 TEST_F(Render, EarlierNaming) {
   ParseResult document = parse_zet("Head\n  go \"https://e.com\" `x` y[*1]\n");
-  g_site_state->page_counter = 0;
+  test_page()->page_counter = 0;
   HtmlNode *container = new_container();
   RenderOptions options = {RenderNamingEarlier};
-  render_nodes(render_test_arena(), document.root, &document, container, 0, 0, html_nil(), &options);
+  render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil(), &options);
   EXPECT_EQ(content_shape_of(container), "h2('Head') p#pa_0('go ' a#li_http_1('https://e.com') ' ' code#un_2('x') ' y' '   ' a(span(span('1')) span.icon.icon-DownDir))");
   EXPECT_NE(html_of(render_test_arena(), container).find("href=\"#fo_1\""), std::string::npos);
 }

@@ -1,6 +1,6 @@
-// Shared by the renderer, table-of-contents, icon and image tests: the run
-// records set up for a site in a temporary folder, element trees written
-// out as HTML, and documents parsed from ZET text.
+// Shared by the renderer, table-of-contents, icon and image tests: a page
+// context for a site root, element trees written out as HTML, and documents
+// parsed from ZET text.
 #pragma once
 
 #include <string>
@@ -9,16 +9,45 @@
 #include "site/records.h"
 #include "tests/support/test_support.h"
 
-// The run records exist once per process; each test sets the values it needs.
-inline void use_site(const std::string &root, bool deploy = false, bool file_path_checks = false) {
-  String root_text = str_of(root);
-  run_settings_create(deploy, false, root_text);
-  site_state_record_create(root_text, file_path_checks, false, false, false);
-  g_run_settings->site_root = string_copy(g_run_settings->arena, root_text);
-  g_run_settings->deploy = deploy;
-  g_site_state->site_root = string_copy(g_site_state->arena, root_text);
-  g_site_state->file_path_checks = file_path_checks;
-  g_site_state->page_counter = 0;
+// One arena for everything the tests build; it lives as long as the process.
+inline Arena *render_test_arena() {
+  static Arena *arena = arena_create_sized(GB(4), KB(64));
+  return arena;
+}
+
+// The options, templates and page context the tests build pages with.
+struct TestSite {
+  SiteOptions options;
+  SiteTemplates templates;
+  PageContext page;
+};
+
+inline TestSite *test_site() {
+  static TestSite site;
+  return &site;
+}
+
+// A page context with the test site's options and templates, building in
+// the arena given.
+inline PageContext page_in(Arena *arena) {
+  return page_context_make(arena, &test_site()->options, &test_site()->templates);
+}
+
+// The test page context as use_site last set it.
+inline PageContext *test_page() { return &test_site()->page; }
+
+// A fresh page context for the site root: no templates, counter at 0.
+inline PageContext *use_site(const std::string &root, bool deploy = false, bool file_checks = false) {
+  TestSite *site = test_site();
+  site->options = SiteOptions{};
+  site->options.site_root = string_copy(render_test_arena(), str_of(root));
+  site->options.deploy = deploy;
+  site->options.file_checks = file_checks;
+  site->templates = SiteTemplates{};
+  site->templates.head = html_nil();
+  site->templates.menu = html_nil();
+  site->page = page_context_make(render_test_arena(), &site->options, &site->templates);
+  return &site->page;
 }
 
 // The HTML of an element, itself included.
@@ -54,12 +83,6 @@ inline std::string content_html_of(Arena *arena, HtmlNode *element) {
 #include "site/renderer.h"
 #include "zet/lexer.h"
 
-// One arena for everything the tests build; it lives as long as the process.
-inline Arena *render_test_arena() {
-  static Arena *arena = arena_create_sized(GB(4), KB(64));
-  return arena;
-}
-
 // Parses ZET text without printing; without options, without checks.
 inline ParseResult parse_zet(const std::string &source, const ParseOptions *options = nullptr) {
   Arena *arena = render_test_arena();
@@ -78,9 +101,9 @@ inline HtmlNode *new_container(void) {
 inline std::string render_zet(const std::string &source, const ParseOptions *options = nullptr) {
   Arena *arena = render_test_arena();
   ParseResult document = parse_zet(source, options);
-  g_site_state->page_counter = 0;
+  test_page()->page_counter = 0;
   HtmlNode *container = new_container();
-  render_nodes(arena, document.root, &document, container, 0, 0, html_nil());
+  render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil());
   return content_html_of(arena, container);
 }
 
@@ -133,8 +156,8 @@ inline DocNode *add_node(DocNode *parent, u32 kind, u64 flags = 0, const char *t
 inline HtmlNode *render_tree(DocNode *root, u64 list_counter = 0) {
   ParseResult document = {};
   document.root = root;
-  g_site_state->page_counter = 0;
+  test_page()->page_counter = 0;
   HtmlNode *container = new_container();
-  render_nodes(render_test_arena(), root, &document, container, list_counter, 0, html_nil());
+  render_nodes(test_page(), root, &document, container, list_counter, 0, html_nil());
   return container;
 }

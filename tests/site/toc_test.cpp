@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "site/stylesheet.h"
 #include "site/toc.h"
 #include "tests/site/render_test_support.h"
 
@@ -19,10 +20,10 @@ struct TocPage {
 static TocPage toc_page(const std::string &source) {
   TocPage page = {};
   page.document = parse_zet(source);
-  g_site_state->page_counter = 0;
-  page.toc = build_toc(render_test_arena(), &page.document);
+  test_page()->page_counter = 0;
+  page.toc = build_toc(test_page(), &page.document);
   page.body = new_container();
-  render_nodes(render_test_arena(), page.document.root, &page.document, page.body, 0, 0, page.toc);
+  render_nodes(test_page(), page.document.root, &page.document, page.body, 0, 0, page.toc);
   return page;
 }
 
@@ -39,11 +40,11 @@ TEST_F(Toc, EntriesAndTheIdsOfTheirHeadings) {
 
 TEST_F(Toc, HeadingWithoutEntryHasNoId) {
   ParseResult other = parse_zet("\nElsewhere\n");
-  g_site_state->page_counter = 0;
-  HtmlNode *toc = build_toc(render_test_arena(), &other);
+  test_page()->page_counter = 0;
+  HtmlNode *toc = build_toc(test_page(), &other);
   ParseResult document = parse_zet("\n\nHere\n");  // another offset
   HtmlNode *body = new_container();
-  render_nodes(render_test_arena(), document.root, &document, body, 0, 0, toc);
+  render_nodes(test_page(), document.root, &document, body, 0, 0, toc);
   EXPECT_EQ(content_shape_of(body), "h2('Here')");
 }
 
@@ -55,10 +56,10 @@ TEST_F(Toc, NoneOrNoHeadingsBuildsNothing) {
   for (const char *source : sources) {
     ParseResult document = parse_zet(source);
     EXPECT_TRUE(toc_is_none(document.toc)) << source;
-    EXPECT_TRUE(html_is_nil(build_toc(render_test_arena(), &document))) << source;
+    EXPECT_TRUE(html_is_nil(build_toc(test_page(), &document))) << source;
   }
   ParseResult empty = parse_zet("``\ntitle: x\n``\n");
-  EXPECT_TRUE(html_is_nil(build_toc(render_test_arena(), &empty)));
+  EXPECT_TRUE(html_is_nil(build_toc(test_page(), &empty)));
 }
 
 TEST_F(Toc, PlacedBehindItsSwitch) {
@@ -82,7 +83,7 @@ TEST_F(Toc, FootnotesInOneBlock) {
   ParseResult document = parse_zet("Head\n  one[*1] two[*2] three[*3]\n[*1] Note one\n[*2] Note two\n[*3] Note three\n");
   ASSERT_EQ(document.footnotes.count, 3u);
   HtmlNode *body = new_container();
-  render_footnotes(arena, &document, body);
+  render_footnotes(test_page(), &document, body);
   EXPECT_EQ(content_shape_of(body), "div#fn_l(ul(li(' ' sup#fno_1(span('1') 'Note one')) li(' ' sup#fno_2(span('2') 'Note two')) "
                                     "li(' ' sup#fno_3(span('3') 'Note three'))))");
   std::string html = html_of(arena, body);
@@ -92,7 +93,7 @@ TEST_F(Toc, FootnotesInOneBlock) {
             std::string::npos);
   HtmlNode *none = new_container();
   ParseResult plain = parse_zet("Head\n");
-  render_footnotes(arena, &plain, none);
+  render_footnotes(test_page(), &plain, none);
   EXPECT_EQ(content_shape_of(none), "");
 }
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "tests/support/test_support.h"
-#include "tests/zetbuild/late_server.h"
+#include "tests/support/fixture_site.h"
+#include "tests/support/route_server.h"
 
 namespace {
 
@@ -16,29 +16,15 @@ const char *kMenuTemplate =
     "<nav style=\"color:red;\"><ul><li><a href=\"/\">Home</a></li><li><a href=\"blog/index.html\">Blog</a></li>"
     "</ul></nav>\n";
 
-// A site root in a temporary folder, with templates, the author's site
-// stylesheet and a docs folder for the documents.
-struct Site {
-  std::string root;  // without a trailing slash
+FixtureFiles build_files(bool with_templates) {
+  FixtureFiles files = {kHeadTemplate, kMenuTemplate, "body{color:#111;}"};
+  if (!with_templates) files.head_template = files.menu_template = "";
+  return files;
+}
 
-  explicit Site(const char *tag, bool with_templates = true) {
-    root = make_temp_dir(tag);
-    run_command("mkdir -p '" + root + "/docs'");
-    if (with_templates) {
-      write("html/shared/html/default_head.html", kHeadTemplate);
-      write("html/shared/html/default_menu.html", kMenuTemplate);
-    }
-    write("shared/css/zet/css_zet.css", "body{color:#111;}");
-  }
-  void write(const std::string &relative, const std::string &text) const { write_text_file(root + "/" + relative, text); }
-  void doc(const std::string &relative, const std::string &text) const { write("docs/" + relative, text); }
-  std::string read(const std::string &relative) const { return read_text_file(root + "/" + relative); }
-  bool has(const std::string &relative) const { return path_exists(root + "/" + relative); }
-  RunResult build(const std::string &options = "", const std::string &environment = "",
-                  const std::string &target = "") const {
-    std::string targ = target.empty() ? root + "/docs" : target;
-    return run_command(environment + build_dir() + "/zetbuild targ_p='" + targ + "' root_p='" + root + "' " + options);
-  }
+// The fixture site with this file's templates (or none).
+struct Site : FixtureSite {
+  explicit Site(const char *tag, bool with_templates = true) : FixtureSite(tag, build_files(with_templates)) {}
 };
 
 // A document with a metadata header.
@@ -155,8 +141,8 @@ TEST(BuildRun, PagesAndRawViewsCarryTheirTitlesAndLinks) {
   EXPECT_TRUE(page.rfind("<!DOCTYPE html >", 0) == 0);
 }
 
-TEST(BuildRun, PageCategoriesAndTheIndexList) {
-  Site site("categories");
+TEST(BuildRun, PageFoldersAndTheIndexList) {
+  Site site("folders");
   site.doc("1.zet", document("title: First\noutput_path: \"blog/a.html\"\n"));
   site.doc("2.zet", document("title: Second\noutput_path: \"Blog/b.html\"\n"));
   site.doc("3.zet", document("title: Third\noutput_path: \"c.html\"\n"));
@@ -342,16 +328,16 @@ TEST(BuildRun, OutputPathsOutsideTheSiteRootAreRefused) {
 
 #define REQUIRE_LATE_SERVER()                                              \
   do {                                                                     \
-    if (!late_server()) GTEST_FAIL() << "test server did not start";      \
+    if (!route_server()) GTEST_FAIL() << "test server did not start";     \
   } while (0)
 
 TEST(BuildRun, TheNetworkIsUsedOnlyForUrlChecks) {
   REQUIRE_LATE_SERVER();
   Site site("network");
   site.doc("a.zet", document("output_path: \"a.html\"\n"));
-  site.build("", late_server_environment("/consent-without-checks"));
-  site.build("check_urls", late_server_environment("/consent-with-checks"));
-  std::string requests = late_server_requests();
+  site.build("", route_server_environment(https_url("/consent-without-checks")));
+  site.build("check_urls", route_server_environment(https_url("/consent-with-checks")));
+  std::string requests = requests_seen();
   EXPECT_EQ(requests.find("/consent-without-checks"), std::string::npos);
   EXPECT_NE(requests.find("/consent-with-checks"), std::string::npos);
 }
@@ -373,7 +359,7 @@ TEST(BuildRun, UrlChecksWithoutAUsableLibcurl) {
   RunResult made = run_command("mkdir -p '" + libraries + "' && cc -shared -o '" + libraries +
                                "/libcurl.so.4' -x c /dev/null");
   ASSERT_EQ(made.exit_status, 0) << made.output;
-  RunResult r = site.build("check_urls", late_server_environment() + "LD_LIBRARY_PATH='" + libraries + "' ");
+  RunResult r = site.build("check_urls", route_server_environment(https_url("/save")) + "LD_LIBRARY_PATH='" + libraries + "' ");
   EXPECT_EQ(r.output, "  mode: local\n  check mode:[http]\n  unable to connect, check your network connection.\n" +
                           summary(1, 1));
   EXPECT_TRUE(site.has("html/a.html"));
@@ -382,9 +368,9 @@ TEST(BuildRun, UrlChecksWithoutAUsableLibcurl) {
 TEST(BuildRun, BrokenLinksAreListedAndMarked) {
   REQUIRE_LATE_SERVER();
   Site site("broken");
-  std::string url = late_url("/missing");
-  site.doc("a.zet", document("output_path: \"a.html\"\n", "Links\n  See \"" + url + "\" and \"" + late_url("/ok") + "\".\n"));
-  RunResult r = site.build("check_urls", late_server_environment());
+  std::string url = https_url("/missing");
+  site.doc("a.zet", document("output_path: \"a.html\"\n", "Links\n  See \"" + url + "\" and \"" + https_url("/ok") + "\".\n"));
+  RunResult r = site.build("check_urls", route_server_environment(https_url("/save")));
   EXPECT_EQ(r.output, "  mode: local\n  check mode:[http]\n  ZET (parsing):    1 files processed.\n"
                       "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n"
                       "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
@@ -394,19 +380,19 @@ TEST(BuildRun, BrokenLinksAreListedAndMarked) {
   std::string folded = "https:/" + url.substr(std::string("https://").size());
   EXPECT_NE(page.find("<span title=\"" + folded + "\""), std::string::npos);
   EXPECT_EQ(page.find("<a href=\"" + url + "\""), std::string::npos);
-  EXPECT_NE(page.find("<a href=\"" + late_url("/ok") + "\""), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"" + https_url("/ok") + "\""), std::string::npos);
 }
 
 TEST(BuildRun, SlowChecksAreCountedOrAwaited) {
   REQUIRE_LATE_SERVER();
   Site site("slow");
-  std::string url = late_url("/late");
+  std::string url = https_url("/late");
   site.doc("a.zet", document("output_path: \"a.html\"\n", "Links\n  See \"" + url + "\" now.\n"));
-  RunResult quick = site.build("check_urls", late_server_environment());
+  RunResult quick = site.build("check_urls", route_server_environment(https_url("/save")));
   EXPECT_EQ(quick.output, "  mode: local\n  check mode:[http]\n  ZET (parsing):    1 files processed.\n"
                           "  1 URL check(s) still running, not reported.\n"
                           "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
-  RunResult waited = site.build("check_urls wait_urls", late_server_environment());
+  RunResult waited = site.build("check_urls wait_urls", route_server_environment(https_url("/save")));
   EXPECT_EQ(waited.output, "  mode: local\n  check mode:[http]\n  ZET (parsing):    1 files processed.\n"
                            "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n"
                            "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");

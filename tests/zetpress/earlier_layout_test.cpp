@@ -14,13 +14,15 @@ namespace {
 
 // Every page numbers its elements from 0.
 std::string render(Arena *arena, const std::string &source) {
-  site_state_record_create(S("site/"), false, false, false, false)->page_counter = 0;
+  SiteOptions site = {};
+  site.site_root = S("site/");
+  PageContext page = page_context_make(arena, &site, 0);
   ParseOptions options = {};
   options.dialect = DialectEarlier;
   ParseResult result = parse_document(arena, S("t.zet"), str_of(source), lex_document(arena, str_of(source)), &options);
   HtmlNode *container = element_new_by_id(arena, TagIdDiv, String{});
   RenderOptions earlier = {RenderNamingEarlier, RenderLayoutEarlier};
-  render_nodes(arena, result.root, &result, container, 0, 0, html_nil(), &earlier);
+  render_nodes(&page, result.root, &result, container, 0, 0, html_nil(), &earlier);
   StringList pieces = {};
   html_serialise(arena, container, &pieces);
   return std_of(string_join(arena, &pieces, 0));

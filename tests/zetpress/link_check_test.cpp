@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
-#include "tests/zetpress/press_test_server.h"
+#include "tests/support/route_server.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ bool contains(const std::string &text, const std::string &part) { return text.fi
 class PressLinks : public testing::Test {
  protected:
   void SetUp() override {
-    if (!press_test_server_port()) GTEST_SKIP() << "the local HTTPS server could not be started";
+    REQUIRE_ROUTE_SERVER();
     dir = make_temp_dir("press_links");
     write_text_file(dir + "/site/shared/html/default_head.html", "<head></head>");
   }
@@ -24,11 +24,11 @@ class PressLinks : public testing::Test {
 
   std::string page_with_links(const std::vector<std::string> &paths) {
     std::string html = "<html><head><title>Links</title></head><body>\n";
-    for (const std::string &path : paths) html += "<p><a href=\"" + press_url(path) + "\">link</a></p>\n";
+    for (const std::string &path : paths) html += "<p><a href=\"" + https_url(path) + "\">link</a></p>\n";
     return html + "</body></html>";
   }
 
-  int consents() { return std::stoi(run_command("curl -sk '" + press_url("/consent-count") + "'").output); }
+  int consents() { return std::stoi(run_command("curl -sk '" + https_url("/consent-count") + "'").output); }
 
   std::string dir;
 };
@@ -40,7 +40,7 @@ TEST_F(PressLinks, PageWaitsForItsChecksAndCountsThem) {
   RunResult run = press("target_path=pages/a.html check_urls");
   EXPECT_EQ(run.exit_status, 0) << run.output;
   EXPECT_EQ(run.output, "[check urls]\npages/a.html: \n\tlink checked: 3: \n\tpages/a.html: \n\t");
-  EXPECT_TRUE(contains(read_text_file(dir + "/pages/a.html"), "<a href=\"" + press_url("/slow/1") + "\" >link</a>"));
+  EXPECT_TRUE(contains(read_text_file(dir + "/pages/a.html"), "<a href=\"" + https_url("/slow/1") + "\" >link</a>"));
 }
 
 TEST_F(PressLinks, MatchingLinksGainMetadataCutFromTheirAnswers) {
@@ -60,12 +60,12 @@ TEST_F(PressLinks, MatchingLinksGainMetadataCutFromTheirAnswers) {
   EXPECT_EQ(run.exit_status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "link checked: 2")) << run.output;
   std::string html = read_text_file(dir + "/pages/a.html");
-  EXPECT_TRUE(contains(html, "<p><a href=\"" + press_url("/slow/m") +
+  EXPECT_TRUE(contains(html, "<p><a href=\"" + https_url("/slow/m") +
                                  "\" >link</a><span class=\"metadata missing-metadata\" >By:hello</span>"
                                  "<span class=\"metadata\" >T:hello</span></p>"))
       << html;
   // An empty body gives no metadata.
-  EXPECT_TRUE(contains(html, "<p><a href=\"" + press_url("/empty/e") + "\" >link</a></p>")) << html;
+  EXPECT_TRUE(contains(html, "<p><a href=\"" + https_url("/empty/e") + "\" >link</a></p>")) << html;
 }
 
 TEST_F(PressLinks, ListenWaitsForTheLastPage) {

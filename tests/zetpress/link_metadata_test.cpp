@@ -107,7 +107,7 @@ TEST(LinkMetadata, SpansGoAfterTheLinkInItsParent) {
   PressPage page = {};
   page.source = str_of(html);
   page.tree = parse_tag_text(scratch.arena, S("p.html"), page.source, TagParseCollectLinks | TagParseQuiet);
-  for (TagLink *link = page.tree.links.head; link; link = link->next) {
+  for (TagLink *link = page.tree.links.first; link; link = link->next) {
     press_link_push(scratch.arena, &page.links, IndexRange{link->start, link->end}, link->kind, link->element);
   }
   ASSERT_EQ(page.links.count, 2u);

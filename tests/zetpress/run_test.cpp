@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "tests/support/test_support.h"
+#include "tests/support/fixture_site.h"
 
 namespace {
 
@@ -13,12 +13,11 @@ struct Site {
   std::string root;  // dir + "/site/"
 };
 
+// The fixture folder, with zetpress's head template under "site/".
 Site make_site(const char *tag) {
-  Site site;
-  site.dir = make_temp_dir(tag);
-  site.root = site.dir + "/site/";
-  write_text_file(site.root + "shared/html/default_head.html", "<head><meta charset=\"utf-8\"></head>");
-  return site;
+  FixtureSite fixture(tag, no_fixture_files());
+  fixture.write("site/shared/html/default_head.html", "<head><meta charset=\"utf-8\"></head>");
+  return Site{fixture.root, fixture.root + "/site/"};
 }
 
 RunResult press(const std::string &dir, const std::string &arguments) {

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   TagParseResult result = parse_tag_text(g_arena, S("fuzz.html"), source, 0x1 | 0x2 | 0x80);
   if (size) {
     check_tree_links(result.root);
-    for (TagLink *link = result.links.head; link; link = link->next) {
+    for (TagLink *link = result.links.first; link; link = link->next) {
       if (link->start > link->end || link->end > source.size) __builtin_trap();
     }
     StringList out = {};

@@ -29,6 +29,8 @@ void check_tree_links(HtmlNode *root) {
 
 bool accept_check(UrlCheck check, u64 deadline) { return true; }
 
+SiteOptions g_site;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -37,8 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   context_install(context);
   g_system_info.page_size = memory_page_size();
   g_arena = arena_create_sized(GB(64), MB(1));
-  run_settings_create(false, false, S("/nonexistent-zet-fuzz-site/"));
-  site_state_record_create(S("/nonexistent-zet-fuzz-site/"), false, false, false, false);
+  g_site.site_root = S("/nonexistent-zet-fuzz-site/");
   return 0;
 }
 
@@ -52,21 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
   options.wrong_paths_arena = g_arena;
   options.wrong_paths = &wrong_paths;
   options.submit_url = accept_check;
-  g_site_state->file_path_checks = options.check_file_paths;
+  g_site.file_checks = options.check_file_paths;
+  PageContext page = page_context_make(g_arena, &g_site, 0);
   ParseResult document = parse_document(g_arena, S("fuzz.zet"), source, lex_document(g_arena, source), &options);
   if (!node_is_nil(document.root)) {
     RenderOptions render = {};
     render.naming = (size & 1) ? RenderNamingEarlier : RenderNamingCurrent;
-    g_site_state->page_counter = 0;
     HtmlNode *root = html_node_new(g_arena, HtmlKindRoot, 0, String{}, String{}, 0);
-    HtmlNode *toc = build_toc(g_arena, &document);
+    HtmlNode *toc = build_toc(&page, &document);
     HtmlNode *body = element_new_by_id(g_arena, TagIdDiv, String{});
     HtmlNode *top_right = element_new_by_id(g_arena, TagIdDiv, String{});
     html_append(root, top_right);
     html_append(root, body);
-    render_nodes(g_arena, document.root, &document, body, 0, 0, toc, &render);
+    render_nodes(&page, document.root, &document, body, 0, 0, toc, &render);
     place_toc(g_arena, toc, top_right);
-    render_footnotes(g_arena, &document, body);
+    render_footnotes(&page, &document, body);
     check_tree_links(root);
     StringList out = {};
     html_serialise(g_arena, root, &out);

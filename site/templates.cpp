@@ -1,0 +1,24 @@
+#include "site/templates.h"
+
+#include "foundation/format.h"
+#include "html/tag_text.h"
+
+String head_template_path(Arena *arena, String site_root) {
+  return string_format(arena, "%Shtml/shared/html/default_head.html", site_root);
+}
+
+String menu_template_path(Arena *arena, String site_root) {
+  return string_format(arena, "%Shtml/shared/html/default_menu.html", site_root);
+}
+
+String site_css_path(Arena *arena, String site_root) {
+  return string_format(arena, "%Sshared/css/zet/css_zet.css", site_root);
+}
+
+String shared_css_folder(Arena *arena, String site_root) { return string_format(arena, "%Shtml/shared/css/", site_root); }
+
+HtmlNode *template_element_from_text(Arena *arena, String path, String text) {
+  if (text.size == 0) return html_nil();
+  String kept = string_copy(arena, text);
+  return first_element_child(parse_tag_text(arena, path, kept, 0).root);
+}

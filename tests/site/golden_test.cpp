@@ -1,0 +1,77 @@
+// Renderer golden files: every tests/site/golden/NAME.zet beside the HTML
+// fragment the renderer must write for it, NAME.html. A name that starts
+// with "earlier-" is rendered in zetpress's earlier layout. The document is
+// parsed without checks, rendered from page number 0 into an empty div
+// under the site root "/srv/site/", and compared byte for byte; a failure
+// names the first byte that differs. ZET_GOLDEN_WRITE=1 writes the
+// fragments instead (for a new file, or after a deliberate change: review
+// the difference before committing it).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "tests/site/render_test_support.h"
+
+namespace {
+
+std::string golden_dir() { return source_dir() + "/tests/site/golden/"; }
+
+std::vector<std::string> golden_names() {
+  std::vector<std::string> names;
+  DIR *dir = opendir(golden_dir().c_str());
+  if (!dir) return names;
+  for (dirent *entry = readdir(dir); entry; entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zet") == 0) names.push_back(name.substr(0, name.size() - 4));
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string rendered(const std::string &name, const std::string &source) {
+  use_site("/srv/site/");
+  bool earlier = name.rfind("earlier-", 0) == 0;
+  ParseOptions options = {};
+  options.dialect = earlier ? DialectEarlier : DialectCurrent;
+  ParseResult document = parse_zet(source, &options);
+  HtmlNode *container = new_container();
+  RenderOptions layout = {earlier ? (u32)RenderNamingEarlier : (u32)RenderNamingCurrent,
+                          earlier ? (u32)RenderLayoutEarlier : (u32)RenderLayoutCurrent};
+  render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil(), &layout);
+  return content_html_of(render_test_arena(), container);
+}
+
+// "" when equal; else where they part and the next bytes of each.
+std::string first_difference(const std::string &got, const std::string &expected) {
+  if (got == expected) return "";
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  size_t line = 1 + std::count(expected.begin(), expected.begin() + at, '\n');
+  return "first difference at byte " + std::to_string(at) + " (line " + std::to_string(line) + "):\n  expected: \"" +
+         expected.substr(at, 80) + "\"\n  rendered: \"" + got.substr(at, 80) + "\"";
+}
+
+}  // namespace
+
+TEST(RendererGolden, EveryFileRendersAsItsFragment) {
+  std::vector<std::string> names = golden_names();
+  ASSERT_FALSE(names.empty()) << "no golden files in " << golden_dir();
+  bool write = getenv("ZET_GOLDEN_WRITE") != nullptr;
+  for (const std::string &name : names) {
+    std::string html = rendered(name, read_text_file(golden_dir() + name + ".zet"));
+    std::string path = golden_dir() + name + ".html";
+    if (write) {
+      write_text_file(path, html + "\n");
+      continue;
+    }
+    ASSERT_TRUE(path_exists(path)) << path << " is missing: run with ZET_GOLDEN_WRITE=1 and review it";
+    std::string expected = read_text_file(path);
+    if (!expected.empty() && expected.back() == '\n') expected.pop_back();
+    EXPECT_EQ(first_difference(html, expected), "") << name;
+  }
+}
