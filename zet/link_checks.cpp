@@ -27,7 +27,7 @@ static void check_local_links(Parser *p) {
         LineColumn at = line_cursor_locate(&cursor, link->offset);
         String message = string_format(arena, "%S:%lld:%lld\n\t %S", name, (long long)at.line, (long long)at.column,
                                        resolved);
-        diag_add(arena, options->wrong_paths, link, DiagnosticWarning, message);
+        diag_add(arena, options->wrong_paths, link, link->offset, DiagnosticWarning, message);
       }
     }
     scratch_end(scratch);

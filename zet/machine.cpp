@@ -154,7 +154,7 @@ void rule_unexpected(Parser *p) {
   Token t = current_token(p);
   DocNode *marker = make_text_node(p, DocKind::ErrorMarker, flags_from_token(t), t);
   String message = string_format(p->arena, "Unexpected \"%S\" token.", unexpected_text(p->arena, marker->text, t.kind));
-  diag_add(p->arena, &p->result.diagnostics, marker, DiagnosticError, message);
+  diag_add(p->arena, &p->result.diagnostics, marker, marker->offset, DiagnosticError, message);
   consume(p);
   if (p->top->kind == ContextReference || p->top->kind == ContextTableStart) pop_context(p);
 }

@@ -688,12 +688,7 @@ ParseResult parse_document_file(Arena *arena, String path, String source, const 
   if (source.size == 0) return ParseResult{};
   TokenArray tokens = lex_document(arena, source);
   ParseResult result = parse_document(arena, path, source, tokens, options);
-  DiagnosticList merged = {};
-  DiagnosticList lexer_list = tokens.diagnostics;
-  DiagnosticList parser_list = result.diagnostics;
-  diag_merge(&merged, &lexer_list);
-  diag_merge(&merged, &parser_list);
-  result.ok = merged.max_severity <= DiagnosticError;
-  diag_print(path, source, &merged);
+  result.ok = result.diagnostics.max_level <= DiagnosticError;
+  diag_print(path, source, &result.diagnostics);
   return result;
 }

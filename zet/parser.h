@@ -9,7 +9,7 @@
 #pragma once
 
 #include "links/url_queue.h"
-#include "zet/diagnostics.h"
+#include "foundation/diagnostics.h"
 #include "zet/lexer.h"
 #include "zet/nodes.h"
 

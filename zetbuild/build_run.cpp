@@ -358,7 +358,7 @@ static void print_wrong_file_paths(const DiagnosticList *wrong) {
   if (wrong->count == 0) return;
   console_print("------------------------------------------------------------\n");
   console_print("  Wrong file path(s):\n");
-  for (Diagnostic *d = wrong->head; d; d = d->next) print_string("  %.*s\n", d->message);
+  for (Diagnostic *d = wrong->first; d; d = d->next) print_string("  %.*s\n", d->message);
 }
 
 // ---- Broken links ----

@@ -45,7 +45,7 @@ static void check_local_link(Arena *arena, PressPage *page, PressLink *link, Str
   String path = local_link_file(arena, target, page->output_path, site_root);
   if (path.size == 0 || path_exists(path)) return;
   HtmlNode *marker = html_node_new(arena, HtmlKindError, 0, target, target, link->range.min);
-  diag_add_at(arena, &page->tree.diagnostics, marker, link->range.min, DiagnosticError,
+  diag_add(arena, &page->tree.diagnostics, marker, link->range.min, DiagnosticError,
               string_format(arena, "%S not found", path));
 }
 
@@ -102,8 +102,8 @@ static void drop_scripts_and_icons(PressPage *page) {
 // The findings of the link checks are printed like the parser's own.
 static void print_new_problems(PressPage *page, Diagnostic *last_before) {
   DiagnosticList added = page->tree.diagnostics;
-  added.head = last_before ? last_before->next : added.head;
-  if (added.head) diag_print(page->output_path, page->source, &added);
+  added.first = last_before ? last_before->next : added.first;
+  if (added.first) diag_print(page->output_path, page->source, &added);
 }
 
 // The text nodes under an element, joined; empty for no element.
@@ -128,7 +128,7 @@ PressPage *press_html_page(String path, String text, const SourceFinderList *fin
   for (TagLink *link = page->tree.links.head; link; link = link->next) {
     press_link_push(arena, &page->links, IndexRange{link->start, link->end}, link->kind, link->element);
   }
-  Diagnostic *last_before = page->tree.diagnostics.tail;
+  Diagnostic *last_before = page->tree.diagnostics.last;
   page->checks_submitted = check_page_links(arena, page, true, true, finders);
   print_new_problems(page, last_before);
   drop_scripts_and_icons(page);

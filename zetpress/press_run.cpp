@@ -119,7 +119,7 @@ static void print_search_errors(String path, String text, const SearchErrorList 
   ArenaMark scratch = scratch_begin();
   DiagnosticList list = {};
   for (SearchError *error = errors->first; error; error = error->next) {
-    diag_add_at(scratch.arena, &list, error->node, error->node ? error->node->offset : 0, (s32)error->severity,
+    diag_add(scratch.arena, &list, error->node, error->node ? error->node->offset : 0, error->level,
                 error->message);
   }
   diag_print(path, text, &list);

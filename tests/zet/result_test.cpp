@@ -164,53 +164,8 @@ TEST(ParseResult, LinkListsAndLinkTexts) {
 }
 
 // ===========================================================================
-// Diagnostics: the list and its printed form
+// Diagnostics of the parse and their printed form
 // ===========================================================================
-
-TEST(Diagnostics, ThreeLinesWithLevelMessageAndPlace) {
-  DocNode at_start = {}, after_feed = {}, other = {};
-  after_feed.offset = 4;
-  other.offset = 6;
-  DiagnosticList list = {};
-  diag_add(test_arena(), &list, &at_start, DiagnosticError, S("m1"));
-  diag_add(test_arena(), &list, &after_feed, DiagnosticWarning, S("m2"));
-  diag_add(test_arena(), &list, &other, 4, S("m3"));
-  diag_add(test_arena(), &list, &at_start, DiagnosticNote, S("m4"));
-  diag_add(test_arena(), &list, &at_start, DiagnosticFatal, S("m5"));
-  EXPECT_EQ(list.count, 5u);
-  EXPECT_EQ(list.max_severity, DiagnosticFatal);
-  String source = S("abc\nde\tf");
-  EXPECT_EQ(std_of(diag_format(test_arena(), S("dir/p.zet"), source, &list)),
-            "error: \ntoken: m1\ndir/p.zet:1:1\n"
-            "warning: \ntoken: m2\ndir/p.zet:2:1\n"
-            ": \ntoken: m3\ndir/p.zet:2:3\n"
-            "note: \ntoken: m4\ndir/p.zet:1:1\n"
-            "fatal error: \ntoken: m5\ndir/p.zet:1:1\n");
-  std::string printed = capture_stdout([&] { diag_print(S("dir/p.zet"), source, &list); });
-  EXPECT_EQ(printed, std_of(diag_format(test_arena(), S("dir/p.zet"), source, &list)));
-}
-
-TEST(Diagnostics, MergeKeepsOrderCountsAndHighestLevel) {
-  DocNode n = {};
-  DiagnosticList a = {}, b = {}, empty = {};
-  diag_add(test_arena(), &a, &n, 2, S("a"));
-  diag_add(test_arena(), &b, &n, 3, S("b1"));
-  diag_add(test_arena(), &b, &n, 1, S("b2"));
-  diag_merge(&a, &empty);
-  EXPECT_EQ(a.count, 1u);
-  diag_merge(&a, &b);
-  EXPECT_EQ(a.count, 3u);
-  EXPECT_EQ(a.max_severity, 3);
-  EXPECT_EQ(b.head, nullptr);
-  EXPECT_EQ(b.count, 0u);
-  EXPECT_EQ(std_of(a.tail->message), "b2");
-  DiagnosticList target = {};
-  Diagnostic *head = a.head;
-  diag_merge(&target, &a);
-  EXPECT_EQ(target.head, head);
-  EXPECT_EQ(target.count, 3u);
-  EXPECT_EQ(a.count, 0u);
-}
 
 TEST(Diagnostics, UnexpectedTokensWithLinesAndColumns) {
   struct Case {
@@ -342,9 +297,9 @@ TEST(LinkChecks, WrongLocalPathsAreWarningsAndRemoteLinksAreSubmitted) {
   EXPECT_EQ(local[0]->flags & (DocFlag::LinkLocal | DocFlag::LinkBroken), (u64)DocFlag::LinkLocal);
   EXPECT_TRUE(local[1]->flags & DocFlag::LinkBroken);
   ASSERT_EQ(site.wrong_paths.count, 1u);
-  EXPECT_EQ(site.wrong_paths.max_severity, DiagnosticWarning);
-  EXPECT_EQ(site.wrong_paths.head->subject, local[1]);
-  EXPECT_EQ(std_of(site.wrong_paths.head->message), "t.zet:2:3\n\t " + site.root + "html/img/missing.png");
+  EXPECT_EQ(site.wrong_paths.max_level, DiagnosticWarning);
+  EXPECT_EQ(site.wrong_paths.first->subject, local[1]);
+  EXPECT_EQ(std_of(site.wrong_paths.first->message), "t.zet:2:3\n\t " + site.root + "html/img/missing.png");
   EXPECT_EQ(parsed.diagnostics, "");  // not in the document's own list
   EXPECT_EQ(g_submitted, (std::vector<std::string>{"https://example.org/a @ t.zet:2:22:42 0"}));
 }
