@@ -5,7 +5,7 @@
 // ZET_CONSENT_URL replaces the endpoint (tests, private networks).
 #pragma once
 
-#include "links/http.h"
+#include "links/http_client.h"
 
 #define CONSENT_DEFAULT_ENDPOINT "https://consent.youtube.com/save"
 

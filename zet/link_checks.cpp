@@ -1,7 +1,7 @@
 #include "zet/link_checks.h"
 
 #include "foundation/format.h"
-#include "links/http.h"
+#include "links/url_checks.h"
 #include "links/link_paths.h"
 #include "platform/files.h"
 
@@ -37,7 +37,7 @@ static void check_local_links(Parser *p) {
 // Each remote link goes to the URL checkers with its place in the document
 // as "path:line:column:offset".
 static void submit_remote_links(Parser *p) {
-  UrlSubmitFunction *submit = p->options->submit_url ? p->options->submit_url : http_submit;
+  UrlSubmitFunction *submit = p->options->submit_url ? p->options->submit_url : url_check_submit;
   LineCursor cursor = line_cursor(p->source);
   for (DocNodeRef *ref = p->result.remote_links.first; ref; ref = ref->next) {
     DocNode *link = ref->node;

@@ -33,7 +33,7 @@ struct ParseOptions {
   String site_root;            // absolute, ending with a slash
   Arena *wrong_paths_arena;    // where wrong-path diagnostics are allocated
   DiagnosticList *wrong_paths; // the build-wide list of wrong file paths
-  UrlSubmitFunction *submit_url;  // null: http_submit
+  UrlSubmitFunction *submit_url;  // null: url_check_submit
 };
 
 struct ParseResult {

@@ -9,7 +9,7 @@
 
 #include "foundation/format.h"
 #include "foundation/text.h"
-#include "links/http.h"
+#include "links/url_checks.h"
 #include "links/known_searches.h"
 #include "links/link_report.h"
 #include "platform/files.h"
@@ -36,8 +36,8 @@ static String streamed_content(String path) { return content_get(file_request(pa
 // checked, so a build without URL checks never touches the network.
 static bool start_url_checks(bool url_checks) {
   if (!url_checks) return false;
-  http_start();
-  if (http_network_reachable()) return true;
+  url_checks_start();
+  if (url_checks_network_reachable()) return true;
   console_print("  unable to connect, check your network connection.\n");
   return false;
 }
@@ -413,13 +413,13 @@ static void mark_broken_link(SiteState *site, String path, u64 offset) {
 // silently; with wait_urls the run waits for all of them first.
 static void wait_for_url_checks(bool wait_for_all) {
   sleep_ms(500);
-  if (wait_for_all) http_wait_checks(DEADLINE_NONE);
-  u64 pending = http_checks_pending();
+  if (wait_for_all) url_checks_wait(DEADLINE_NONE);
+  u64 pending = url_checks_pending();
   if (pending) console_print("  %llu URL check(s) still running, not reported.\n", (unsigned long long)pending);
 }
 
 static void report_broken_links(SiteState *site) {
-  LinkReport *report = http_link_report();
+  LinkReport *report = url_checks_report();
   if (!report) return;
   ArenaMark scratch = scratch_begin();
   LinkReport snapshot = link_report_snapshot(scratch.arena, report);

@@ -2,7 +2,7 @@
 
 #include "foundation/format.h"
 #include "html/tag_text.h"
-#include "links/http.h"
+#include "links/url_checks.h"
 #include "platform/files.h"
 #include "zetpress/link_metadata.h"
 
@@ -61,14 +61,14 @@ static bool submit_remote_link(Arena *arena, PressPage *page, PressLink *link, L
   check.location = string_format(arena, "%S:%lld:%lld", page->output_path, (long long)position.line,
                                  (long long)position.column);
   check.read_body = match_source_finder(url, finders) ? 1 : 0;
-  return http_submit(check, DEADLINE_NONE);
+  return url_check_submit(check, DEADLINE_NONE);
 }
 
 u64 check_page_links(Arena *arena, PressPage *page, bool remote, bool local, const SourceFinderList *finders) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   LineCursor cursor = line_cursor(page->source);
   String site_root = g_page_settings ? g_page_settings->site_root : String{};
-  bool service = http_started();
+  bool service = url_checks_started();
   u64 submitted = 0;
   for (PressLink *link = page->links.first; link; link = link->next) {
     if (link->kind == TagLinkRemote && remote && service) {

@@ -1,7 +1,7 @@
 #include "zetpress/press_run.h"
 
 #include "foundation/format.h"
-#include "links/http.h"
+#include "links/url_checks.h"
 #include "links/known_searches.h"
 #include "links/link_report.h"
 #include "html/validate.h"
@@ -198,7 +198,7 @@ static bool link_finished(UrlTable *table, Arena *arena, String url) {
 // Without the HTTP service a page waits for nothing. A link seen finished
 // is not looked up again.
 static bool page_ready(const PressPage *page) {
-  UrlTable *table = http_url_table();
+  UrlTable *table = url_checks_table();
   if (!table) return true;
   ArenaMark scratch = scratch_begin();
   bool ready = true;
@@ -220,7 +220,7 @@ static void print_messages(const PressPage *page) {
 static void finish_page(PressPage *page) {
   Arena *arena = g_page_settings->arena;
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  LinkMetadataList records = collect_link_metadata(scratch.arena, page, &g_finders, http_url_table());
+  LinkMetadataList records = collect_link_metadata(scratch.arena, page, &g_finders, url_checks_table());
   apply_metadata(arena, page, &records);
   scratch_end(scratch);
   check_tag_structure(arena, &page->tree);
@@ -272,7 +272,7 @@ static void page_loop(bool listen) {
     if (settings->pages.count == 0) return;
     if (!settings->url_checks) continue;
     // Checks still queued count as running: they finish like the others.
-    if (http_checks_pending() == 0) {
+    if (url_checks_pending() == 0) {
       print_unfinished_pages(&settings->pages);
       return;
     }
@@ -296,8 +296,8 @@ void press_run(ArgTable *table) {
   if (options.check_urls) {
     print_line("[check urls]\n");
     link_report_set_line_builder(press_report_line);
-    http_start();
-    if (!http_network_reachable()) pages->url_checks = false;
+    url_checks_start();
+    if (!url_checks_network_reachable()) pages->url_checks = false;
   }
   StringList files = collect_files(scratch.arena, options.target_path);
   g_finders = load_finders(pages->arena, options.local_path);

@@ -3,7 +3,8 @@
 // answer came from, each only when it applies.
 #pragma once
 
-#include "links/http.h"
+#include "links/http_client.h"
+#include "links/url_queue.h"
 
 // kind: the link report kind of the finished check (LinkMoved adds the
 // final address).

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "links/consent.h"
+#include "links/http_client.h"
 #include "links/link_report.h"
+#include "links/url_checks.h"
 #include "platform/threads.h"
 #include "tests/links/link_test_server.h"
 #include "tests/support/test_support.h"
@@ -220,7 +222,7 @@ const LinkTestServer *started_service() {
     const LinkTestServer *s = link_test_server();
     if (s) {
       g_system_info.logical_processors = 4;  // three workers
-      http_start();
+      url_checks_start();
     }
     return s;
   }();
@@ -234,7 +236,7 @@ const LinkTestServer *started_service() {
 
 TEST(Consent, PostsTheFormWithItsHeadersInOrder) {
   REQUIRE_SERVICE();
-  EXPECT_TRUE(http_network_reachable());
+  EXPECT_TRUE(url_checks_network_reachable());
   std::string origin = "https://127.0.0.1:" + std::to_string(started_service()->https_port);
   std::vector<std::string> lines = lines_of(recorded_request("consent"));
   std::vector<std::string> headers;
@@ -302,7 +304,7 @@ struct ReportedLine {
 std::map<std::string, ReportedLine> report_by_location() {
   std::map<std::string, ReportedLine> found;
   ArenaMark scratch = scratch_begin();
-  LinkReport copy = link_report_snapshot(scratch.arena, http_link_report());
+  LinkReport copy = link_report_snapshot(scratch.arena, url_checks_report());
   for (LinkReportEntry *entry = copy.first; entry; entry = entry->next) {
     std::string text = std_of(entry->text);
     found[text.substr(0, text.find(':'))] = ReportedLine{entry->kind, text};
@@ -312,7 +314,7 @@ std::map<std::string, ReportedLine> report_by_location() {
 }
 
 bool submit(const std::string &url, const std::string &location) {
-  return http_submit(UrlCheck{str_of(url), str_of(location), 0, 0}, DEADLINE_NONE);
+  return url_check_submit(UrlCheck{str_of(url), str_of(location), 0, 0}, DEADLINE_NONE);
 }
 
 TEST(HttpService, WorkersClassifyAndReportBrokenLinks) {
@@ -336,8 +338,8 @@ TEST(HttpService, WorkersClassifyAndReportBrokenLinks) {
       {"noname", "https://nonexistent.invalid/x", 3, {"/x", "ms"}},
   };
   for (const Case &c : cases) ASSERT_TRUE(submit(c.url, c.location + ":1:1:0"));
-  ASSERT_TRUE(http_wait_checks(clock_us() + 30 * 1000000ull));
-  EXPECT_EQ(http_checks_in_flight(), 0u);
+  ASSERT_TRUE(url_checks_wait(clock_us() + 30 * 1000000ull));
+  EXPECT_EQ(url_checks_in_flight(), 0u);
   std::map<std::string, ReportedLine> report = report_by_location();
   for (const Case &c : cases) {
     auto found = report.find(c.location);
@@ -366,14 +368,14 @@ TEST(HttpService, OneWorkerPerUrlAndRequestedAgainLater) {
   REQUIRE_SERVICE();
   std::string url = https_url("/slow/same");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(submit(url, "same" + std::to_string(i) + ":1:1:0"));
-  ASSERT_TRUE(http_wait_checks(clock_us() + 30 * 1000000ull));
+  ASSERT_TRUE(url_checks_wait(clock_us() + 30 * 1000000ull));
   int total = 0, peak = 0;
   ASSERT_EQ(sscanf(server_stats("same").c_str(), "%d %d", &total, &peak), 2);
   EXPECT_EQ(peak, 1);
   EXPECT_GE(total, 1);
 
   ASSERT_TRUE(submit(url, "again:1:1:0"));
-  ASSERT_TRUE(http_wait_checks(clock_us() + 30 * 1000000ull));
+  ASSERT_TRUE(url_checks_wait(clock_us() + 30 * 1000000ull));
   int total_after = 0;
   ASSERT_EQ(sscanf(server_stats("same").c_str(), "%d %d", &total_after, &peak), 2);
   EXPECT_EQ(total_after, total + 1);
@@ -383,7 +385,7 @@ TEST(HttpService, OneWorkerPerUrlAndRequestedAgainLater) {
   std::map<std::string, ReportedLine> report = report_by_location();
   EXPECT_EQ(report.count("again"), 1u);
   ArenaMark scratch = scratch_begin();
-  UrlLookup entry = url_lookup(http_url_table(), scratch.arena, str_of(url));
+  UrlLookup entry = url_lookup(url_checks_table(), scratch.arena, str_of(url));
   EXPECT_TRUE(entry.found);
   EXPECT_EQ(entry.finished, (u64)total_after);
   EXPECT_EQ(entry.status_code, 500u);

@@ -122,10 +122,6 @@ TEST_F(LinkReportTest, ClassifiesFinishedRequests) {
   }
 }
 
-TEST_F(LinkReportTest, LocationText) {
-  EXPECT_EQ(std_of(link_location(arena, S("C:/site/a.zet"), 12, 5, 340)), "C:/site/a.zet:12:5:340");
-}
-
 TEST_F(LinkReportTest, SnapshotWhileWorkersAppend) {
   LinkReport *report = link_report_create(arena);
   const int writers = 3, per_writer = 3000;

@@ -1,4 +1,4 @@
-// The HTTP request service on libcurl.
+// The HTTP client on libcurl.
 //
 // Session: one curl share handle holds the cookie store of the whole run, so
 // the consent answer's cookies go out with every later request. It is opened
@@ -11,17 +11,12 @@
 // and the head of the last response are exactly what the caller sees. Time-
 // outs: connect (name resolution and TLS included) 5000 ms; sending and
 // receiving each give up after 2000 ms without progress.
-//
-// Service: a queue of URL checks, the URL table and the link report, and
-// processors - 1 (at least 1) workers that block on the queue forever.
-#include "links/http.h"
+#include "links/http_client.h"
 
 #include <curl/curl.h>
 #include <stdlib.h>
 
 #include "foundation/format.h"
-#include "links/consent.h"
-#include "links/link_report.h"
 #include "platform/libraries.h"
 #include "platform/startup.h"
 #include "platform/threads.h"
@@ -463,124 +458,4 @@ RequestResult http_request(Arena *arena, String url, String body, RequestOptions
   g_curl.slist_free_all(headers);
   scratch_end(scratch);
   return result;
-}
-
-//------------------------------------------------------------------------------
-// Service
-
-struct HttpService {
-  Arena *arena;
-  UrlTable *table;
-  UrlQueue *queue;
-  LinkReport *report;
-  u32 worker_count;
-  Thread **workers;
-  u32 network_reachable;
-  u32 connect_timeout;
-  u64 checks_done;  // checks taken from the queue and finished; atomic
-};
-
-static HttpService *g_http;
-
-static HttpService *service(void) { return __atomic_load_n(&g_http, __ATOMIC_ACQUIRE); }
-
-static void worker_loop(u64 index) {
-  thread_set_name("[HTTP] Request #%llu", (unsigned long long)index);
-  HttpService *http = service();
-  Arena *scratch = context_current()->scratch[0];
-  for (;;) {
-    ArenaMark mark = mark_begin(scratch);
-    UrlCheck check = {};
-    url_queue_take(http->queue, scratch, DEADLINE_NONE, &check);
-    __atomic_add_fetch(&http->table->in_flight, 1, __ATOMIC_ACQ_REL);
-    if (UrlEntry *entry = url_claim(http->table, check.url, check.read_body)) {
-      RequestOptions options = {};
-      options.method = MethodGet;
-      options.read_body = entry->read_body;
-      RequestResult result = http_request(scratch, check.url, String{}, &options);
-      CheckOutcome outcome = classify_and_report(http->report, check, result);
-      url_release(http->table, entry, outcome, check.location);
-    }
-    mark_end(mark);
-    __atomic_sub_fetch(&http->table->in_flight, 1, __ATOMIC_ACQ_REL);
-    __atomic_add_fetch(&http->checks_done, 1, __ATOMIC_ACQ_REL);
-  }
-}
-
-void http_start(void) {
-  if (service()) return;
-  Arena *arena = arena_create_sized(MB(32), KB(4));
-  HttpService *http = PUSH_STRUCT(arena, HttpService);
-  http->arena = arena;
-  http->connect_timeout = HTTP_CONNECT_TIMEOUT_MS;
-  http->queue = url_queue_create(arena, URL_QUEUE_CAPACITY);
-  http->table = url_table_create(arena, g_system_info.logical_processors);
-  http->report = link_report_create(arena);
-  u32 processors = MAX(g_system_info.logical_processors, 1u);
-  http->worker_count = processors > 1 ? processors - 1 : 1;
-  http->workers = PUSH_ARRAY(arena, Thread *, http->worker_count);
-  __atomic_store_n(&g_http, http, __ATOMIC_RELEASE);
-  for (u32 i = 0; i < http->worker_count; ++i) http->workers[i] = thread_start(i, worker_loop);
-
-  ArenaMark scratch = scratch_begin();
-  RequestResult consent = consent_request(scratch.arena);
-  http->network_reachable = parse_status_line(consent.head).status_code != 0;
-  scratch_end(scratch);
-}
-
-bool http_started(void) { return service() != 0; }
-
-bool http_network_reachable(void) {
-  HttpService *http = service();
-  return http && http->network_reachable;
-}
-
-bool http_submit(UrlCheck check, u64 deadline) {
-  HttpService *http = service();
-  return http && url_queue_submit(http->queue, check, deadline);
-}
-
-UrlCheck http_take(Arena *arena, u64 deadline) {
-  UrlCheck check = {};
-  HttpService *http = service();
-  // A check taken here is the caller's: it counts as done for the service.
-  if (http && url_queue_take(http->queue, arena, deadline, &check)) {
-    __atomic_add_fetch(&http->checks_done, 1, __ATOMIC_ACQ_REL);
-  }
-  return check;
-}
-
-u64 http_checks_in_flight(void) {
-  HttpService *http = service();
-  return http ? __atomic_load_n(&http->table->in_flight, __ATOMIC_ACQUIRE) : 0;
-}
-
-// Counted against the records ever queued, so a check between its take and
-// its in-flight mark is never missed.
-u64 http_checks_pending(void) {
-  HttpService *http = service();
-  if (!http) return 0;
-  u64 done = __atomic_load_n(&http->checks_done, __ATOMIC_ACQUIRE);
-  mutex_lock(http->queue->lock);
-  u64 queued = http->queue->records_written;
-  mutex_unlock(http->queue->lock);
-  return queued - done;
-}
-
-bool http_wait_checks(u64 deadline) {
-  for (;;) {
-    if (http_checks_pending() == 0) return true;
-    if (clock_us() >= deadline) return false;
-    sleep_ms(5);
-  }
-}
-
-UrlTable *http_url_table(void) {
-  HttpService *http = service();
-  return http ? http->table : 0;
-}
-
-LinkReport *http_link_report(void) {
-  HttpService *http = service();
-  return http ? http->report : 0;
 }
