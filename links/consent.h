@@ -1,4 +1,4 @@
-// The video service's consent form, posted once when the HTTP service starts.
+// The video service's consent form, posted once when the URL checks start.
 // Its answer's cookies stay in the run's cookie store, and whether any answer
 // arrived tells if the network is reachable.
 //

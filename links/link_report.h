@@ -1,5 +1,6 @@
 // The link report of broken remote links, and the classification of a
-// finished request that decides what goes into it.
+// finished request that decides what goes into it. An entry holds the facts
+// of the check; each program words its own lines from them.
 //
 // The report is guarded by one mutex that also serialises its arena; readers
 // take a snapshot under the same mutex.
@@ -19,22 +20,26 @@ enum LinkKind : u32 {
 
 struct LinkReportEntry {
   LinkReportEntry *next;
-  u32 kind;
-  String text;
+  u32 kind;  // LinkKind
+  String url;  // as the check gave it
+  LinkLocation location;
+  u32 status_code;   // of the last answer; 0: none
+  u64 elapsed;       // milliseconds; 0 when nothing measurable was sent
+  u32 failure;       // RequestFailure
+  String final_url;  // after the redirects followed
 };
 
 struct LinkReport {
   LinkReportEntry *first;
   LinkReportEntry *last;
   u64 count;
-  u64 total_size;
   Mutex *lock;
   Arena *arena;
 };
 
 LinkReport *link_report_create(Arena *arena);
-// The text is copied into the report's arena.
-void link_report_append(LinkReport *report, u32 kind, String text);
+// A copy of the entry goes into the report, its texts in the report's arena.
+void link_report_append(LinkReport *report, const LinkReportEntry *entry);
 // A copy of the list as it stands, its entries in the given arena (texts
 // shared); safe while workers append.
 LinkReport link_report_snapshot(Arena *arena, LinkReport *report);
@@ -42,8 +47,3 @@ LinkReport link_report_snapshot(Arena *arena, LinkReport *report);
 // Adds an entry when the link is broken (final status outside 200 to 299)
 // and gives what to store in the URL entry.
 CheckOutcome classify_and_report(LinkReport *report, UrlCheck check, RequestResult result);
-
-// The text of a report entry. zetbuild's form is the default; zetpress sets
-// its own before the HTTP service starts.
-typedef String ReportLineFunction(Arena *arena, UrlCheck check, RequestResult result, u32 kind);
-void link_report_set_line_builder(ReportLineFunction *builder);

@@ -57,12 +57,13 @@ UrlEntry *url_claim(UrlTable *table, String url, u32 read_body) {
   return entry;
 }
 
-void url_release(UrlTable *table, UrlEntry *entry, CheckOutcome outcome, String location) {
+void url_release(UrlTable *table, UrlEntry *entry, CheckOutcome outcome, LinkLocation location) {
   UrlSlot slot = url_slot(table, entry->url);
   rwlock_lock_exclusive(slot.stripe->lock);
   entry->status_code = outcome.status_code;
   entry->elapsed = outcome.elapsed;
-  entry->location = string_copy(slot.stripe->arena, location);
+  entry->location = location;
+  entry->location.path = string_copy(slot.stripe->arena, location.path);
   entry->body = string_copy(slot.stripe->arena, outcome.body);
   entry->finished += 1;
   __atomic_store_n(&entry->busy, 0, __ATOMIC_RELEASE);
@@ -79,7 +80,8 @@ UrlLookup url_lookup(UrlTable *table, Arena *arena, String url) {
     lookup.finished = entry->finished;
     lookup.status_code = entry->status_code;
     lookup.elapsed = entry->elapsed;
-    lookup.location = string_copy(arena, entry->location);
+    lookup.location = entry->location;
+    lookup.location.path = string_copy(arena, entry->location.path);
     lookup.body = string_copy(arena, entry->body);
   }
   rwlock_unlock_shared(slot.stripe->lock);

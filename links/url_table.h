@@ -7,7 +7,7 @@
 // exclusive lock (release).
 #pragma once
 
-#include "foundation/strings.h"
+#include "links/url_queue.h"
 
 struct RwLock;
 
@@ -19,7 +19,7 @@ struct UrlEntry {
   u32 status_code;  // latest finished request; 0: none yet or no answer
   u64 elapsed;
   u64 finished;     // requests finished for this URL
-  String location;  // of the latest finished check
+  LinkLocation location;  // of the latest finished check
   String body;      // of the latest finished request, when read and not failed
 };
 
@@ -50,7 +50,7 @@ struct UrlLookup {
   u64 finished;
   u32 status_code;
   u64 elapsed;
-  String location;
+  LinkLocation location;
   String body;
 };
 
@@ -64,5 +64,5 @@ struct CheckOutcome {
 UrlTable *url_table_create(Arena *arena, u32 processors);
 // The claimed entry, or null when another worker holds the URL.
 UrlEntry *url_claim(UrlTable *table, String url, u32 read_body);
-void url_release(UrlTable *table, UrlEntry *entry, CheckOutcome outcome, String location);
+void url_release(UrlTable *table, UrlEntry *entry, CheckOutcome outcome, LinkLocation location);
 UrlLookup url_lookup(UrlTable *table, Arena *arena, String url);

@@ -407,7 +407,7 @@ static ParseResult parse_empty_code_block(Arena *arena, String raw_path) {
   TokenArray tokens = lex_document(arena, text);
   ParseOptions options = {};
   options.site_root = run_site_root();
-  return parse_document(arena, raw_path, text, tokens, &options);
+  return parse_document(arena, text, tokens, &options);
 }
 
 // The view shows the source exactly as written. Parsed as the code block it

@@ -9,9 +9,9 @@
 
 #include "foundation/format.h"
 #include "foundation/text.h"
-#include "links/url_checks.h"
 #include "links/known_searches.h"
 #include "links/link_report.h"
+#include "links/url_checks.h"
 #include "platform/files.h"
 #include "platform/streaming.h"
 #include "platform/threads.h"
@@ -20,6 +20,7 @@
 #include "site/index_page.h"
 #include "site/page.h"
 #include "site/page_writer.h"
+#include "zet/link_checks.h"
 #include "zetbuild/options.h"
 
 static int g_exit_status;
@@ -192,16 +193,23 @@ static void gather_outcome(RunSettings *run, BuildContext *context, PageOutcome 
 
 // ---- First pass ----
 
-// The wrong file paths outlive every document's memory.
-static ParseOptions parse_options_of(SiteState *site, Arena *wrong_paths_arena, DiagnosticList *wrong_paths) {
+// zetbuild reads the language with the "toc" key and escapes angle
+// brackets in inline code; it adds no TOC or footnote list nodes.
+static ParseOptions parse_options_of(SiteState *site) {
   ParseOptions options = {};
-  options.dialect = DialectCurrent;
-  options.check_file_paths = site->file_path_checks;
-  options.check_urls = site->url_checks;
   options.site_root = site->site_root;
-  options.wrong_paths_arena = wrong_paths_arena;
-  options.wrong_paths = wrong_paths;
   return options;
+}
+
+// The checks of a parsed document's links, as the run asks for them. The
+// wrong file paths outlive every document's memory.
+static void check_document_links(SiteState *site, const DocumentRecord *record, String content,
+                                 Arena *wrong_paths_arena, DiagnosticList *wrong_paths) {
+  WrongPaths wrong = {wrong_paths_arena, wrong_paths};
+  if (site->file_path_checks) {
+    check_local_links(&record->result, record->source_path, content, site->site_root, &wrong);
+  }
+  if (site->url_checks) submit_remote_links(&record->result, record->source_path, content, url_check_submit);
 }
 
 static bool is_document(String path) { return string_equal(file_extension(path), S("zet")); }
@@ -210,7 +218,7 @@ static bool is_document(String path) { return string_equal(file_extension(path),
 // are parsed and kept: a link found broken later marks its node before the
 // pages are built. Returns the number parsed.
 static u64 parse_documents_to_keep(SiteState *site, RunSettings *run, StringList *files) {
-  ParseOptions options = parse_options_of(site, run->arena, &site->build_diagnostics);
+  ParseOptions options = parse_options_of(site);
   u64 parsed = 0;
   for (StringNode *file = files->first; file; file = file->next) {
     String content = streamed_content(file->string);
@@ -218,6 +226,7 @@ static u64 parse_documents_to_keep(SiteState *site, RunSettings *run, StringList
     DocumentRecord record = {};
     record.result = parse_document_file(site->arena, file->string, content, &options);
     record.source_path = file->string;
+    check_document_links(site, &record, content, run->arena, &site->build_diagnostics);
     parsed += 1;
     document_list_push(site->arena, &site->documents, &record);
   }
@@ -259,12 +268,13 @@ static void build_document(DocumentWork *work, u64 index, Arena *arena, Arena *k
   if (!is_document(path)) return;
   DocumentOutcome *outcome = &work->outcomes[index];
   ArenaMark memory = mark_begin(arena);
-  ParseOptions options = parse_options_of(g_site_state, keep, &outcome->wrong_paths);
+  ParseOptions options = parse_options_of(g_site_state);
   DocumentRecord record = {};
   console_capture_begin(keep, &outcome->console);
   record.result = parse_document_file(arena, path, content, &options);
   console_capture_end();
   record.source_path = path;
+  check_document_links(g_site_state, &record, content, keep, &outcome->wrong_paths);
   outcome->parsed = true;
   outcome->pages.keep = keep;
   write_document_pages(arena, &outcome->pages, work->index_path, &record, content);
@@ -363,50 +373,16 @@ static void print_wrong_file_paths(const DiagnosticList *wrong) {
 
 // ---- Broken links ----
 
-// A link report text: path:line:column:offset:URL[:time: ...][:failure].
-// The path may start with a drive letter, so its colon is looked for from
-// byte 3 on; the URL may hold colons and ends at the first ":time".
-struct LinkLocation {
-  String path;
-  String line;
-  String column;
-  u64 offset;
-  String url;
-};
-
-static String field_until_colon(String *rest) {
-  u64 colon = string_find(*rest, S(":"), 0, 0);
-  String field = string_prefix(*rest, colon);
-  *rest = string_skip(*rest, colon + 1);
-  return field;
-}
-
-static LinkLocation link_location(String text) {
-  LinkLocation location = {};
-  u64 colon = text.size > 3 ? string_find(text, S(":"), 3, 0) : text.size;
-  location.path = string_prefix(text, colon);
-  String rest = string_skip(text, colon + 1);
-  location.line = field_until_colon(&rest);
-  location.column = field_until_colon(&rest);
-  String offset = field_until_colon(&rest);
-  location.offset = parse_unsigned(offset, 10);
-  location.url = string_prefix(rest, string_find(rest, S(":time"), 0, 0));
-  return location;
-}
-
-static void mark_broken_link(SiteState *site, String path, u64 offset) {
-  for (DocumentNode *document = site->documents.first; document; document = document->next) {
-    if (!string_equal(document->record.source_path, path)) continue;
-    DocNode *root = document->record.result.root;
-    if (node_is_nil(root)) return;
-    for (DocNode *node = root->first_child; !node_is_nil(node); node = node_preorder_next(node, root).next) {
-      if (node->offset == offset) {
-        node->flags |= DocFlag::LinkBroken;
-        return;
-      }
-    }
-    return;
-  }
+// One line per broken link: "name:line:column URL". A check that took no
+// measurable time has its failure text after the address, joined by ":".
+static void print_broken_link(const LinkReportEntry *entry) {
+  String name = file_name(entry->location.path);
+  String failure = entry->elapsed ? String{} : failure_text(entry->failure);
+  console_print("%.*s:%llu:%llu %.*s", (int)name.size, (const char *)name.data,
+                (unsigned long long)entry->location.line, (unsigned long long)entry->location.column,
+                (int)entry->url.size, (const char *)entry->url.data);
+  if (failure.size) print_string(":%.*s", failure);
+  console_print("\n");
 }
 
 // Checks still queued or running after the pause are counted, not lost
@@ -418,7 +394,9 @@ static void wait_for_url_checks(bool wait_for_all) {
   if (pending) console_print("  %llu URL check(s) still running, not reported.\n", (unsigned long long)pending);
 }
 
-static void report_broken_links(SiteState *site) {
+// Each broken link is marked in its document, whose pages are written
+// afterwards, and listed.
+static void report_broken_links(void) {
   LinkReport *report = url_checks_report();
   if (!report) return;
   ArenaMark scratch = scratch_begin();
@@ -426,12 +404,8 @@ static void report_broken_links(SiteState *site) {
   if (snapshot.count) console_print("\tBroken URI links: \n");
   for (LinkReportEntry *entry = snapshot.first; entry; entry = entry->next) {
     console_print("\t");
-    LinkLocation location = link_location(entry->text);
-    mark_broken_link(site, location.path, location.offset);
-    String name = file_name(location.path);
-    console_print("%.*s:%.*s:%.*s %.*s\n", (int)name.size, (const char *)name.data, (int)location.line.size,
-                  (const char *)location.line.data, (int)location.column.size, (const char *)location.column.data,
-                  (int)location.url.size, (const char *)location.url.data);
+    mark_broken_link(entry->location);
+    print_broken_link(entry);
   }
   scratch_end(scratch);
 }
@@ -475,7 +449,7 @@ void build_run(ArgTable *table) {
   print_wrong_file_paths(&site->build_diagnostics);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
   if (site->url_checks) wait_for_url_checks(options.wait_urls);
-  report_broken_links(site);
+  report_broken_links();
 
   print_lines(&written.lines);
   write_kept_documents(site, run, context, &written);

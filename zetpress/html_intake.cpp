@@ -58,8 +58,7 @@ static bool submit_remote_link(Arena *arena, PressPage *page, PressLink *link, L
   LineColumn position = line_cursor_locate(cursor, link->range.min);
   UrlCheck check = {};
   check.url = url;
-  check.location = string_format(arena, "%S:%lld:%lld", page->output_path, (long long)position.line,
-                                 (long long)position.column);
+  check.location = LinkLocation{page->output_path, position.line, position.column, link->range.min, page, link};
   check.read_body = match_source_finder(url, finders) ? 1 : 0;
   return url_check_submit(check, DEADLINE_NONE);
 }

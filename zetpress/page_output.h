@@ -25,6 +25,10 @@ String tag_stylesheet_text(Arena *arena);
 // when the template is missing or holds no element.
 HtmlNode *press_head(Arena *arena);
 
+// zetpress's form of the language: no "toc" key, angle brackets in inline
+// code kept as written, and a TOC and a footnote list node added to every
+// document, which the page layout moves into place.
+ParseOptions press_parse_options(String site_root);
 // The page of a parsed document, to be written to output_path.
 PressPage *press_page(Arena *arena, DocumentRecord *document, String output_path, String source);
 // The raw view of a document page: its source as one code block.

@@ -11,7 +11,7 @@
 #include "zetpress/html_intake.h"
 #include "zetpress/link_metadata.h"
 #include "zetpress/page_output.h"
-#include "zetpress/report_line.h"
+#include "zet/link_checks.h"
 
 #define PAGE_LOOP_PAUSE_MS 300
 
@@ -158,13 +158,12 @@ static String first_html_output(const ParseResult *result) {
 
 static void press_document(String path, String text) {
   DocumentSettings *settings = g_document_settings;
-  ParseOptions options = {};
-  options.dialect = DialectEarlier;
-  options.check_file_paths = settings->file_path_checks;
-  options.site_root = settings->site_root;
+  ParseOptions options = press_parse_options(settings->site_root);
   DocumentRecord *record = PUSH_STRUCT(settings->arena, DocumentRecord);
   record->result = parse_document_file(settings->arena, path, text, &options);
   record->source_path = string_copy(settings->arena, path);
+  // Broken local links are marked, not listed.
+  if (settings->file_path_checks) check_local_links(&record->result, path, text, settings->site_root, 0);
   String output = first_html_output(&record->result);
   if (!is_draft(record->result.status) && output.size) {
     PressPage *page = press_page(g_page_settings->arena, record, output, text);
@@ -295,7 +294,6 @@ void press_run(ArgTable *table) {
   site_state_record_create(root, options.check_file_paths, options.check_urls, false, false);
   if (options.check_urls) {
     print_line("[check urls]\n");
-    link_report_set_line_builder(press_report_line);
     url_checks_start();
     if (!url_checks_network_reachable()) pages->url_checks = false;
   }

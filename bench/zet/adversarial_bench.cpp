@@ -139,7 +139,7 @@ void run_child(const std::string &text, int out) {
     ArenaMark mark = mark_begin(arena);
     double start = thread_seconds();
     TokenArray tokens = lex_document(arena, source);
-    parse_document(arena, S("adversarial.zet"), source, tokens, nullptr);
+    parse_document(arena, source, tokens, nullptr);
     double seconds = thread_seconds() - start;
     if (seconds < best) best = seconds;
     mark_end(mark);

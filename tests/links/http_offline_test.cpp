@@ -29,7 +29,7 @@ int closed_port() {
 TEST(HttpOffline, UnansweredConsentMeansUnreachable) {
   EXPECT_FALSE(url_checks_started());
   EXPECT_FALSE(url_checks_network_reachable());
-  EXPECT_FALSE(url_check_submit(UrlCheck{S("https://a.test/"), S("l"), 0, 0}, DEADLINE_NONE));
+  EXPECT_FALSE(url_check_submit(UrlCheck{S("https://a.test/"), LinkLocation{S("l"), 1, 1, 0, 0, 0}, 0}, DEADLINE_NONE));
   std::string endpoint = "https://127.0.0.1:" + std::to_string(closed_port()) + "/save";
   setenv("ZET_CONSENT_URL", endpoint.c_str(), 1);
   url_checks_start();

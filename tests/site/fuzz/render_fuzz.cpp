@@ -8,6 +8,7 @@
 #include "site/records.h"
 #include "site/renderer.h"
 #include "site/toc.h"
+#include "zet/link_checks.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ void check_tree_links(HtmlNode *root) {
   }
 }
 
-bool accept_check(UrlCheck check, u64 deadline) { return true; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -47,13 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
   String source = string_copy(g_arena, String{(u8 *)data, size});
   DiagnosticList wrong_paths = {};
   ParseOptions options = {};
-  options.check_file_paths = (size & 2) != 0;
   options.site_root = S("/nonexistent-zet-fuzz-site/");
-  options.wrong_paths_arena = g_arena;
-  options.wrong_paths = &wrong_paths;
-  options.submit_url = accept_check;
-  g_site_state->file_path_checks = options.check_file_paths;
-  ParseResult document = parse_document(g_arena, S("fuzz.zet"), source, lex_document(g_arena, source), &options);
+  g_site_state->file_path_checks = (size & 2) != 0;
+  ParseResult document = parse_document(g_arena, source, lex_document(g_arena, source), &options);
+  if (g_site_state->file_path_checks) {
+    WrongPaths wrong = {g_arena, &wrong_paths};
+    check_local_links(&document, S("fuzz.zet"), source, options.site_root, &wrong);
+  }
   if (!node_is_nil(document.root)) {
     RenderOptions render = {};
     render.naming = (size & 1) ? RenderNamingEarlier : RenderNamingCurrent;
