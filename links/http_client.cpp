@@ -165,7 +165,7 @@ static u32 failure_from_curl(CURLcode code) {
 
 static constexpr StringLiteral kVerbs[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"};
 
-static String verb_of(u32 method) { return string_from_literal(kVerbs[method < ARRAY_COUNT(kVerbs) ? method : 0]); }
+static String verb_from_method(u32 method) { return string_from_literal(kVerbs[method < ARRAY_COUNT(kVerbs) ? method : 0]); }
 
 struct SchemePort {
   StringLiteral scheme;
@@ -179,7 +179,7 @@ static constexpr SchemePort kSchemePorts[] = {
     {"ssh://", 22},
 };
 
-static u32 port_of_scheme(String scheme) {
+static u32 port_from_scheme(String scheme) {
   for (const SchemePort &row : kSchemePorts) {
     if (string_match(string_from_literal(row.scheme), scheme, MatchCaseInsensitive)) return row.port;
   }
@@ -187,7 +187,7 @@ static u32 port_of_scheme(String scheme) {
 }
 
 // 0 unless the text is a plain decimal number from 1 to 65535.
-static u32 port_of_text(String text) {
+static u32 port_from_text(String text) {
   if (text.size == 0 || text.size > 5) return 0;
   u32 value = 0;
   for (u64 i = 0; i < text.size; ++i) {
@@ -239,7 +239,7 @@ static String escaped_path(Arena *arena, String path) {
 static String request_address(Arena *arena, String url, u32 exact) {
   UrlParts parts = url_parts(url);
   if (!host_is_clean(parts.host)) return String{};
-  u32 port = parts.port_text.size ? port_of_text(parts.port_text) : port_of_scheme(parts.scheme);
+  u32 port = parts.port_text.size ? port_from_text(parts.port_text) : port_from_scheme(parts.scheme);
   if (port == 0) return String{};
   bool tls = uses_tls(parts.scheme, exact);
   u32 default_port = tls ? 443 : 80;
@@ -349,7 +349,7 @@ static void set_method(CURL *curl, u32 method, String body) {
     g_curl.easy_setopt(curl, CURLOPT_POSTFIELDS, body.size ? (const char *)body.data : "");
   }
   if (method != MethodGet && method != MethodPost && method < ARRAY_COUNT(kVerbs)) {
-    g_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, (const char *)verb_of(method).data);
+    g_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, (const char *)verb_from_method(method).data);
   } else if (method == MethodGet && body.size) {
     g_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
   }

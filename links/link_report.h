@@ -24,7 +24,7 @@ struct LinkReportEntry {
   String url;  // as the check gave it
   LinkLocation location;
   u32 status_code;   // of the last answer; 0: none
-  u64 elapsed;       // milliseconds; 0 when nothing measurable was sent
+  u64 elapsed;       // milliseconds, rounded down; 0 when nothing was sent
   u32 failure;       // RequestFailure
   String final_url;  // after the redirects followed
 };

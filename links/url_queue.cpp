@@ -48,15 +48,15 @@ static void write_string_field(UrlQueue *queue, String s) {
 static void write_record(UrlQueue *queue, UrlCheck check) {
   write_string_field(queue, check.url);
   write_string_field(queue, check.location.path);
-  u8 tail[48];
-  put_u64(tail, check.location.line);
-  put_u64(tail + 8, check.location.column);
-  put_u64(tail + 16, check.location.offset);
-  put_u64(tail + 24, (u64)check.location.document);
-  put_u64(tail + 32, (u64)check.location.node);
-  put_u32(tail + 40, check.read_body);
-  put_u32(tail + 44, 0);
-  queue->written += ring_write(queue->ring, queue->capacity, queue->written, tail, sizeof tail);
+  u8 fields[48];
+  put_u64(fields, check.location.line);
+  put_u64(fields + 8, check.location.column);
+  put_u64(fields + 16, check.location.offset);
+  put_u64(fields + 24, (u64)check.location.document);
+  put_u64(fields + 32, (u64)check.location.node);
+  put_u32(fields + 40, check.read_body);
+  put_u32(fields + 44, 0);
+  queue->written += ring_write(queue->ring, queue->capacity, queue->written, fields, sizeof fields);
   queue->records_written += 1;
 }
 
@@ -78,14 +78,14 @@ static UrlCheck read_record(UrlQueue *queue, Arena *arena) {
   UrlCheck check = {};
   check.url = read_string_field(queue, arena);
   check.location.path = read_string_field(queue, arena);
-  u8 tail[48];
-  queue->read += ring_read(queue->ring, queue->capacity, queue->read, tail, sizeof tail);
-  check.location.line = get_u64(tail);
-  check.location.column = get_u64(tail + 8);
-  check.location.offset = get_u64(tail + 16);
-  check.location.document = (void *)get_u64(tail + 24);
-  check.location.node = (void *)get_u64(tail + 32);
-  check.read_body = get_u32(tail + 40);
+  u8 fields[48];
+  queue->read += ring_read(queue->ring, queue->capacity, queue->read, fields, sizeof fields);
+  check.location.line = get_u64(fields);
+  check.location.column = get_u64(fields + 8);
+  check.location.offset = get_u64(fields + 16);
+  check.location.document = (void *)get_u64(fields + 24);
+  check.location.node = (void *)get_u64(fields + 32);
+  check.read_body = get_u32(fields + 40);
   queue->records_read += 1;
   return check;
 }
