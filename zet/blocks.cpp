@@ -61,10 +61,27 @@ bool rule_skip(Parser *p) {
 // Quotes
 // ===========================================================================
 
+// Whether a quote line first closes the context it starts in: yes unless
+// that context holds the document, a quote, or a node of a kind that holds
+// no lines.
+static bool quote_line_closes(u32 kind) {
+  switch (kind) {
+    case 0:  // NIL
+    case DocKind::File:
+    case DocKind::Quote:
+    case DocKind::Desc:
+    case DocKind::Checkbox:
+    case DocKind::Prefix:
+    case DocKind::FootnoteList:
+    case DocKind::InternalLink: return false;
+    default: return true;
+  }
+}
+
 // Line-start rule 4: ">" or "<" starts a quote line.
 static void rule_quote_line(Parser *p) {
   Token t = current_token(p);
-  if ((p->top->node->kind & 18) != 0) pop_context(p);
+  if (quote_line_closes(p->top->node->kind)) pop_context(p);
   DocNode *quote = make_node(p, DocKind::Quote, flags_from_token(t), t);
   push_context(p, ContextQuoteMarker, quote);
 }

@@ -284,7 +284,7 @@ bool rule_link(Parser *p) {
     bool output_path = keyword->kind == DocKind::ReservedContextKeyword && keyword->key_entry &&
                        keyword->key_entry->number == KeyOutputPath;
     if (output_path) {
-      list_push(p->arena, &p->result.output_paths, site_file_path(p->arena, s, 1, p->options->site_root));
+      list_push(p->arena, &p->result.output_paths, site_file_path(p->arena, s, PathDrive, p->options->site_root));
     } else if (is_local_path(s)) {
       word->flags |= DocFlag::LinkLocal;
       node_list_push(p->arena, &p->result.local_links, word);

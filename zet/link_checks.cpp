@@ -11,7 +11,7 @@ void check_local_links(const ParseResult *result, String path, String source, St
   for (DocNodeRef *ref = result->local_links.first; ref; ref = ref->next) {
     DocNode *link = ref->node;
     ArenaMark scratch = scratch_begin_avoiding(wrong_paths ? wrong_paths->arena : 0);
-    String resolved = site_file_path(scratch.arena, link->text, 1, site_root);
+    String resolved = site_file_path(scratch.arena, link->text, PathDrive, site_root);
     if (resolved.size && file_exists(resolved)) {
       link->flags |= DocFlag::LinkLocal;
     } else {
