@@ -165,7 +165,9 @@ static u32 failure_from_curl(CURLcode code) {
 
 static constexpr StringLiteral kVerbs[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"};
 
-static String verb_from_method(u32 method) { return string_from_literal(kVerbs[method < ARRAY_COUNT(kVerbs) ? method : 0]); }
+static String verb_from_method(u32 method) {
+  return string_from_literal(kVerbs[method < ARRAY_COUNT(kVerbs) ? method : 0]);
+}
 
 struct SchemePort {
   StringLiteral scheme;

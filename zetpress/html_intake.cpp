@@ -46,7 +46,7 @@ static void check_local_link(Arena *arena, PressPage *page, PressLink *link, Str
   if (path.size == 0 || path_exists(path)) return;
   HtmlNode *marker = html_node_new(arena, HtmlKindError, 0, target, target, link->range.min);
   diag_add(arena, &page->tree.diagnostics, marker, link->range.min, DiagnosticError,
-              string_format(arena, "%S not found", path));
+           string_format(arena, "%S not found", path));
 }
 
 //------------------------------------------------------------------------------

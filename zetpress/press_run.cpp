@@ -120,7 +120,7 @@ static void print_search_errors(String path, String text, const SearchErrorList 
   DiagnosticList list = {};
   for (SearchError *error = errors->first; error; error = error->next) {
     diag_add(scratch.arena, &list, error->node, error->node ? error->node->offset : 0, error->level,
-                error->message);
+             error->message);
   }
   diag_print(path, text, &list);
   scratch_end(scratch);
