@@ -1,6 +1,6 @@
 #include "foundation/arena.h"
 
-#include "platform/memory.h"
+#include "foundation/virtual_memory.h"
 
 SystemInfo g_system_info;
 

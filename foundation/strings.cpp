@@ -251,9 +251,9 @@ String folder_with_slash(String s) {
 }
 
 u32 path_kind(String s) {
-  if (s.size >= 2 && char_is_letter(s.data[0]) && s.data[1] == ':') return 1;
-  if (s.size >= 1 && s.data[0] == '/') return 2;
-  return 0;
+  if (s.size >= 2 && char_is_letter(s.data[0]) && s.data[1] == ':') return PathDrive;
+  if (s.size >= 1 && s.data[0] == '/') return PathRooted;
+  return PathRelative;
 }
 
 StringList split_path(Arena *arena, String s) {

@@ -139,7 +139,12 @@ String file_extension(String s);
 String file_name(String s);
 String parent_folder(String s);
 String folder_with_slash(String s);
-u32 path_kind(String s);
+enum PathKind : u32 {
+  PathRelative = 0,
+  PathDrive = 1,   // "C:" and on
+  PathRooted = 2,  // "/" and on
+};
+u32 path_kind(String s);  // PathKind
 StringList split_path(Arena *arena, String s);
 StringList resolve_dots(Arena *arena, const StringList *parts);
 String ensure_slash(Arena *arena, String s);

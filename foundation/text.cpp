@@ -94,7 +94,7 @@ u32 utf16_encode(u16 *out, u32 cp) {
   return 2;
 }
 
-String utf16_to_utf8(Arena *arena, WideString wide) {
+String utf8_from_utf16(Arena *arena, WideString wide) {
   u64 capacity = 3 * wide.count + 1;
   u8 *out = PUSH_ARRAY_NO_ZERO(arena, u8, capacity);
   u64 size = 0;
@@ -108,7 +108,7 @@ String utf16_to_utf8(Arena *arena, WideString wide) {
   return String{out, size};
 }
 
-WideString utf8_to_utf16(Arena *arena, String s) {
+WideString utf16_from_utf8(Arena *arena, String s) {
   u64 capacity = 2 * s.size + 1;
   u16 *out = PUSH_ARRAY_NO_ZERO(arena, u16, capacity);
   u64 count = 0;
@@ -129,7 +129,7 @@ u64 parse_unsigned(String s, u32 radix) {
   return result;
 }
 
-String unsigned_to_string(Arena *arena, u64 value, u32 radix, u32 min_digits, u8 separator) {
+String string_from_unsigned(Arena *arena, u64 value, u32 radix, u32 min_digits, u8 separator) {
   ASSERT(radix >= 2 && radix <= 16);
   const char *prefix = radix == 2 ? "0b" : radix == 8 ? "0o" : radix == 16 ? "0x" : "";
   u32 group = (radix == 2 || radix == 8 || radix == 16) ? 4 : 3;
@@ -172,7 +172,7 @@ DateTime parse_date(String s) {
   return date;
 }
 
-String date_to_string(Arena *arena, DateTime date) {
+String string_from_date(Arena *arena, DateTime date) {
   u32 hour12 = date.hour % 12;
   if (hour12 == 0) hour12 = 12;
   String month = month_name(date.month);

@@ -24,16 +24,16 @@ DecodedCodePoint utf8_decode(const u8 *bytes, u64 available);
 DecodedCodePoint utf16_decode(const u16 *units, u64 available);
 u32 utf8_encode(u8 *out, u32 code_point);
 u32 utf16_encode(u16 *out, u32 code_point);
-String utf16_to_utf8(Arena *arena, WideString wide);
-WideString utf8_to_utf16(Arena *arena, String s);
+String utf8_from_utf16(Arena *arena, WideString wide);
+WideString utf16_from_utf8(Arena *arena, String s);
 
 // Class of a UTF-8 byte by its top five bits: 1 to 4 lead bytes, 0 a
 // continuation byte, 5 never valid.
 u8 utf8_class(u8 byte);
 
 u64 parse_unsigned(String s, u32 radix);
-String unsigned_to_string(Arena *arena, u64 value, u32 radix, u32 min_digits, u8 separator);
+String string_from_unsigned(Arena *arena, u64 value, u32 radix, u32 min_digits, u8 separator);
 
 String month_name(u32 month);
 DateTime parse_date(String s);
-String date_to_string(Arena *arena, DateTime date);
+String string_from_date(Arena *arena, DateTime date);

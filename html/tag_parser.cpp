@@ -74,7 +74,7 @@ void pop_context(TagParser *p) {
 void report(TagParser *p, TagToken token, String message) {
   String text = text_of(p, token);
   HtmlNode *marker = html_node_new(p->arena, HtmlKindError, 0, text, text, token.start);
-  diag_add_at(p->arena, &p->result->diagnostics, marker, marker->offset, DiagnosticError, message);
+  diag_add(p->arena, &p->result->diagnostics, marker, marker->offset, DiagnosticError, message);
 }
 
 bool is_boolean_attribute(const HtmlNode *attribute) {
@@ -330,7 +330,7 @@ TagParseResult parse_tag_tokens(Arena *arena, String path, String source, TagTok
   p.result = &result;
   push_context(&p, ContextElement, result.root);
   while (p.at < p.count) parse_token(&p);
-  result.ok = result.diagnostics.max_severity < DiagnosticError;
+  result.ok = result.diagnostics.max_level < DiagnosticError;
   scratch_end(scratch);
   return result;
 }

@@ -6,7 +6,7 @@
 
 #include "html/tag_lexer.h"
 #include "html/tree.h"
-#include "zet/diagnostics.h"
+#include "foundation/diagnostics.h"
 
 // Link kinds of the link collection.
 enum TagLinkKind : u32 {

@@ -15,7 +15,7 @@ TagParseResult parse_tag_text(Arena *arena, String path, String source, u32 mode
   if (mode & TagParseCollectLinks) collect_tag_links(arena, &result);
   if (!(mode & TagParseQuiet)) {
     // The lexer reports nothing, so the parser's list is the merged list.
-    if (result.diagnostics.max_severity <= DiagnosticError) result.ok = true;
+    if (result.diagnostics.max_level <= DiagnosticError) result.ok = true;
     diag_print(path, source, &result.diagnostics);
   }
   return result;

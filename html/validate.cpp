@@ -6,7 +6,7 @@
 // A finding: an error marker with the node's text at its offset plus one.
 static void report(Arena *arena, TagParseResult *result, String text, u64 offset, String message) {
   HtmlNode *marker = html_node_new(arena, HtmlKindError, 0, text, text, offset + 1);
-  diag_add_at(arena, &result->diagnostics, marker, marker->offset, DiagnosticError, message);
+  diag_add(arena, &result->diagnostics, marker, marker->offset, DiagnosticError, message);
 }
 
 // A title stands directly in the head's content (its only allowed parent),
@@ -112,7 +112,7 @@ void check_tag_structure(Arena *arena, TagParseResult *result) {
     if (node->kind == HtmlKindElement) check_element(arena, result, node);
     if (node->kind == HtmlKindAttribute) check_attribute(arena, result, &rows, node);
   }
-  result->ok = result->diagnostics.max_severity <= DiagnosticError;
+  result->ok = result->diagnostics.max_level <= DiagnosticError;
 }
 
 // The range of a value's text in the tag text, without its fragment. The

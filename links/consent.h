@@ -1,11 +1,11 @@
-// The video service's consent form, posted once when the HTTP service starts.
+// The video service's consent form, posted once when the URL checks start.
 // Its answer's cookies stay in the run's cookie store, and whether any answer
 // arrived tells if the network is reachable.
 //
 // ZET_CONSENT_URL replaces the endpoint (tests, private networks).
 #pragma once
 
-#include "links/http.h"
+#include "links/http_client.h"
 
 #define CONSENT_DEFAULT_ENDPOINT "https://consent.youtube.com/save"
 

@@ -6,6 +6,7 @@
 // linear in the input.
 #include "links/known_searches.h"
 
+#include "foundation/diagnostics.h"
 #include "foundation/format.h"
 #include "platform/files.h"
 
@@ -157,11 +158,11 @@ static void add_error(SearchParser *p, SearchNode *at, String token, u64 offset)
   node->parent = at;
   SearchError *error = PUSH_STRUCT(p->arena, SearchError);
   error->node = node;
-  error->severity = 2;
+  error->level = DiagnosticWarning;
   error->message = string_format(p->arena, "Unexpected \"%S\" token.", token);
   SLL_QUEUE_PUSH(p->errors.first, p->errors.last, error);
   p->errors.count += 1;
-  p->errors.highest_severity = MAX(p->errors.highest_severity, error->severity);
+  p->errors.max_level = MAX(p->errors.max_level, error->level);
 }
 
 static bool is_key_name(String word) {

@@ -57,7 +57,7 @@ inline bool search_node_missing(const SearchNode *node) {
 struct SearchError {
   SearchError *next;
   SearchNode *node;
-  u32 severity;
+  s32 level;  // DiagnosticLevel
   String message;
 };
 
@@ -65,7 +65,7 @@ struct SearchErrorList {
   SearchError *first;
   SearchError *last;
   u64 count;
-  u32 highest_severity;
+  s32 max_level;
 };
 
 struct SearchParse {

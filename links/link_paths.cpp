@@ -43,7 +43,7 @@ static String under_html_folder(Arena *arena, String text) {
 
 static String joined_under_site_root(Arena *arena, String site_root, String path) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  StringList pieces = join_site_root(scratch.arena, site_root, path, 1);
+  StringList pieces = join_site_root(scratch.arena, site_root, path, PathDrive);
   JoinParts parts = {S(""), S("/"), S("")};
   String result = string_join(arena, &pieces, &parts);
   scratch_end(scratch);

@@ -8,7 +8,8 @@
 // Empty text gives an empty result.
 String resolve_link(Arena *arena, String text, String site_root, bool deploy);
 // The file path of a local link under the site; empty when the text is empty
-// or already has the wanted path_kind.
+// or already of the wanted PathKind.
 String site_file_path(Arena *arena, String text, u32 wanted_kind, String site_root);
-// The pieces that, joined with "/", give the path under the site root.
+// The pieces that, joined with "/", give the path under the site root; a
+// path of the wanted PathKind is the one piece.
 StringList join_site_root(Arena *arena, String site_root, String path, u32 wanted_kind);

@@ -13,7 +13,7 @@ UrlQueue *url_queue_create(Arena *arena, u64 capacity) {
 }
 
 u64 url_record_size(UrlCheck check) {
-  return URL_RECORD_MIN_SIZE + ALIGN_UP_POW2(check.url.size, 8) + ALIGN_UP_POW2(check.location.size, 8);
+  return URL_RECORD_MIN_SIZE + ALIGN_UP_POW2(check.url.size, 8) + ALIGN_UP_POW2(check.location.path.size, 8);
 }
 
 // Integers go into the ring little-endian, whatever the host's order.
@@ -47,11 +47,16 @@ static void write_string_field(UrlQueue *queue, String s) {
 
 static void write_record(UrlQueue *queue, UrlCheck check) {
   write_string_field(queue, check.url);
-  write_string_field(queue, check.location);
-  u8 tail[8];
-  put_u32(tail, check.reserved);
-  put_u32(tail + 4, check.read_body);
-  queue->written += ring_write(queue->ring, queue->capacity, queue->written, tail, 8);
+  write_string_field(queue, check.location.path);
+  u8 fields[48];
+  put_u64(fields, check.location.line);
+  put_u64(fields + 8, check.location.column);
+  put_u64(fields + 16, check.location.offset);
+  put_u64(fields + 24, (u64)check.location.document);
+  put_u64(fields + 32, (u64)check.location.node);
+  put_u32(fields + 40, check.read_body);
+  put_u32(fields + 44, 0);
+  queue->written += ring_write(queue->ring, queue->capacity, queue->written, fields, sizeof fields);
   queue->records_written += 1;
 }
 
@@ -72,11 +77,15 @@ static String read_string_field(UrlQueue *queue, Arena *arena) {
 static UrlCheck read_record(UrlQueue *queue, Arena *arena) {
   UrlCheck check = {};
   check.url = read_string_field(queue, arena);
-  check.location = read_string_field(queue, arena);
-  u8 tail[8];
-  queue->read += ring_read(queue->ring, queue->capacity, queue->read, tail, 8);
-  check.reserved = get_u32(tail);
-  check.read_body = get_u32(tail + 4);
+  check.location.path = read_string_field(queue, arena);
+  u8 fields[48];
+  queue->read += ring_read(queue->ring, queue->capacity, queue->read, fields, sizeof fields);
+  check.location.line = get_u64(fields);
+  check.location.column = get_u64(fields + 8);
+  check.location.offset = get_u64(fields + 16);
+  check.location.document = (void *)get_u64(fields + 24);
+  check.location.node = (void *)get_u64(fields + 32);
+  check.read_body = get_u32(fields + 40);
   queue->records_read += 1;
   return check;
 }

@@ -5,9 +5,10 @@
 // written, the ring index is the position modulo the capacity, so a field
 // may wrap around the ring's end):
 //   u64 url length, url bytes, padding to a multiple of 8,
-//   u64 location length, location bytes, padding to a multiple of 8,
-//   u32 reserved, u32 read body.
-// Every record starts and ends on a multiple of 8 and takes at least 24 bytes.
+//   u64 path length, path bytes, padding to a multiple of 8,
+//   u64 line, u64 column, u64 offset, u64 document, u64 node,
+//   u32 read body, u32 zero.
+// Every record starts and ends on a multiple of 8 and takes at least 64 bytes.
 #pragma once
 
 #include "foundation/strings.h"
@@ -15,12 +16,23 @@
 struct Mutex;
 struct CondVar;
 
-// One check as the parser submits it.
+// Where a link stands in its document. The document and the node are the
+// submitting program's own records, carried through the checks untouched,
+// so that a report entry leads straight back to the link.
+struct LinkLocation {
+  String path;     // the document's path
+  u64 line;        // counted from 1
+  u64 column;      // counted from 1
+  u64 offset;      // bytes from the start of the document's text
+  void *document;
+  void *node;
+};
+
+// One check as a program submits it.
 struct UrlCheck {
-  String url;       // as written in the document
-  String location;  // "path:line:column:offset" of the link
-  u32 reserved;     // carried through the queue, never read
-  u32 read_body;    // 1: read the response body
+  String url;  // as written in the document
+  LinkLocation location;
+  u32 read_body;  // 1: read the response body
 };
 
 struct UrlQueue {
@@ -34,8 +46,12 @@ struct UrlQueue {
   CondVar *changed;
 };
 
+// Hands one check on (to the URL checks' queue, or a test's list); false
+// when it was not taken.
+typedef bool UrlSubmitFunction(UrlCheck check, u64 deadline);
+
 #define URL_QUEUE_CAPACITY KB(512)
-#define URL_RECORD_MIN_SIZE 24ull
+#define URL_RECORD_MIN_SIZE 64ull
 
 UrlQueue *url_queue_create(Arena *arena, u64 capacity);
 u64 url_record_size(UrlCheck check);

@@ -215,7 +215,7 @@ bool folder_make(String path) {
 bool folders_make_for(String path) {
   u64 first = 0;
   while (first < path.size && !char_is_slash(path.data[first])) ++first;
-  bool skip_first = first == 0 || path_kind(path) == 1;
+  bool skip_first = first == 0 || path_kind(path) == PathDrive;
   ArenaMark scratch = scratch_begin();
   bool all_made = true;
   for (u64 i = first; i < path.size && all_made; ++i) {
@@ -395,7 +395,7 @@ String current_folder(Arena *arena) {
 
 String make_absolute(Arena *arena, String path) {
   if (path.size == 0) return String{};
-  if (path_kind(path) != 0) return string_copy(arena, path);  // drive path or "/..."
+  if (path_kind(path) != PathRelative) return string_copy(arena, path);  // drive path or "/..."
 
   ArenaMark scratch = scratch_begin_avoiding(arena);
   String folder = current_folder(scratch.arena);

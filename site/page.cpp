@@ -329,7 +329,7 @@ static ParseResult parse_empty_code_block(Arena *arena, String site_root, String
   TokenArray tokens = lex_document(arena, text);
   ParseOptions options = {};
   options.site_root = site_root;
-  return parse_document(arena, raw_path, text, tokens, &options);
+  return parse_document(arena, text, tokens, &options);
 }
 
 // The view shows the source exactly as written. Parsed as the code block it

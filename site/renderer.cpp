@@ -313,7 +313,7 @@ static void buffer_add(Renderer *r, String text) { list_push(r->scratch, &r->wor
 
 static void flush_date(Renderer *r, String text) {
   DateTime date = parse_date(text);
-  HtmlNode *time = element_new_by_id(r->arena, time_tag_id(), date_to_string(r->scratch, date));
+  HtmlNode *time = element_new_by_id(r->arena, time_tag_id(), string_from_date(r->scratch, date));
   String datetime = string_format(r->scratch, "%u-%u-%u", (u32)date.year, (u32)date.month, (u32)date.day);
   const AttributeRow *row = attribute_by_name(S("datetime"));
   if (row) attribute_set(r->arena, time, row->id, datetime);

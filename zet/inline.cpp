@@ -9,6 +9,7 @@
 
 #include "links/link_paths.h"
 #include "links/url.h"
+#include "zet/metadata_keys.h"
 
 // ===========================================================================
 // References: footnotes and internal links
@@ -92,7 +93,7 @@ void rule_inline_code(Parser *p) {
   DocNode *code = make_node(p, DocKind::UnformatedText, flags_from_token(t), t);
   node_append(p->top->node, code);
   consume(p);
-  bool escape_angles = p->options->dialect != DialectEarlier;
+  bool escape_angles = !p->options->keep_angles_in_code;
   for (; p->index < p->count && !is_kind(current_token(p), Tok::Backtick); consume(p)) {
     Token word = current_token(p);
     if (token_width(word) == 0) continue;
@@ -281,9 +282,9 @@ bool rule_link(Parser *p) {
   if (!(word->flags & DocFlag::LinkRemote)) {
     DocNode *keyword = word->parent;
     bool output_path = keyword->kind == DocKind::ReservedContextKeyword && keyword->key_entry &&
-                       keyword->key_entry->number == 4;
+                       keyword->key_entry->number == KeyOutputPath;
     if (output_path) {
-      list_push(p->arena, &p->result.output_paths, site_file_path(p->arena, s, 1, p->options->site_root));
+      list_push(p->arena, &p->result.output_paths, site_file_path(p->arena, s, PathDrive, p->options->site_root));
     } else if (is_local_path(s)) {
       word->flags |= DocFlag::LinkLocal;
       node_list_push(p->arena, &p->result.local_links, word);

@@ -3,7 +3,7 @@
 // becomes a Stray token. Tokens hold byte offsets, not copies of the text.
 #pragma once
 
-#include "zet/diagnostics.h"
+#include "foundation/strings.h"
 
 // Token kind bits: one main kind per token plus modifier bits.
 namespace Tok {
@@ -45,7 +45,6 @@ static_assert(sizeof(Token) == 24, "a token is 24 bytes");
 struct TokenArray {
   Token *tokens;
   u64 count;
-  DiagnosticList diagnostics;  // the lexer reports nothing; kept for the driver's merge
 };
 
 // Lexes source into one contiguous token array allocated in arena.

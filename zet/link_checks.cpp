@@ -1,58 +1,53 @@
 #include "zet/link_checks.h"
 
 #include "foundation/format.h"
-#include "links/http.h"
 #include "links/link_paths.h"
 #include "platform/files.h"
 
-// A local link whose file is missing is marked broken; the current parser
-// also lists it with the build's wrong file paths as
-// "name:line:column\n\t <resolved path>".
-static void check_local_links(Parser *p) {
-  const ParseOptions *options = p->options;
-  LineCursor cursor = line_cursor(p->source);
-  String name = file_name(p->path);
-  bool record = options->dialect == DialectCurrent && options->wrong_paths;
-  Arena *arena = options->wrong_paths_arena ? options->wrong_paths_arena : p->arena;
-  for (DocNodeRef *ref = p->result.local_links.first; ref; ref = ref->next) {
+void check_local_links(const ParseResult *result, String path, String source, String site_root,
+                       const WrongPaths *wrong_paths) {
+  LineCursor cursor = line_cursor(source);
+  String name = file_name(path);
+  for (DocNodeRef *ref = result->local_links.first; ref; ref = ref->next) {
     DocNode *link = ref->node;
-    ArenaMark scratch = scratch_begin_avoiding(arena);
-    String resolved = site_file_path(scratch.arena, link->text, 1, options->site_root);
-    bool exists = resolved.size && file_exists(resolved);
-    if (exists) {
+    ArenaMark scratch = scratch_begin_avoiding(wrong_paths ? wrong_paths->arena : 0);
+    String resolved = site_file_path(scratch.arena, link->text, PathDrive, site_root);
+    if (resolved.size && file_exists(resolved)) {
       link->flags |= DocFlag::LinkLocal;
     } else {
       link->flags |= DocFlag::LinkBroken;
-      if (record) {
+      if (wrong_paths) {
         LineColumn at = line_cursor_locate(&cursor, link->offset);
-        String message = string_format(arena, "%S:%lld:%lld\n\t %S", name, (long long)at.line, (long long)at.column,
-                                       resolved);
-        diag_add(arena, options->wrong_paths, link, DiagnosticWarning, message);
+        String message = string_format(wrong_paths->arena, "%S:%lld:%lld\n\t %S", name, (long long)at.line,
+                                       (long long)at.column, resolved);
+        diag_add(wrong_paths->arena, wrong_paths->list, link, link->offset, DiagnosticWarning, message);
       }
     }
     scratch_end(scratch);
   }
 }
 
-// Each remote link goes to the URL checkers with its place in the document
-// as "path:line:column:offset".
-static void submit_remote_links(Parser *p) {
-  UrlSubmitFunction *submit = p->options->submit_url ? p->options->submit_url : http_submit;
-  LineCursor cursor = line_cursor(p->source);
-  for (DocNodeRef *ref = p->result.remote_links.first; ref; ref = ref->next) {
+void submit_remote_links(const ParseResult *result, String path, String source, UrlSubmitFunction *submit) {
+  LineCursor cursor = line_cursor(source);
+  for (DocNodeRef *ref = result->remote_links.first; ref; ref = ref->next) {
     DocNode *link = ref->node;
     LineColumn at = line_cursor_locate(&cursor, link->offset);
-    ArenaMark scratch = scratch_begin_avoiding(p->arena);
     UrlCheck check = {};
     check.url = link->text;
-    check.location = string_format(scratch.arena, "%S:%lld:%lld:%llu", p->path, (long long)at.line,
-                                   (long long)at.column, (unsigned long long)link->offset);
+    check.location = LinkLocation{path, at.line, at.column, link->offset, result->root, link};
     submit(check, DEADLINE_NONE);
-    scratch_end(scratch);
   }
 }
 
-void check_document_links(Parser *p) {
-  if (p->options->check_file_paths) check_local_links(p);
-  if (p->options->check_urls && p->options->dialect == DialectCurrent) submit_remote_links(p);
+DocNode *broken_link_node(DocNode *root, const DocNode *link) {
+  if (node_is_nil(root)) return NIL_NODE;
+  for (DocNode *node = root->first_child; !node_is_nil(node); node = node_preorder_next(node, root).next) {
+    if (node->offset == link->offset) return node;
+  }
+  return NIL_NODE;
+}
+
+void mark_broken_link(LinkLocation location) {
+  DocNode *node = broken_link_node((DocNode *)location.document, (const DocNode *)location.node);
+  if (!node_is_nil(node)) node->flags |= DocFlag::LinkBroken;
 }

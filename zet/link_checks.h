@@ -1,7 +1,30 @@
-// The checks of a document's links after the parse: local links against the
-// file system, remote links handed to the URL checkers.
+// The checks of a parsed document's links. The parser reads nothing but its
+// source; the programs run these on its result: local links against the
+// files under the site root, remote links handed to the URL checks.
 #pragma once
 
-#include "zet/machine.h"
+#include "links/url_queue.h"
+#include "zet/parse_result.h"
 
-void check_document_links(Parser *p);
+// Where the wrong file paths of a build are listed.
+struct WrongPaths {
+  Arena *arena;          // the messages' memory, outliving the document's
+  DiagnosticList *list;
+};
+
+// Marks each local link of the document whose file is missing as broken.
+// With a wrong-path list, each is also listed there as a warning
+// "name:line:column\n\t <resolved path>" (name: the document's file name).
+void check_local_links(const ParseResult *result, String path, String source, String site_root,
+                       const WrongPaths *wrong_paths);
+// Hands each remote link of the document to submit, in document order,
+// located by path, line, column and byte offset; the location's document is
+// the result's root and its node the link's word.
+void submit_remote_links(const ParseResult *result, String path, String source, UrlSubmitFunction *submit);
+
+// The node a remote link found broken marks: the first node of the document
+// in pre-order (the root left out) that starts where the link starts. That
+// is the link's word, or the line it opens; NIL when the root is.
+DocNode *broken_link_node(DocNode *root, const DocNode *link);
+// Marks that node of a link submitted by submit_remote_links as broken.
+void mark_broken_link(LinkLocation location);

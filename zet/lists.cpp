@@ -9,12 +9,6 @@
 // Lists
 // ===========================================================================
 
-bool starts_list_line(const Parser *p) {
-  Token t = current_token(p);
-  if (is_unescaped(t, Tok::Identifier | Tok::Number) && is_punct(p, next_token(p), '.')) return true;
-  return is_punct(p, t, '.');
-}
-
 // "." after the text of an inline list's item ends the list.
 bool rule_inline_list_end(Parser *p) {
   ParseContext *x = p->top;

@@ -4,8 +4,6 @@
 
 #include "zet/machine.h"
 
-// Line-start test: a word or number followed by ".", or "." itself.
-bool starts_list_line(const Parser *p);
 // Inline context on an item of an inline list, unescaped ".": the list ends.
 bool rule_inline_list_end(Parser *p);
 // Inline context, a number followed by ".": an inline list starts or goes on.

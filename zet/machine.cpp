@@ -43,6 +43,7 @@ ParseContext *push_context(Parser *p, u32 kind, DocNode *node) {
   context->cell_at = NIL_NODE;
   p->top = context;
   p->depth += 1;
+  p->result.work.contexts += 1;
   return context;
 }
 
@@ -64,6 +65,7 @@ u64 line_start_of(Parser *p, u64 i) {
   if (i < p->line_scan_index) {
     // Asked behind the cursor (never in a forward parse): look back.
     for (u64 j = i; j > 0; --j) {
+      p->result.work.scanned += 1;
       if (p->tokens[j - 1].kind & Tok::Newline) return p->tokens[j - 1].end;
     }
     return 0;
@@ -71,6 +73,7 @@ u64 line_start_of(Parser *p, u64 i) {
   for (u64 j = p->line_scan_index; j < i; ++j) {
     if (p->tokens[j].kind & Tok::Newline) p->line_start = p->tokens[j].end;
   }
+  p->result.work.scanned += i - p->line_scan_index;
   p->line_scan_index = i;
   return p->line_start;
 }
@@ -90,6 +93,7 @@ u64 character_column(Parser *p, u64 i) {
     p->column_chars = 0;
   }
   p->column_chars += count_characters(p->source, p->column_offset, at);
+  p->result.work.scanned += at - p->column_offset;
   p->column_offset = at;
   return p->column_chars + 1;
 }
@@ -107,6 +111,7 @@ u64 next_newline_index(Parser *p, u64 i) {
   if (cache_hit(&p->newline, i)) return p->newline.found;
   u64 j = i;
   while (j < p->count && !(p->tokens[j].kind & Tok::Newline)) ++j;
+  p->result.work.scanned += j - MIN(i, j);
   return cache_store(&p->newline, i, j);
 }
 
@@ -114,6 +119,7 @@ u64 next_close_or_word_index(Parser *p, u64 i) {
   if (cache_hit(&p->close_or_word, i)) return p->close_or_word.found;
   u64 j = i;
   while (j < p->count && !(p->tokens[j].kind & (Tok::CloseBracket | Tok::Identifier))) ++j;
+  p->result.work.scanned += j - MIN(i, j);
   return cache_store(&p->close_or_word, i, j);
 }
 
@@ -123,6 +129,7 @@ u64 next_colon_offset(Parser *p, u64 offset) {
   if (offset < p->source.size) {
     const u8 *colon = (const u8 *)memchr(p->source.data + offset, ':', p->source.size - offset);
     if (colon) found = (u64)(colon - p->source.data);
+    p->result.work.scanned += found - offset;
   }
   return cache_store(&p->colon, offset, found);
 }
@@ -133,6 +140,7 @@ u64 next_double_backtick_offset(Parser *p, u64 offset) {
   String rest = string_skip(p->source, offset);
   u64 at = string_find(rest, S("``"), 0, 0);
   if (at < rest.size) found = offset + at;
+  p->result.work.scanned += MIN(at, rest.size);
   return cache_store(&p->double_backtick, offset, found);
 }
 
@@ -154,7 +162,7 @@ void rule_unexpected(Parser *p) {
   Token t = current_token(p);
   DocNode *marker = make_text_node(p, DocKind::ErrorMarker, flags_from_token(t), t);
   String message = string_format(p->arena, "Unexpected \"%S\" token.", unexpected_text(p->arena, marker->text, t.kind));
-  diag_add(p->arena, &p->result.diagnostics, marker, DiagnosticError, message);
+  diag_add(p->arena, &p->result.diagnostics, marker, marker->offset, DiagnosticError, message);
   consume(p);
   if (p->top->kind == ContextReference || p->top->kind == ContextTableStart) pop_context(p);
 }

@@ -1,6 +1,8 @@
-// The parse machine shared by the block, running-text and list/table rules:
-// the stack of parse contexts, the parser state, and the token helpers the
-// rules are written with. Internal to the parser; users include zet/parser.h.
+// The parse machine shared by the stages of the parser (block rules,
+// running text, lists and tables): the stack of parse contexts, the parser
+// state, and the token helpers the rules are written with. The stages
+// include this; only the parse loop (zet/parser.cpp) includes the stages.
+// Internal to the parser; users include zet/parser.h.
 //
 // Every rule sees the current token T (tokens[index]) and the top context X.
 // A rule either consumes T (index moves on) or leaves it for the next step,
@@ -12,7 +14,8 @@
 // answered from a cursor or cache that only moves forward too.
 #pragma once
 
-#include "zet/parser.h"
+#include "zet/lexer.h"
+#include "zet/parse_result.h"
 
 enum ContextKind : u32 {
   ContextDocumentKind = 0,  // the bottom; node = the root
@@ -57,7 +60,7 @@ struct SearchCache {
 };
 
 // The answers of node_find_heading for the lines of one context block, by
-// wanted level, kept up to date as headings are appended (see parser.cpp).
+// wanted level, kept up to date as headings are appended (see zet/blocks.cpp).
 #define HEADING_LEVELS 256
 struct HeadingCache {
   DocNode *block;
@@ -71,7 +74,6 @@ struct HeadingCache {
 struct Parser {
   Arena *arena;    // nodes, lists and messages of the result
   Arena *scratch;  // context records
-  String path;
   String source;
   const Token *tokens;
   u64 count;
@@ -124,6 +126,13 @@ inline bool is_punct(const Parser *p, Token t, u8 c) {
   return (t.kind & Tok::Punct) && t.end - t.start == 1 && p->source.data[t.start] == c;
 }
 inline bool is_symbol(const Parser *p, Token t, String text) { return (t.kind & Tok::Symbol) && has_text(p, t, text); }
+inline bool is_quote_marker(const Parser *p, Token t) { return is_symbol(p, t, S(">")) || is_symbol(p, t, S("<")); }
+// A word or number followed by ".", or "." itself: a list line.
+inline bool starts_list_line(const Parser *p) {
+  Token t = current_token(p);
+  if (is_unescaped(t, Tok::Identifier | Tok::Number) && is_punct(p, next_token(p), '.')) return true;
+  return is_punct(p, t, '.');
+}
 inline void consume(Parser *p) { p->index += 1; }
 // Index of the first token at or after i that is not Space.
 u64 skip_spaces_from(const Parser *p, u64 i);
@@ -148,6 +157,7 @@ inline u64 flags_from_token(Token t) {
 // The parser takes its nodes from the result arena in batches.
 DocNode *refill_node_pool(Parser *p);
 inline DocNode *pool_node(Parser *p) {
+  p->result.work.nodes += 1;
   if (p->node_pool_left == 0) return refill_node_pool(p);
   p->node_pool_left -= 1;
   return p->node_pool++;

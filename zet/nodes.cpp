@@ -8,56 +8,57 @@ const DocNode g_nil_node = {
     (DocNode *)&g_nil_node, 0, 0, 0, 0, 0, 0, {0, 0}, {0, 0}, 0, 0,
 };
 
-// Kind, name, flag mask, class prefix, default style, extra. Table order
-// decides between several rows that match a node.
-constexpr NodeKindRow g_node_kind_table[NODE_KIND_ROW_COUNT] = {
-    {1, "File", 0, "fil", "", ""},
-    {2, "ErrorMarker", 0, "erm", "", ""},
-    {18, "Context", 0, "contex", "", ""},
-    {18, "Context", 0x400000, "contexi", "margin-top:0.1rem;", ""},
-    {18, "Context", 0x200000, "contex", "", ""},
-    {19, "ContextInlined", 0, "contexi", "", ""},
-    {21, "ContextDocument", 0, "contexd", "z-index:1;", ""},
-    {3, "Main", 0, "mai", "", ""},
-    {4, "Desc", 0, "des", "", ""},
-    {5, "Checkbox", 0, "chb", "", ""},
-    {6, "Heading", 0, "hea", "", ""},
-    {6, "Heading", 0x400000000, "hec", "", ""},
-    {22, "Paragraph", 0, "par", "font-weight:300;", ""},
-    {22, "Paragraph", 0x80000, "pab", "", ""},
-    {22, "Paragraph", 0x100000, "pae", "", ""},
-    {22, "Paragraph", 0x400000000, "pac", "", ""},
-    {7, "Word", 0x10, "wsq", "", ""},
-    {7, "Word", 0, "wor", "font-weight:300;", ""},
-    {7, "Word", 0x80000, "wob", "font-weight:450;", ""},
-    {7, "Word", 0x20, "wdq", "font-style:italic;", ""},
-    {7, "Word", 0x800, "lif", "width:fit-content;font-weight:400;font-style:initial;color:#0f0d5f;", ""},
-    {7, "Word", 0x400, "lih", "width:fit-content;font-weight:400;font-style:initial;color:#0f0d5f;", ""},
-    {7, "Word", 0x1000, "lib", "font-style:initial;color:red;", ""},
-    {7, "Word", 0x80, "won", "font-style:initial;color:red;", ""},
-    {8, "Prefix", 0, "pre", "", ""},
-    {9, "Quote", 0, "quo", "", ""},
-    {10, "FootNoteReference", 0, "fnr", "", ""},
-    {12, "FootnoteList", 0, "fnl", "", ""},
-    {11, "FootNote", 0, "fno", "display:inline-block;margin-top:1rem;", ""},
-    {13, "InternalLink", 0, "int", "", ""},
-    {14, "InternalLinkReference", 0, "inr", "", ""},
-    {15, "Block", 0, "blo", "color:#161616;background-color:#f2f2f2;border:1px solid #ddd;border-radius:4px;padding:1em;overflow-x:auto;white-space:pre;font-family:'Fira Code';font-weight: 300;", ""},
-    {17, "UnformatedText", 0, "unt", "color:#161616;font-family:'Fira Code';line-height: 1.4rem;display:inline;background-color:#f2f2f2;;width:fit-content;font-size:0.9em;padding:0 0.2em;white-space:pre;", ""},
-    {20, "ReservedContextKeyword", 0, "res", "", ""},
-    {20, "ReservedContextKeyword", 0x800, "res", "", ""},
-    {29, "TOC", 0, "toc", "", ""},
-    {23, "List", 0, "lis", "", ""},
-    {23, "List", 0x8000000, "lin", "", ""},
-    {23, "List", 0x20000000, "liu", "list-style:lower-alpha inside;", ""},
-    {23, "List", 0x40000000, "lii", "", ""},
-    {23, "List", 0x2000000, "lia", "list-style:lower-alpha inside;", ""},
-    {24, "Separator", 0, "sep", "", ""},
-    {25, "Table", 0, "tab", "", ""},
-    {26, "TableEntry", 0, "tae", "", ""},
-    {27, "TableHeaderColumn", 0, "tac", "", ""},
-    {28, "Item", 0, "ite", "font-weight:300;", ""},
+// Kind, name, flag mask, class prefix, default style. Table order decides
+// between several rows that match a node.
+constexpr NodeKindRow g_node_kind_table[] = {
+    {DocKind::File, "File", 0, "fil", ""},
+    {DocKind::ErrorMarker, "ErrorMarker", 0, "erm", ""},
+    {DocKind::Context, "Context", 0, "contex", ""},
+    {DocKind::Context, "Context", DocFlag::ContextInline, "contexi", "margin-top:0.1rem;"},
+    {DocKind::Context, "Context", DocFlag::ContextBlock, "contex", ""},
+    {DocKind::ContextInlined, "ContextInlined", 0, "contexi", ""},
+    {DocKind::ContextDocument, "ContextDocument", 0, "contexd", "z-index:1;"},
+    {DocKind::Main, "Main", 0, "mai", ""},
+    {DocKind::Desc, "Desc", 0, "des", ""},
+    {DocKind::Checkbox, "Checkbox", 0, "chb", ""},
+    {DocKind::Heading, "Heading", 0, "hea", ""},
+    {DocKind::Heading, "Heading", DocFlag::InContext, "hec", ""},
+    {DocKind::Paragraph, "Paragraph", 0, "par", "font-weight:300;"},
+    {DocKind::Paragraph, "Paragraph", DocFlag::Bold, "pab", ""},
+    {DocKind::Paragraph, "Paragraph", DocFlag::Emphasised, "pae", ""},
+    {DocKind::Paragraph, "Paragraph", DocFlag::InContext, "pac", ""},
+    {DocKind::Word, "Word", DocFlag::SingleQuoted, "wsq", ""},
+    {DocKind::Word, "Word", 0, "wor", "font-weight:300;"},
+    {DocKind::Word, "Word", DocFlag::Bold, "wob", "font-weight:450;"},
+    {DocKind::Word, "Word", DocFlag::DoubleQuoted, "wdq", "font-style:italic;"},
+    {DocKind::Word, "Word", DocFlag::LinkLocal, "lif", "width:fit-content;font-weight:400;font-style:initial;color:#0f0d5f;"},
+    {DocKind::Word, "Word", DocFlag::LinkRemote, "lih", "width:fit-content;font-weight:400;font-style:initial;color:#0f0d5f;"},
+    {DocKind::Word, "Word", DocFlag::LinkBroken, "lib", "font-style:initial;color:red;"},
+    {DocKind::Word, "Word", DocFlag::Numeric, "won", "font-style:initial;color:red;"},
+    {DocKind::Prefix, "Prefix", 0, "pre", ""},
+    {DocKind::Quote, "Quote", 0, "quo", ""},
+    {DocKind::FootNoteReference, "FootNoteReference", 0, "fnr", ""},
+    {DocKind::FootnoteList, "FootnoteList", 0, "fnl", ""},
+    {DocKind::FootNote, "FootNote", 0, "fno", "display:inline-block;margin-top:1rem;"},
+    {DocKind::InternalLink, "InternalLink", 0, "int", ""},
+    {DocKind::InternalLinkReference, "InternalLinkReference", 0, "inr", ""},
+    {DocKind::Block, "Block", 0, "blo", "color:#161616;background-color:#f2f2f2;border:1px solid #ddd;border-radius:4px;padding:1em;overflow-x:auto;white-space:pre;font-family:'Fira Code';font-weight: 300;"},
+    {DocKind::UnformatedText, "UnformatedText", 0, "unt", "color:#161616;font-family:'Fira Code';line-height: 1.4rem;display:inline;background-color:#f2f2f2;;width:fit-content;font-size:0.9em;padding:0 0.2em;white-space:pre;"},
+    {DocKind::ReservedContextKeyword, "ReservedContextKeyword", 0, "res", ""},
+    {DocKind::ReservedContextKeyword, "ReservedContextKeyword", DocFlag::LinkLocal, "res", ""},
+    {DocKind::TOC, "TOC", 0, "toc", ""},
+    {DocKind::List, "List", 0, "lis", ""},
+    {DocKind::List, "List", DocFlag::ListNumbered, "lin", ""},
+    {DocKind::List, "List", DocFlag::ListDot, "liu", "list-style:lower-alpha inside;"},
+    {DocKind::List, "List", DocFlag::ListInline, "lii", ""},
+    {DocKind::List, "List", DocFlag::ListAlpha, "lia", "list-style:lower-alpha inside;"},
+    {DocKind::Separator, "Separator", 0, "sep", ""},
+    {DocKind::Table, "Table", 0, "tab", ""},
+    {DocKind::TableEntry, "TableEntry", 0, "tae", ""},
+    {DocKind::TableHeaderColumn, "TableHeaderColumn", 0, "tac", ""},
+    {DocKind::Item, "Item", 0, "ite", "font-weight:300;"},
 };
+static_assert(ARRAY_COUNT(g_node_kind_table) == NODE_KIND_ROW_COUNT, "the declared row count");
 
 const NodeKindRow *node_kind_row(u32 kind, u64 flags) {
   for (u64 i = 0; i < NODE_KIND_ROW_COUNT; ++i) {
@@ -139,18 +140,23 @@ PreorderStep node_preorder_next(DocNode *node, DocNode *root) {
   return step;
 }
 
-DocNode *node_find_heading(DocNode *container, u8 level, u32 kind) {
+DocNode *node_find_heading(DocNode *container, u8 level, u32 kind, u64 *walked) {
   if (node_is_nil(container) || container->level == level) return NIL_NODE;
+  u64 passed = 0;
   DocNode *n = container;
   for (;;) {
     n = node_preorder_next(n, container).next;
-    if (node_is_nil(n)) return NIL_NODE;
-    if (n->kind == kind && n->level == level) break;
+    passed += 1;
+    if (node_is_nil(n) || (n->kind == kind && n->level == level)) break;
   }
   DocNode *found = n;
-  for (DocNode *s = n->next; !node_is_nil(s); s = s->next) {
-    if (s->kind == kind && s->level == level) found = s;
+  if (!node_is_nil(n)) {
+    for (DocNode *s = n->next; !node_is_nil(s); s = s->next) {
+      passed += 1;
+      if (s->kind == kind && s->level == level) found = s;
+    }
   }
+  if (walked) *walked += passed;
   return found;
 }
 

@@ -81,16 +81,7 @@ enum : u64 {
 };
 }  // namespace DocFlag
 
-// One row of the metadata key table (the parser's); a keyword node keeps its
-// own copy.
-struct MetadataKey {
-  StringLiteral key;
-  u32 number;
-  u64 group;
-  u32 hidden;
-  u64 value_flags;
-  u32 icon;
-};
+struct MetadataKey;  // zet/metadata_keys.h
 
 struct DocNode {
   DocNode *next;
@@ -98,7 +89,7 @@ struct DocNode {
   DocNode *parent;
   DocNode *first_child;  // an InternalLink anchor: the node that holds the anchor
   DocNode *last_child;
-  MetadataKey *key_entry;  // ReservedContextKeyword only
+  MetadataKey *key_entry;  // ReservedContextKeyword only: its own copy of the key's row
   u8 level;
   u8 indent;
   u8 sub_level;
@@ -124,12 +115,11 @@ struct DocNodeList {
 
 // One row of the node kind table.
 struct NodeKindRow {
-  u32 kind;
+  u32 kind;  // DocKind
   StringLiteral name;
-  u64 flag_mask;
+  u64 flag_mask;  // DocFlag bits
   StringLiteral class_prefix;
   StringLiteral default_style;
-  StringLiteral extra;  // empty in every row
 };
 
 #define NODE_KIND_ROW_COUNT 46
@@ -197,7 +187,11 @@ struct PreorderStep {
 };
 PreorderStep node_preorder_next(DocNode *node, DocNode *root);
 
-DocNode *node_find_heading(DocNode *container, u8 level, u32 kind);
+// The first node of the kind and level below container in pre-order, moved
+// on to the last of its siblings of that kind and level; NIL when none, or
+// when container itself is at that level. Adds the nodes it passed to
+// *walked (when given).
+DocNode *node_find_heading(DocNode *container, u8 level, u32 kind, u64 *walked);
 DocNode *heading_copy(Arena *arena, DocNode *heading);
 
 void node_list_push(Arena *arena, DocNodeList *list, DocNode *node);

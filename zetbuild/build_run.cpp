@@ -10,9 +10,9 @@
 
 #include "foundation/format.h"
 #include "foundation/text.h"
-#include "links/http.h"
 #include "links/known_searches.h"
 #include "links/link_report.h"
+#include "links/url_checks.h"
 #include "platform/files.h"
 #include "platform/streaming.h"
 #include "platform/threads.h"
@@ -20,6 +20,7 @@
 #include "site/index_page.h"
 #include "site/page.h"
 #include "site/page_writer.h"
+#include "zet/link_checks.h"
 
 static int g_exit_status;
 
@@ -33,8 +34,8 @@ static void print_string(const char *format, String s) { console_print(format, (
 // checked, so a build without URL checks never touches the network.
 static bool start_url_checks(bool url_checks) {
   if (!url_checks) return false;
-  http_start();
-  if (http_network_reachable()) return true;
+  url_checks_start();
+  if (url_checks_network_reachable()) return true;
   console_print("  unable to connect, check your network connection.\n");
   return false;
 }
@@ -137,16 +138,23 @@ static void gather_outcome(BuildRun *run, PageOutcome *outcome) {
 
 // ---- First pass ----
 
-// The wrong file paths outlive every document's memory.
-static ParseOptions parse_options_of(const SiteOptions *site, Arena *wrong_paths_arena, DiagnosticList *wrong_paths) {
+// zetbuild reads the language with the "toc" key and escapes angle
+// brackets in inline code; it adds no TOC or footnote list nodes.
+static ParseOptions parse_options_of(const SiteOptions *site) {
   ParseOptions options = {};
-  options.dialect = DialectCurrent;
-  options.check_file_paths = site->file_checks;
-  options.check_urls = site->url_checks;
   options.site_root = site->site_root;
-  options.wrong_paths_arena = wrong_paths_arena;
-  options.wrong_paths = wrong_paths;
   return options;
+}
+
+// The checks of a parsed document's links, as the run asks for them. The
+// wrong file paths outlive every document's memory.
+static void check_document_links(const SiteOptions *site, const DocumentRecord *record, String content,
+                                 Arena *wrong_paths_arena, DiagnosticList *wrong_paths) {
+  WrongPaths wrong = {wrong_paths_arena, wrong_paths};
+  if (site->file_checks) {
+    check_local_links(&record->result, record->source_path, content, site->site_root, &wrong);
+  }
+  if (site->url_checks) submit_remote_links(&record->result, record->source_path, content, url_check_submit);
 }
 
 static bool is_document(String path) { return string_equal(file_extension(path), S("zet")); }
@@ -155,7 +163,7 @@ static bool is_document(String path) { return string_equal(file_extension(path),
 // are parsed and kept: a link found broken later marks its node before the
 // pages are built. Returns the number parsed.
 static u64 parse_documents_to_keep(BuildRun *run, StringList *files) {
-  ParseOptions options = parse_options_of(&run->options, run->arena, &run->wrong_paths);
+  ParseOptions options = parse_options_of(&run->options);
   u64 parsed = 0;
   for (StringNode *file = files->first; file; file = file->next) {
     String content = file_content(file->string);
@@ -163,6 +171,7 @@ static u64 parse_documents_to_keep(BuildRun *run, StringList *files) {
     DocumentRecord record = {};
     record.result = parse_document_file(run->page.arena, file->string, content, &options);
     record.source_path = file->string;
+    check_document_links(&run->options, &record, content, run->arena, &run->wrong_paths);
     parsed += 1;
     document_list_push(run->page.arena, &run->documents, &record);
   }
@@ -202,12 +211,13 @@ struct DocumentWork {
 static void build_document(const BuildRun *run, PageContext *context, Arena *keep, String path, String content,
                            DocumentOutcome *outcome) {
   ArenaMark memory = mark_begin(context->arena);
-  ParseOptions options = parse_options_of(&run->options, keep, &outcome->wrong_paths);
+  ParseOptions options = parse_options_of(&run->options);
   DocumentRecord record = {};
   console_capture_begin(keep, &outcome->console);
   record.result = parse_document_file(context->arena, path, content, &options);
   console_capture_end();
   record.source_path = path;
+  check_document_links(&run->options, &record, content, keep, &outcome->wrong_paths);
   outcome->parsed = true;
   outcome->pages.keep = keep;
   build_document_pages(run, context, &outcome->pages, &record, content);
@@ -298,80 +308,44 @@ static void print_wrong_file_paths(const DiagnosticList *wrong) {
   if (wrong->count == 0) return;
   console_print("------------------------------------------------------------\n");
   console_print("  Wrong file path(s):\n");
-  for (Diagnostic *d = wrong->head; d; d = d->next) print_string("  %.*s\n", d->message);
+  for (Diagnostic *d = wrong->first; d; d = d->next) print_string("  %.*s\n", d->message);
 }
 
 // ---- Broken links ----
 
-// A link report text: path:line:column:offset:URL[:time: ...][:failure].
-// The path may start with a drive letter, so its colon is looked for from
-// byte 3 on; the URL may hold colons and ends at the first ":time".
-struct LinkLocation {
-  String path;
-  String line;
-  String column;
-  u64 offset;
-  String url;
-};
-
-static String field_until_colon(String *rest) {
-  u64 colon = string_find(*rest, S(":"), 0, 0);
-  String field = string_prefix(*rest, colon);
-  *rest = string_skip(*rest, colon + 1);
-  return field;
-}
-
-static LinkLocation link_location(String text) {
-  LinkLocation location = {};
-  u64 colon = text.size > 3 ? string_find(text, S(":"), 3, 0) : text.size;
-  location.path = string_prefix(text, colon);
-  String rest = string_skip(text, colon + 1);
-  location.line = field_until_colon(&rest);
-  location.column = field_until_colon(&rest);
-  String offset = field_until_colon(&rest);
-  location.offset = parse_unsigned(offset, 10);
-  location.url = string_prefix(rest, string_find(rest, S(":time"), 0, 0));
-  return location;
-}
-
-static void mark_broken_link(BuildRun *run, String path, u64 offset) {
-  for (DocumentNode *document = run->documents.first; document; document = document->next) {
-    if (!string_equal(document->record.source_path, path)) continue;
-    DocNode *root = document->record.result.root;
-    if (node_is_nil(root)) return;
-    for (DocNode *node = root->first_child; !node_is_nil(node); node = node_preorder_next(node, root).next) {
-      if (node->offset == offset) {
-        node->flags |= DocFlag::LinkBroken;
-        return;
-      }
-    }
-    return;
-  }
+// One line per broken link: "name:line:column URL". A check that took no
+// measurable time has its failure text after the address, joined by ":".
+static void print_broken_link(const LinkReportEntry *entry) {
+  String name = file_name(entry->location.path);
+  String failure = entry->elapsed ? String{} : failure_text(entry->failure);
+  console_print("%.*s:%llu:%llu %.*s", (int)name.size, (const char *)name.data,
+                (unsigned long long)entry->location.line, (unsigned long long)entry->location.column,
+                (int)entry->url.size, (const char *)entry->url.data);
+  if (failure.size) print_string(":%.*s", failure);
+  console_print("\n");
 }
 
 // Checks still queued or running after the pause are counted, not lost
 // silently; with wait_urls the run waits for all of them first.
 static void wait_for_url_checks(bool wait_for_all) {
   sleep_ms(500);
-  if (wait_for_all) http_wait_checks(DEADLINE_NONE);
-  u64 pending = http_checks_pending();
+  if (wait_for_all) url_checks_wait(DEADLINE_NONE);
+  u64 pending = url_checks_pending();
   if (pending) console_print("  %llu URL check(s) still running, not reported.\n", (unsigned long long)pending);
 }
 
-static void report_broken_links(BuildRun *run) {
-  LinkReport *report = http_link_report();
+// Each broken link is marked in its document, whose pages are written
+// afterwards, and listed.
+static void report_broken_links(void) {
+  LinkReport *report = url_checks_report();
   if (!report) return;
   ArenaMark scratch = scratch_begin();
   LinkReport snapshot = link_report_snapshot(scratch.arena, report);
   if (snapshot.count) console_print("\tBroken URI links: \n");
   for (LinkReportEntry *entry = snapshot.first; entry; entry = entry->next) {
     console_print("\t");
-    LinkLocation location = link_location(entry->text);
-    mark_broken_link(run, location.path, location.offset);
-    String name = file_name(location.path);
-    console_print("%.*s:%.*s:%.*s %.*s\n", (int)name.size, (const char *)name.data, (int)location.line.size,
-                  (const char *)location.line.data, (int)location.column.size, (const char *)location.column.data,
-                  (int)location.url.size, (const char *)location.url.data);
+    mark_broken_link(entry->location);
+    print_broken_link(entry);
   }
   scratch_end(scratch);
 }
@@ -429,7 +403,7 @@ int build_site(const BuildOptions *options) {
   print_wrong_file_paths(&run.wrong_paths);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
   if (url_checks) wait_for_url_checks(options->wait_urls);
-  report_broken_links(&run);
+  report_broken_links();
 
   print_lines(&run.page_lines);
   write_kept_documents(&run);

@@ -2,7 +2,7 @@
 
 #include "foundation/format.h"
 #include "html/tag_text.h"
-#include "links/http.h"
+#include "links/url_checks.h"
 #include "platform/files.h"
 #include "zetpress/link_metadata.h"
 
@@ -45,8 +45,8 @@ static void check_local_link(Arena *arena, PressPage *page, PressLink *link, Str
   String path = local_link_file(arena, target, page->output_path, site_root);
   if (path.size == 0 || path_exists(path)) return;
   HtmlNode *marker = html_node_new(arena, HtmlKindError, 0, target, target, link->range.min);
-  diag_add_at(arena, &page->tree.diagnostics, marker, link->range.min, DiagnosticError,
-              string_format(arena, "%S not found", path));
+  diag_add(arena, &page->tree.diagnostics, marker, link->range.min, DiagnosticError,
+           string_format(arena, "%S not found", path));
 }
 
 //------------------------------------------------------------------------------
@@ -58,17 +58,16 @@ static bool submit_remote_link(Arena *arena, PressPage *page, PressLink *link, L
   LineColumn position = line_cursor_locate(cursor, link->range.min);
   UrlCheck check = {};
   check.url = url;
-  check.location = string_format(arena, "%S:%lld:%lld", page->output_path, (long long)position.line,
-                                 (long long)position.column);
+  check.location = LinkLocation{page->output_path, position.line, position.column, link->range.min, page, link};
   check.read_body = match_source_finder(url, finders) ? 1 : 0;
-  return http_submit(check, DEADLINE_NONE);
+  return url_check_submit(check, DEADLINE_NONE);
 }
 
 u64 check_page_links(Arena *arena, PressPage *page, String site_root, bool remote, bool local,
                      const SourceFinderList *finders) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   LineCursor cursor = line_cursor(page->source);
-  bool service = http_started();
+  bool service = url_checks_started();
   u64 submitted = 0;
   for (PressLink *link = page->links.first; link; link = link->next) {
     if (link->kind == TagLinkRemote && remote && service) {
@@ -102,8 +101,8 @@ static void drop_scripts_and_icons(PressPage *page) {
 // The findings of the link checks are printed like the parser's own.
 static void print_new_problems(PressPage *page, Diagnostic *last_before) {
   DiagnosticList added = page->tree.diagnostics;
-  added.head = last_before ? last_before->next : added.head;
-  if (added.head) diag_print(page->output_path, page->source, &added);
+  added.first = last_before ? last_before->next : added.first;
+  if (added.first) diag_print(page->output_path, page->source, &added);
 }
 
 // The text nodes under an element, joined; empty for no element.
@@ -128,7 +127,7 @@ PressPage *press_html_page(PressRun *run, String path, String text) {
   for (TagLink *link = page->tree.links.first; link; link = link->next) {
     press_link_push(arena, &page->links, IndexRange{link->start, link->end}, link->kind, link->element);
   }
-  Diagnostic *last_before = page->tree.diagnostics.tail;
+  Diagnostic *last_before = page->tree.diagnostics.last;
   page->checks_submitted = check_page_links(arena, page, run->site.site_root, true, true, &run->finders);
   print_new_problems(page, last_before);
   drop_scripts_and_icons(page);

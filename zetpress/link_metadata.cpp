@@ -1,7 +1,8 @@
 #include "zetpress/link_metadata.h"
 
 #include "foundation/format.h"
-#include "links/link_report.h"
+#include "links/url.h"
+#include "links/url_table.h"
 
 //------------------------------------------------------------------------------
 // Matching

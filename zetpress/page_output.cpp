@@ -316,15 +316,22 @@ PressPage *press_page(PressRun *run, DocumentRecord *document, String output_pat
   return page;
 }
 
+ParseOptions press_parse_options(String site_root) {
+  ParseOptions options = {};
+  options.site_root = site_root;
+  options.ignore_toc_key = 1;
+  options.keep_angles_in_code = 1;
+  options.add_toc_and_footnote_lists = 1;
+  return options;
+}
+
 // An empty code fence parsed as a document of its own: the raw view's page
 // is made around its code block.
 static ParseResult parse_empty_code_block(Arena *arena, String site_root, String raw_path) {
   String text = S("```\n```");
   TokenArray tokens = lex_document(arena, text);
-  ParseOptions options = {};
-  options.dialect = DialectEarlier;
-  options.site_root = site_root;
-  return parse_document(arena, raw_path, text, tokens, &options);
+  ParseOptions options = press_parse_options(site_root);
+  return parse_document(arena, text, tokens, &options);
 }
 
 static HtmlNode *first_with_class(HtmlNode *root, String name) {

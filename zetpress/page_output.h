@@ -25,6 +25,10 @@ String tag_stylesheet_text(Arena *arena);
 // when the template is missing or holds no element.
 HtmlNode *press_head(Arena *arena, String site_root);
 
+// zetpress's form of the language: no "toc" key, angle brackets in inline
+// code kept as written, and a TOC and a footnote list node added to every
+// document, which the page layout moves into place.
+ParseOptions press_parse_options(String site_root);
 // The page of a parsed document, to be written to output_path; built in the
 // run's arena with its page context.
 PressPage *press_page(PressRun *run, DocumentRecord *document, String output_path, String source);

@@ -1,7 +1,7 @@
 #include "zetpress/press_run.h"
 
 #include "foundation/format.h"
-#include "links/http.h"
+#include "links/url_checks.h"
 #include "links/known_searches.h"
 #include "links/link_report.h"
 #include "html/validate.h"
@@ -11,7 +11,7 @@
 #include "zetpress/html_intake.h"
 #include "zetpress/link_metadata.h"
 #include "zetpress/page_output.h"
-#include "zetpress/report_line.h"
+#include "zet/link_checks.h"
 
 #define PAGE_LOOP_PAUSE_MS 300
 
@@ -76,8 +76,8 @@ static void print_search_errors(String path, String text, const SearchErrorList 
   ArenaMark scratch = scratch_begin();
   DiagnosticList list = {};
   for (SearchError *error = errors->first; error; error = error->next) {
-    diag_add_at(scratch.arena, &list, error->node, error->node ? error->node->offset : 0, (s32)error->severity,
-                error->message);
+    diag_add(scratch.arena, &list, error->node, error->node ? error->node->offset : 0, error->level,
+             error->message);
   }
   diag_print(path, text, &list);
   scratch_end(scratch);
@@ -114,13 +114,12 @@ static String first_html_output(const ParseResult *result) {
 }
 
 static void press_document(PressRun *run, String path, String text) {
-  ParseOptions options = {};
-  options.dialect = DialectEarlier;
-  options.check_file_paths = run->site.file_checks;
-  options.site_root = run->site.site_root;
+  ParseOptions options = press_parse_options(run->site.site_root);
   DocumentRecord *record = PUSH_STRUCT(run->arena, DocumentRecord);
   record->result = parse_document_file(run->arena, path, text, &options);
   record->source_path = string_copy(run->arena, path);
+  // Broken local links are marked, not listed.
+  if (run->site.file_checks) check_local_links(&record->result, path, text, run->site.site_root, 0);
   String output = first_html_output(&record->result);
   if (!is_draft(record->result.status) && output.size) {
     PressPage *page = press_page(run, record, output, text);
@@ -153,7 +152,7 @@ static bool link_finished(UrlTable *table, Arena *arena, String url) {
 // Without the HTTP service a page waits for nothing. A link seen finished
 // is not looked up again.
 static bool page_ready(const PressPage *page) {
-  UrlTable *table = http_url_table();
+  UrlTable *table = url_checks_table();
   if (!table) return true;
   ArenaMark scratch = scratch_begin();
   bool ready = true;
@@ -175,7 +174,7 @@ static void print_messages(const PressPage *page) {
 static void finish_page(PressRun *run, PressPage *page) {
   Arena *arena = run->arena;
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  LinkMetadataList records = collect_link_metadata(scratch.arena, page, &run->finders, http_url_table());
+  LinkMetadataList records = collect_link_metadata(scratch.arena, page, &run->finders, url_checks_table());
   apply_metadata(arena, page, &records);
   scratch_end(scratch);
   check_tag_structure(arena, &page->tree);
@@ -226,7 +225,7 @@ static void page_loop(PressRun *run, bool listen) {
     if (run->pages.count == 0) return;
     if (!run->url_checks) continue;
     // Checks still queued count as running: they finish like the others.
-    if (http_checks_pending() == 0) {
+    if (url_checks_pending() == 0) {
       print_unfinished_pages(&run->pages);
       return;
     }
@@ -260,9 +259,8 @@ void press_run(ArgTable *table) {
   PressRun *run = press_run_begin(&options, root);
   if (options.url_checks) {
     print_line("[check urls]\n");
-    link_report_set_line_builder(press_report_line);
-    http_start();
-    if (!http_network_reachable()) run->url_checks = false;
+    url_checks_start();
+    if (!url_checks_network_reachable()) run->url_checks = false;
   }
   StringList files = target_files(scratch.arena, options.target_path, false);
   run->finders = load_finders(run->arena, options.local_path);

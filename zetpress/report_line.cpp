@@ -3,12 +3,11 @@
 #include "foundation/format.h"
 #include "links/link_report.h"
 
-String press_report_line(Arena *arena, UrlCheck check, RequestResult result, u32 kind) {
-  u32 status_code = parse_status_line(result.head).status_code;
-  String line = string_format(arena, "url: %S \n\tstatus_code: %lu", check.url, (unsigned long)status_code);
-  if (result.elapsed) line = string_format(arena, "%S\n\ttimestamp: %llums", line, (unsigned long long)result.elapsed);
-  String failure = failure_text(result.failure);
+String press_report_line(Arena *arena, const LinkReportEntry *entry) {
+  String line = string_format(arena, "url: %S \n\tstatus_code: %lu", entry->url, (unsigned long)entry->status_code);
+  if (entry->elapsed) line = string_format(arena, "%S\n\ttimestamp: %llums", line, (unsigned long long)entry->elapsed);
+  String failure = failure_text(entry->failure);
   if (failure.size) line = string_format(arena, "%S\n\t%S", line, failure);
-  if (kind == LinkMoved) line = string_format(arena, "%S\n\tredirect:  %S", line, result.final_url);
+  if (entry->kind == LinkMoved) line = string_format(arena, "%S\n\tredirect:  %S", line, entry->final_url);
   return line;
 }

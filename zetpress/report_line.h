@@ -3,8 +3,7 @@
 // answer came from, each only when it applies.
 #pragma once
 
-#include "links/http.h"
+#include "links/link_report.h"
 
-// kind: the link report kind of the finished check (LinkMoved adds the
-// final address).
-String press_report_line(Arena *arena, UrlCheck check, RequestResult result, u32 kind);
+// A moved link (LinkMoved) adds the final address.
+String press_report_line(Arena *arena, const LinkReportEntry *entry);

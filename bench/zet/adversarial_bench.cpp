@@ -1,10 +1,11 @@
-// Pathological inputs: each pattern is parsed at three sizes, doubling, and
-// the time per input byte and the peak memory per input byte are printed
-// with the ratio from the smallest to the largest size. A linear parser keeps
-// both ratios near 1; a quadratic one doubles the time ratio with each step.
-// Every case runs in a child process so that its peak memory is its own.
+// Pathological inputs (the patterns of the linear-work tests, made larger):
+// each pattern is parsed at three sizes, doubling, and the time per input
+// byte and the peak memory per input byte are printed with the ratio from
+// the smallest to the largest size. A linear parser keeps both ratios near
+// 1; a quadratic one doubles the time ratio with each step. Every case runs
+// in a child process so that its peak memory is its own.
 //
-//   zet_adversarial_bench [scale]   (scale 1 gives the sizes named below)
+//   zet_adversarial_bench [scale]   (scale 1: about 8 MB at the smallest size)
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -17,102 +18,10 @@
 
 #include "foundation/arena.h"
 #include "platform/memory.h"
+#include "tests/zet/pathological_inputs.h"
 #include "zet/parser.h"
 
 namespace {
-
-std::string repeat(const std::string &piece, u64 count) {
-  std::string out;
-  out.reserve(piece.size() * count);
-  for (u64 i = 0; i < count; ++i) out += piece;
-  return out;
-}
-
-std::string nested_quote_line(u64 n) { return repeat("> ", n) + "text\n"; }
-
-std::string indented_quotes(u64 n) {
-  std::string out;
-  for (u64 i = 0; i < n; ++i) out += std::string(2 * (i % 128), ' ') + "> quoted line\n";
-  return out;
-}
-
-std::string open_brackets(u64 n) { return repeat("[", n); }
-std::string footnote_openers(u64 n) { return repeat("[*1 ", n); }
-std::string anchor_openers(u64 n) { return "x" + repeat("[#1 ", n); }
-
-std::string single_line_words(u64 bytes) { return repeat("word ", bytes / 5) + "\n"; }
-
-std::string single_line_mixed(u64 bytes) {
-  const std::string piece = "w _s_ `c<d` [x] \"https://a.b/c\"(d) \"/p.png\" __e__ 1. i 2. j. a\\|b ~{t}~ ";
-  return repeat(piece, bytes / piece.size()) + "\n";
-}
-
-std::string header_with_parts(u64 bytes) {
-  return "``\n" + repeat("k ``a|b|c:d``", bytes / 13) + "\n``\n";
-}
-
-std::string single_line_table_row(u64 bytes) {
-  return "|---|\n" + repeat("| c ", bytes / 4) + "|\n";
-}
-
-std::string numbered_items(u64 n) {
-  std::string out;
-  for (u64 i = 0; i < n; ++i) out += std::to_string(i + 1) + ". item\n";
-  return out;
-}
-
-std::string nested_items(u64 n) {
-  std::string out;
-  for (u64 i = 0; i < n; ++i) out += std::string(2 * (i % 64), ' ') + "1. item\n";
-  return out;
-}
-
-std::string inline_items(u64 n) {
-  std::string out = "Steps";
-  for (u64 i = 0; i < n; ++i) out += " " + std::to_string(i % 100 + 1) + ". step";
-  return out + "\n";
-}
-
-std::string block_outline(u64 n) {
-  return "``\n" + repeat("    heading\n      paragraph\n", n) + "``\n";
-}
-
-std::string many_rows(u64 n) {
-  return "|-----------|\n| a   | b   |\n" + repeat("|-----------|\n| x   | y   |\n", n) + "|-----------|\n";
-}
-
-// Groups stand at every other pipe of the opening line; a row that ends at
-// the last group's pipe passes every group's border in turn.
-std::string many_column_groups(u64 n) {
-  std::string opening = "|" + repeat("---|---|", n) + "\n";
-  std::string row = "|" + repeat("   |   |", n);
-  row.resize(row.size() - 4);
-  return opening + row + "\n" + row + "\n" + opening;
-}
-
-struct Pattern {
-  const char *name;
-  std::string (*make)(u64);
-  u64 base;  // the smallest size; doubled twice
-};
-
-const Pattern kPatterns[] = {
-    {"10,000 nested quote markers on one line", nested_quote_line, 10000},
-    {"quotes indented deeper line by line", indented_quotes, 10000},
-    {"100,000 open brackets", open_brackets, 100000},
-    {"[*1 footnote openers without a close", footnote_openers, 100000},
-    {"[#1 reference openers without a close", anchor_openers, 100000},
-    {"a 50 MB single line of words", single_line_words, 12500000},
-    {"a 50 MB single line of mixed markup", single_line_mixed, 12500000},
-    {"a header line of inline blocks with pipes", header_with_parts, 2500000},
-    {"a table row of many cells on one line", single_line_table_row, 2500000},
-    {"1,000,000 numbered list items", numbered_items, 250000},
-    {"list items nested and unnested", nested_items, 250000},
-    {"an inline list of many items", inline_items, 250000},
-    {"headings and paragraphs in one context block", block_outline, 25000},
-    {"table rows", many_rows, 100000},
-    {"a table of many column groups", many_column_groups, 25000},
-};
 
 double thread_seconds() {
   timespec now;
@@ -139,7 +48,7 @@ void run_child(const std::string &text, int out) {
     ArenaMark mark = mark_begin(arena);
     double start = thread_seconds();
     TokenArray tokens = lex_document(arena, source);
-    parse_document(arena, S("adversarial.zet"), source, tokens, nullptr);
+    parse_document(arena, source, tokens, nullptr);
     double seconds = thread_seconds() - start;
     if (seconds < best) best = seconds;
     mark_end(mark);
@@ -173,10 +82,12 @@ int main(int argc, char **argv) {
   double scale = argc > 1 ? atof(argv[1]) : 1.0;
   printf("%-46s %10s %10s %10s   %s\n", "pattern", "bytes", "ns/byte", "peak B/B", "time and memory ratios, 4x size");
   bool all_linear = true;
-  for (const Pattern &pattern : kPatterns) {
+  for (u64 i = 0; i < kPathologicalPatternCount; ++i) {
+    const PathologicalPattern &pattern = kPathologicalPatterns[i];
     std::vector<Measure> runs;
     for (u64 step = 0; step < 3; ++step) {
-      std::string text = pattern.make((u64)(pattern.base * scale) << step);
+      // The tests' sizes are about 32 KB; 256 times that is about 8 MB.
+      std::string text = pattern.make((u64)(pattern.count * 256 * scale) << step);
       runs.push_back(measure(text));
     }
     for (const Measure &m : runs) {

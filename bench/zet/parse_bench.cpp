@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
   {
     ArenaMark mark = mark_begin(arena);
     TokenArray lexed = lex_document(arena, source);
-    ParseResult result = parse_document(arena, S("corpus.zet"), source, lexed, nullptr);
+    ParseResult result = parse_document(arena, source, lexed, nullptr);
     tokens = lexed.count;
     diagnostics = result.diagnostics.count;
     for (DocNode *n = result.root; !node_is_nil(n); n = node_preorder_next(n, result.root).next) nodes += 1;
@@ -83,7 +83,7 @@ int main(int argc, char **argv) {
   double zet_seconds = best_time(repetitions, [&] {
     ArenaMark mark = mark_begin(arena);
     TokenArray lexed = lex_document(arena, source);
-    parse_document(arena, S("corpus.zet"), source, lexed, nullptr);
+    parse_document(arena, source, lexed, nullptr);
     mark_end(mark);
   });
 

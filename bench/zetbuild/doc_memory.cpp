@@ -41,7 +41,7 @@ int main(int argc, char **argv) {
     u64 lexed = arena_pos(arena);
     ParseOptions options = {};
     options.site_root = S("/srv/site/");
-    ParseResult result = parse_document(arena, S("bench.zet"), s, array, &options);
+    ParseResult result = parse_document(arena, s, array, &options);
     source_bytes += source.size();
     token_bytes += lexed - start;
     tree_bytes += arena_pos(arena) - lexed;

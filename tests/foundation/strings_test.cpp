@@ -95,9 +95,9 @@ TEST(Strings, Paths) {
     EXPECT_EQ(std_of(parent_folder(in)), c.parent);
     EXPECT_EQ(std_of(folder_with_slash(in)), c.with_slash);
   }
-  EXPECT_EQ(path_kind(S("C:x")), 1u);
-  EXPECT_EQ(path_kind(S("/srv")), 2u);
-  EXPECT_EQ(path_kind(S("srv")), 0u);
+  EXPECT_EQ(path_kind(S("C:x")), (u32)PathDrive);
+  EXPECT_EQ(path_kind(S("/srv")), (u32)PathRooted);
+  EXPECT_EQ(path_kind(S("srv")), (u32)PathRelative);
   Scratch s;
   StringList parts = {};
   for (const char *p : {"a", "..", "..", "b", ".", "c"}) list_push(s.arena(), &parts, string_from_cstring(p));

@@ -43,18 +43,18 @@ TEST(Text, Utf16PairsAndRoundTrips) {
   Arena *a = scratch.arena;
   for (const char *text : {"", "plain", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"}) {
     String s = string_from_cstring(text);
-    WideString wide = utf8_to_utf16(a, s);
+    WideString wide = utf16_from_utf8(a, s);
     EXPECT_EQ(wide.data[wide.count], 0);
-    String back = utf16_to_utf8(a, wide);
+    String back = utf8_from_utf16(a, wide);
     EXPECT_EQ(std_of(back), text);
     EXPECT_EQ(back.data[back.size], 0);
   }
   // A bad byte becomes "?" on the way to UTF-16.
-  WideString bad = utf8_to_utf16(a, S("a\x80z"));
+  WideString bad = utf16_from_utf8(a, S("a\x80z"));
   ASSERT_EQ(bad.count, 3u);
   EXPECT_EQ(bad.data[1], '?');
   // The buffer is trimmed: the next push starts right after the terminator.
-  String last = utf16_to_utf8(a, wide_of(pair, 2));
+  String last = utf8_from_utf16(a, wide_of(pair, 2));
   u8 *next = (u8 *)arena_push(a, 1, 1);
   EXPECT_EQ(next, last.data + last.size + 1);
   scratch_end(scratch);
@@ -68,11 +68,11 @@ TEST(Text, Numbers) {
   EXPECT_EQ(parse_unsigned(S(""), 10), 0u);
   EXPECT_EQ(parse_unsigned(S("1 "), 10), 10u + 255u);
   ArenaMark scratch = scratch_begin();
-  EXPECT_EQ(std_of(unsigned_to_string(scratch.arena, 255, 16, 4, 0)), "0x00ff");
-  EXPECT_EQ(std_of(unsigned_to_string(scratch.arena, 1234567, 10, 0, ',')), "1,234,567");
-  EXPECT_EQ(std_of(unsigned_to_string(scratch.arena, 0, 10, 0, 0)), "0");
-  EXPECT_EQ(std_of(unsigned_to_string(scratch.arena, 5, 2, 0, 0)), "0b101");
-  EXPECT_EQ(std_of(unsigned_to_string(scratch.arena, U64_MAX, 10, 0, 0)), "18446744073709551615");
+  EXPECT_EQ(std_of(string_from_unsigned(scratch.arena, 255, 16, 4, 0)), "0x00ff");
+  EXPECT_EQ(std_of(string_from_unsigned(scratch.arena, 1234567, 10, 0, ',')), "1,234,567");
+  EXPECT_EQ(std_of(string_from_unsigned(scratch.arena, 0, 10, 0, 0)), "0");
+  EXPECT_EQ(std_of(string_from_unsigned(scratch.arena, 5, 2, 0, 0)), "0b101");
+  EXPECT_EQ(std_of(string_from_unsigned(scratch.arena, U64_MAX, 10, 0, 0)), "18446744073709551615");
   scratch_end(scratch);
 }
 
@@ -87,10 +87,10 @@ TEST(Text, Dates) {
   };
   ArenaMark scratch = scratch_begin();
   for (const Case &c : cases) {
-    EXPECT_EQ(std_of(date_to_string(scratch.arena, parse_date(string_from_cstring(c.in)))), c.out) << c.in;
+    EXPECT_EQ(std_of(string_from_date(scratch.arena, parse_date(string_from_cstring(c.in)))), c.out) << c.in;
   }
   DateTime evening = {2024, 7, 4, 13, 5, 9};
-  EXPECT_EQ(std_of(date_to_string(scratch.arena, evening)), "4 Jul 2024, 01:05:09 pm");
+  EXPECT_EQ(std_of(string_from_date(scratch.arena, evening)), "4 Jul 2024, 01:05:09 pm");
   EXPECT_EQ(std_of(month_name(13)), "Err");
   scratch_end(scratch);
 }

@@ -1,7 +1,7 @@
 // A document's whole way to HTML: the ZET front end (parse_document_file),
 // the renderer with its table of contents and footnotes, page assembly for
 // the page and its raw view, and the serialiser. The last input byte picks
-// the run: bit 0 the earlier dialect, naming and layout, bit 1 deploy addresses,
+// the run: bit 0 zetpress's language flags, naming and layout, bit 1 deploy addresses,
 // bit 2 file path checks. A small site with one JPEG and one PNG lets image
 // words read real headers. Every tree must be linked both ways, and the
 // renderer's HTML must read again through the tag parser.
@@ -19,13 +19,14 @@
 #include "site/renderer.h"
 #include "site/toc.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "zet/link_checks.h"
 
 static Arena *g_arena;
 static String g_site_root;
 static DiagnosticList g_wrong_paths;
 
 static bool accept_check(UrlCheck check, u64 deadline) {
-  FUZZ_REQUIRE(check.location.size);
+  FUZZ_REQUIRE(check.location.path.size && check.location.node && check.location.line);
   return true;
 }
 
@@ -105,16 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   String source = {copy, size};
 
   ParseOptions options = {};
-  options.dialect = (choice & 1) ? DialectEarlier : DialectCurrent;
-  options.check_file_paths = (choice & 4) != 0;
-  options.check_urls = 1;
   options.site_root = g_site_root;
-  options.wrong_paths_arena = g_arena;
-  options.wrong_paths = &g_wrong_paths;
-  options.submit_url = accept_check;
+  options.ignore_toc_key = options.keep_angles_in_code = options.add_toc_and_footnote_lists = (choice & 1) != 0;
   DocumentRecord document = {};
   document.source_path = string_format(g_arena, "%Sdocs/fuzz.zet", g_site_root);
   document.result = parse_document_file(g_arena, document.source_path, source, &options);
+  if (choice & 4) {
+    WrongPaths wrong_paths = {g_arena, &g_wrong_paths};
+    check_local_links(&document.result, document.source_path, source, g_site_root, (choice & 1) ? 0 : &wrong_paths);
+  }
+  submit_remote_links(&document.result, document.source_path, source, accept_check);
   const ParseResult *result = &document.result;
 
   if (result->root && !node_is_nil(result->root)) {

@@ -38,6 +38,6 @@ inline TagParseResult parse_quietly(Arena *arena, const std::string &text, u32 m
 // The messages of a result, one per line.
 inline std::string messages(const TagParseResult &result) {
   std::string out;
-  for (Diagnostic *d = result.diagnostics.head; d; d = d->next) out += std_of(d->message) + "\n";
+  for (Diagnostic *d = result.diagnostics.first; d; d = d->next) out += std_of(d->message) + "\n";
   return out;
 }

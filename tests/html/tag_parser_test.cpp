@@ -119,8 +119,8 @@ TEST(TagParser, ErrorsPointAtTheirTokens) {
   std::string text = "<p>x</p>\n  oops";
   TagParseResult result = parse_quietly(s.arena(), text);
   ASSERT_EQ(result.diagnostics.count, 1u);
-  const Diagnostic *d = result.diagnostics.head;
-  EXPECT_EQ(d->severity, 3);
+  const Diagnostic *d = result.diagnostics.first;
+  EXPECT_EQ(d->level, 3);
   const HtmlNode *marker = (const HtmlNode *)d->subject;
   EXPECT_EQ(marker->kind, (u32)HtmlKindError);
   EXPECT_EQ(std_of(marker->text), "oops");

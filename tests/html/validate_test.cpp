@@ -54,8 +54,8 @@ TEST(TagStructure, MarkersSitOneByteIntoTheirNode) {
   std::string text = in_page("<div></div>");
   TagParseResult result = parse_quietly(s.arena(), text, TagParseCheckStructure);
   ASSERT_EQ(result.diagnostics.count, 1u);
-  EXPECT_EQ(result.diagnostics.head->offset, text.find("div></div>") + 1);
-  EXPECT_EQ(std_of(((const HtmlNode *)result.diagnostics.head->subject)->text), "div");
+  EXPECT_EQ(result.diagnostics.first->offset, text.find("div></div>") + 1);
+  EXPECT_EQ(std_of(((const HtmlNode *)result.diagnostics.first->subject)->text), "div");
 }
 
 TEST(TagLinks, Collection) {

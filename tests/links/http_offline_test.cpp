@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "links/http.h"
+#include "links/url_checks.h"
 
 namespace {
 
@@ -27,16 +27,16 @@ int closed_port() {
 }
 
 TEST(HttpOffline, UnansweredConsentMeansUnreachable) {
-  EXPECT_FALSE(http_started());
-  EXPECT_FALSE(http_network_reachable());
-  EXPECT_FALSE(http_submit(UrlCheck{S("https://a.test/"), S("l"), 0, 0}, DEADLINE_NONE));
+  EXPECT_FALSE(url_checks_started());
+  EXPECT_FALSE(url_checks_network_reachable());
+  EXPECT_FALSE(url_check_submit(UrlCheck{S("https://a.test/"), LinkLocation{S("l"), 1, 1, 0, 0, 0}, 0}, DEADLINE_NONE));
   std::string endpoint = "https://127.0.0.1:" + std::to_string(closed_port()) + "/save";
   setenv("ZET_CONSENT_URL", endpoint.c_str(), 1);
-  http_start();
-  EXPECT_TRUE(http_started());
-  EXPECT_FALSE(http_network_reachable());
-  http_start();  // a second start does nothing
-  EXPECT_FALSE(http_network_reachable());
+  url_checks_start();
+  EXPECT_TRUE(url_checks_started());
+  EXPECT_FALSE(url_checks_network_reachable());
+  url_checks_start();  // a second start does nothing
+  EXPECT_FALSE(url_checks_network_reachable());
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // workers end to end. The unresolvable name fails in the resolver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "links/consent.h"
+#include "links/http_client.h"
 #include "links/link_report.h"
+#include "links/url_checks.h"
 #include "platform/threads.h"
 #include "tests/support/route_server.h"
 #include "tests/support/test_support.h"
@@ -220,7 +223,7 @@ const RouteServer *started_service() {
     const RouteServer *s = route_server();
     if (s) {
       g_system_info.logical_processors = 4;  // three workers
-      http_start();
+      url_checks_start();
     }
     return s;
   }();
@@ -234,7 +237,7 @@ const RouteServer *started_service() {
 
 TEST(Consent, PostsTheFormWithItsHeadersInOrder) {
   REQUIRE_SERVICE();
-  EXPECT_TRUE(http_network_reachable());
+  EXPECT_TRUE(url_checks_network_reachable());
   std::string origin = "https://127.0.0.1:" + std::to_string(started_service()->https_port);
   std::vector<std::string> lines = lines_of(recorded_request("consent"));
   std::vector<std::string> headers;
@@ -296,65 +299,80 @@ TEST(Consent, HeaderBlockNamesTheEndpoint) {
 
 struct ReportedLine {
   u32 kind;
-  std::string text;
+  u32 failure;
+  u64 elapsed;
+  std::string url;
+  LinkLocation location;
 };
 
+// The report's entries by the path of their location.
 std::map<std::string, ReportedLine> report_by_location() {
   std::map<std::string, ReportedLine> found;
   ArenaMark scratch = scratch_begin();
-  LinkReport copy = link_report_snapshot(scratch.arena, http_link_report());
+  LinkReport copy = link_report_snapshot(scratch.arena, url_checks_report());
   for (LinkReportEntry *entry = copy.first; entry; entry = entry->next) {
-    std::string text = std_of(entry->text);
-    found[text.substr(0, text.find(':'))] = ReportedLine{entry->kind, text};
+    ReportedLine line = {entry->kind, entry->failure, entry->elapsed, std_of(entry->url), entry->location};
+    line.location.path = String{};
+    found[std_of(entry->location.path)] = line;
   }
   scratch_end(scratch);
   return found;
 }
 
-bool submit(const std::string &url, const std::string &location) {
-  return http_submit(UrlCheck{str_of(url), str_of(location), 0, 0}, DEADLINE_NONE);
+// Stand-ins for a program's document and link records.
+int g_document, g_node;
+
+bool submit(const std::string &url, const std::string &path, u64 line = 1) {
+  LinkLocation location = {str_of(path), line, 2, 3, &g_document, &g_node};
+  return url_check_submit(UrlCheck{str_of(url), location, 0}, DEADLINE_NONE);
 }
 
 TEST(HttpService, WorkersClassifyAndReportBrokenLinks) {
   REQUIRE_SERVICE();
   const RouteServer *server = started_service();
   struct Case {
-    std::string location;
+    std::string path;
     std::string url;
     u32 kind;  // 0: no entry
-    std::vector<std::string> endings;
+    std::vector<u32> failures;  // any of these
+    bool timed;  // a measurable time is reported
   } cases[] = {
-      {"ok", https_url("/ok"), 0, {}},
-      {"plain", http_url("/ok"), 0, {}},
-      {"missing", https_url("/missing"), 3, {"ms"}},
-      {"away", https_url("/moved-away"), 2, {"ms"}},
-      {"down", https_url("/to-http"), 4, {"ms"}},
-      {"busy", https_url("/unavailable"), 4, {"ms"}},
-      {"never", https_url("/never"), 3, {":timed out"}},
-      {"refused", port_url(server->refused_port, "/"), 3, {":wrong protocol used"}},
-      {"notls", port_url(server->http_port, "/"), 3, {":wrong protocol used", ":couldn't connect (HTTPS protocol)"}},
-      {"noname", "https://nonexistent.invalid/x", 3, {"/x", "ms"}},
+      {"ok", https_url("/ok"), 0, {}, false},
+      {"plain", http_url("/ok"), 0, {}, false},
+      {"missing", https_url("/missing"), 3, {FailureNone}, true},
+      {"away", https_url("/moved-away"), 2, {FailureNone}, true},
+      {"down", https_url("/to-http"), 4, {FailureNone}, true},
+      {"busy", https_url("/unavailable"), 4, {FailureNone}, true},
+      {"never", https_url("/never"), 3, {FailureTimeout}, false},
+      {"refused", port_url(server->refused_port, "/"), 3, {FailureProtocol}, false},
+      {"notls", port_url(server->http_port, "/"), 3, {FailureProtocol, FailureSecure}, false},
+      {"noname", "https://nonexistent.invalid/x", 3, {FailureResolve, FailureNone}, false},
   };
-  for (const Case &c : cases) ASSERT_TRUE(submit(c.url, c.location + ":1:1:0"));
-  ASSERT_TRUE(http_wait_checks(clock_us() + 30 * 1000000ull));
-  EXPECT_EQ(http_checks_in_flight(), 0u);
+  for (u64 i = 0; i < sizeof cases / sizeof cases[0]; ++i) ASSERT_TRUE(submit(cases[i].url, cases[i].path, i + 1));
+  ASSERT_TRUE(url_checks_wait(clock_us() + 30 * 1000000ull));
+  EXPECT_EQ(url_checks_in_flight(), 0u);
   std::map<std::string, ReportedLine> report = report_by_location();
-  for (const Case &c : cases) {
-    auto found = report.find(c.location);
+  for (u64 i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case &c = cases[i];
+    auto found = report.find(c.path);
     if (c.kind == 0) {
-      EXPECT_EQ(found, report.end()) << c.location << ": " << found->second.text;
+      EXPECT_EQ(found, report.end()) << c.path << ": " << found->second.url;
       continue;
     }
-    ASSERT_NE(found, report.end()) << c.location;
-    EXPECT_EQ(found->second.kind, c.kind) << found->second.text;
-    std::string prefix = c.location + ":1:1:0:" + c.url;
-    EXPECT_EQ(found->second.text.rfind(prefix, 0), 0u) << found->second.text;
-    bool ends_well = false;
-    for (const std::string &ending : c.endings) {
-      const std::string &text = found->second.text;
-      ends_well |= text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-    }
-    EXPECT_TRUE(ends_well) << found->second.text;
+    ASSERT_NE(found, report.end()) << c.path;
+    const ReportedLine &line = found->second;
+    EXPECT_EQ(line.kind, c.kind) << c.path;
+    EXPECT_EQ(line.url, c.url) << c.path;
+    // The location comes back as it was submitted, the program's own
+    // records included.
+    EXPECT_EQ(line.location.line, i + 1) << c.path;
+    EXPECT_EQ(line.location.column, 2u);
+    EXPECT_EQ(line.location.offset, 3u);
+    EXPECT_EQ(line.location.document, &g_document);
+    EXPECT_EQ(line.location.node, &g_node);
+    EXPECT_NE(std::find(c.failures.begin(), c.failures.end(), line.failure), c.failures.end())
+        << c.path << ": failure " << line.failure;
+    if (c.timed) EXPECT_GT(line.elapsed, 0u) << c.path;
   }
 }
 
@@ -365,15 +383,15 @@ std::string server_stats(const std::string &name) {
 TEST(HttpService, OneWorkerPerUrlAndRequestedAgainLater) {
   REQUIRE_SERVICE();
   std::string url = https_url("/busy/same");
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(submit(url, "same" + std::to_string(i) + ":1:1:0"));
-  ASSERT_TRUE(http_wait_checks(clock_us() + 30 * 1000000ull));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(submit(url, "same" + std::to_string(i)));
+  ASSERT_TRUE(url_checks_wait(clock_us() + 30 * 1000000ull));
   int total = 0, peak = 0;
   ASSERT_EQ(sscanf(server_stats("same").c_str(), "%d %d", &total, &peak), 2);
   EXPECT_EQ(peak, 1);
   EXPECT_GE(total, 1);
 
-  ASSERT_TRUE(submit(url, "again:1:1:0"));
-  ASSERT_TRUE(http_wait_checks(clock_us() + 30 * 1000000ull));
+  ASSERT_TRUE(submit(url, "again", 7));
+  ASSERT_TRUE(url_checks_wait(clock_us() + 30 * 1000000ull));
   int total_after = 0;
   ASSERT_EQ(sscanf(server_stats("same").c_str(), "%d %d", &total_after, &peak), 2);
   EXPECT_EQ(total_after, total + 1);
@@ -383,11 +401,12 @@ TEST(HttpService, OneWorkerPerUrlAndRequestedAgainLater) {
   std::map<std::string, ReportedLine> report = report_by_location();
   EXPECT_EQ(report.count("again"), 1u);
   ArenaMark scratch = scratch_begin();
-  UrlLookup entry = url_lookup(http_url_table(), scratch.arena, str_of(url));
+  UrlLookup entry = url_lookup(url_checks_table(), scratch.arena, str_of(url));
   EXPECT_TRUE(entry.found);
   EXPECT_EQ(entry.finished, (u64)total_after);
   EXPECT_EQ(entry.status_code, 500u);
-  EXPECT_EQ(std_of(entry.location), "again:1:1:0");
+  EXPECT_EQ(std_of(entry.location.path), "again");
+  EXPECT_EQ(entry.location.line, 7u);
   scratch_end(scratch);
 }
 

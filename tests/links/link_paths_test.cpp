@@ -45,7 +45,7 @@ TEST(ResolveLink, EmptyTextGivesEmpty) {
   ArenaMark scratch = scratch_begin();
   EXPECT_EQ(resolve_link(scratch.arena, String{}, kRoot, false).size, 0u);
   EXPECT_EQ(resolve_link(scratch.arena, String{}, kRoot, true).size, 0u);
-  EXPECT_EQ(site_file_path(scratch.arena, String{}, 1, kRoot).size, 0u);
+  EXPECT_EQ(site_file_path(scratch.arena, String{}, PathDrive, kRoot).size, 0u);
   scratch_end(scratch);
 }
 
@@ -65,14 +65,14 @@ TEST(SiteFilePath, PathsUnderTheSite) {
   };
   for (const auto &c : cases) {
     ArenaMark scratch = scratch_begin();
-    EXPECT_EQ(std_of(site_file_path(scratch.arena, string_from_cstring(c.text), 1, kRoot)), c.path) << c.text;
+    EXPECT_EQ(std_of(site_file_path(scratch.arena, string_from_cstring(c.text), PathDrive, kRoot)), c.path) << c.text;
     scratch_end(scratch);
   }
 }
 
 TEST(JoinSiteRoot, RootWithoutSeparatorThenPath) {
   ArenaMark scratch = scratch_begin();
-  StringList pieces = join_site_root(scratch.arena, kRoot, S("/html/a.html"), 1);
+  StringList pieces = join_site_root(scratch.arena, kRoot, S("/html/a.html"), PathDrive);
   ASSERT_EQ(pieces.count, 2u);
   EXPECT_EQ(std_of(pieces.first->string), "/srv/site");
   EXPECT_EQ(std_of(pieces.last->string), "html/a.html");

@@ -29,13 +29,18 @@ TEST_F(UrlTableTest, OneHolderAtATimeAndResultsKeptAfterRelease) {
   EXPECT_TRUE(busy.found && busy.busy);
   EXPECT_EQ(busy.finished, 0u);
 
-  url_release(table, first, CheckOutcome{404, 12, S("body")}, S("doc.zet:1:2:3"));
+  int document = 0;
+  url_release(table, first, CheckOutcome{404, 12, S("body")}, LinkLocation{S("doc.zet"), 1, 2, 3, &document, 0});
   UrlLookup done = url_lookup(table, arena, S("https://a.test/x"));
   EXPECT_FALSE(done.busy);
   EXPECT_EQ(done.finished, 1u);
   EXPECT_EQ(done.status_code, 404u);
   EXPECT_EQ(done.elapsed, 12u);
-  EXPECT_EQ(std_of(done.location), "doc.zet:1:2:3");
+  EXPECT_EQ(std_of(done.location.path), "doc.zet");
+  EXPECT_EQ(done.location.line, 1u);
+  EXPECT_EQ(done.location.column, 2u);
+  EXPECT_EQ(done.location.offset, 3u);
+  EXPECT_EQ(done.location.document, &document);
   EXPECT_EQ(std_of(done.body), "body");
 
   // Claimed again after the release: the entry is reused, read body kept.
@@ -60,7 +65,7 @@ TEST_F(UrlTableTest, ConcurrentClaimsNeverOverlap) {
         claims++;
         if (holders[u].fetch_add(1) != 0) overlaps++;
         holders[u].fetch_sub(1);
-        url_release(table, entry, CheckOutcome{200, 0, {}}, S("l"));
+        url_release(table, entry, CheckOutcome{200, 0, {}}, LinkLocation{S("l")});
       }
     });
   }
@@ -78,52 +83,60 @@ struct ClassifyCase {
   u32 failure;
   u64 elapsed;
   int kind;  // 0: no entry
-  const char *line;
 };
 
 const char *const kUrl = "https://site.test/a/";
 
 const ClassifyCase kClassifyCases[] = {
-    {"HTTP/1.1 200 OK\r\n", "https://site.test/a/", 0, 5, 0, ""},
-    {"HTTP/1.1 204 No Content\r\n", "https://elsewhere.test/", 0, 5, 0, ""},
-    {"HTTP/1.1 404 Not Found\r\n", "https://site.test/a/", 0, 87, 3, "P:12:5:340:https://site.test/a/:time: 87ms"},
-    {"HTTP/1.1 404 Not Found\r\n", "https://other.test/", 0, 87, 3, "P:12:5:340:https://site.test/a/:time: 87ms"},
-    {"HTTP/1.1 503 Busy\r\n", "https://other.test/b", 0, 3, 2, "P:12:5:340:https://site.test/a/:time: 3ms"},
-    {"HTTP/1.1 503 Busy\r\n", "https://www.site.test/a", 0, 3, 4, "P:12:5:340:https://site.test/a/:time: 3ms"},
-    {"HTTP/1.1 301 Moved\r\nLocation: http://site.test/a/\r\n", "https://site.test/a/", 0, 1, 4,
-     "P:12:5:340:https://site.test/a/:time: 1ms"},
-    {"HTTP/1.1 101 Switching\r\n", "https://site.test/a", 0, 0, 4, "P:12:5:340:https://site.test/a/"},
-    {"HTTP/1.1 600 Odd\r\n", "https://site.test/a", 0, 0, 3, "P:12:5:340:https://site.test/a/"},
-    {"", "https://site.test/a/", 4, 2001, 3, "P:12:5:340:https://site.test/a/:time: 2001ms:timed out"},
-    {"", "", 2, 0, 3, "P:12:5:340:https://site.test/a/"},
-    {"", "https://site.test/a/", 3, 0, 3, "P:12:5:340:https://site.test/a/:wrong protocol used"},
-    {"", "https://site.test/a/", 1, 9, 3, "P:12:5:340:https://site.test/a/:time: 9ms:couldn't connect (HTTPS protocol)"},
+    {"HTTP/1.1 200 OK\r\n", "https://site.test/a/", 0, 5, 0},
+    {"HTTP/1.1 204 No Content\r\n", "https://elsewhere.test/", 0, 5, 0},
+    {"HTTP/1.1 404 Not Found\r\n", "https://site.test/a/", 0, 87, LinkFailed},
+    {"HTTP/1.1 404 Not Found\r\n", "https://other.test/", 0, 87, LinkFailed},
+    {"HTTP/1.1 503 Busy\r\n", "https://other.test/b", 0, 3, LinkMoved},
+    {"HTTP/1.1 503 Busy\r\n", "https://www.site.test/a", 0, 3, LinkOther},
+    {"HTTP/1.1 301 Moved\r\nLocation: http://site.test/a/\r\n", "https://site.test/a/", 0, 1, LinkOther},
+    {"HTTP/1.1 101 Switching\r\n", "https://site.test/a", 0, 0, LinkOther},
+    {"HTTP/1.1 600 Odd\r\n", "https://site.test/a", 0, 0, LinkFailed},
+    {"", "https://site.test/a/", FailureTimeout, 2001, LinkFailed},
+    {"", "", FailureResolve, 0, LinkFailed},
+    {"", "https://site.test/a/", FailureProtocol, 0, LinkFailed},
+    {"", "https://site.test/a/", FailureSecure, 9, LinkFailed},
 };
 
-TEST_F(LinkReportTest, ClassifiesFinishedRequests) {
+TEST_F(LinkReportTest, ClassifiesFinishedRequestsAndKeepsTheirFacts) {
+  int document = 0, node = 0;
   for (const ClassifyCase &c : kClassifyCases) {
     LinkReport *report = link_report_create(arena);
-    UrlCheck check = {string_from_cstring(kUrl), S("P:12:5:340"), 0, 1};
+    UrlCheck check = {string_from_cstring(kUrl), LinkLocation{S("docs/p.zet"), 12, 5, 340, &document, &node}, 1};
     RequestResult result = {string_from_cstring(c.head), S("page"), c.failure, string_from_cstring(c.final_url),
                             c.elapsed};
     CheckOutcome outcome = classify_and_report(report, check, result);
-    EXPECT_EQ(outcome.status_code, parse_status_line(result.head).status_code) << c.head;
+    u32 status_code = parse_status_line(result.head).status_code;
+    EXPECT_EQ(outcome.status_code, status_code) << c.head;
     EXPECT_EQ(outcome.elapsed, c.elapsed);
     if (c.kind == 0) {
       EXPECT_EQ(report->count, 0u) << c.head;
       continue;
     }
     ASSERT_EQ(report->count, 1u) << c.head << c.final_url;
-    EXPECT_EQ((int)report->first->kind, c.kind) << c.head << c.final_url;
-    EXPECT_EQ(std_of(report->first->text), c.line);
-    EXPECT_EQ(report->total_size, report->first->text.size);
+    const LinkReportEntry *entry = report->first;
+    EXPECT_EQ((int)entry->kind, c.kind) << c.head << c.final_url;
+    EXPECT_EQ(std_of(entry->url), kUrl);
+    EXPECT_EQ(std_of(entry->location.path), "docs/p.zet");
+    EXPECT_EQ(entry->location.line, 12u);
+    EXPECT_EQ(entry->location.column, 5u);
+    EXPECT_EQ(entry->location.offset, 340u);
+    EXPECT_EQ(entry->location.document, &document);
+    EXPECT_EQ(entry->location.node, &node);
+    EXPECT_EQ(entry->status_code, status_code);
+    EXPECT_EQ(entry->elapsed, c.elapsed);
+    EXPECT_EQ(entry->failure, c.failure);
+    EXPECT_EQ(std_of(entry->final_url), c.final_url);
+    // The report keeps its own copies of the texts.
+    EXPECT_NE(entry->url.data, check.url.data);
     // A failed link keeps no body; the others keep what was read.
-    EXPECT_EQ(std_of(outcome.body), c.kind == 3 ? "" : "page") << c.head;
+    EXPECT_EQ(std_of(outcome.body), c.kind == LinkFailed ? "" : "page") << c.head;
   }
-}
-
-TEST_F(LinkReportTest, LocationText) {
-  EXPECT_EQ(std_of(link_location(arena, S("C:/site/a.zet"), 12, 5, 340)), "C:/site/a.zet:12:5:340");
 }
 
 TEST_F(LinkReportTest, SnapshotWhileWorkersAppend) {
@@ -133,8 +146,11 @@ TEST_F(LinkReportTest, SnapshotWhileWorkersAppend) {
   for (int w = 0; w < writers; ++w) {
     threads.emplace_back([&, w] {
       for (int i = 0; i < per_writer; ++i) {
-        std::string text = std::to_string(w) + ":" + std::to_string(i);
-        link_report_append(report, 3, str_of(text));
+        std::string url = std::to_string(w) + ":" + std::to_string(i);
+        LinkReportEntry entry = {};
+        entry.kind = LinkFailed;
+        entry.url = str_of(url);
+        link_report_append(report, &entry);
       }
     });
   }
@@ -143,13 +159,12 @@ TEST_F(LinkReportTest, SnapshotWhileWorkersAppend) {
   while (seen < (u64)(writers * per_writer)) {
     ArenaMark mark = mark_begin(reader);
     LinkReport copy = link_report_snapshot(reader, report);
-    u64 walked = 0, bytes = 0;
+    u64 walked = 0;
     for (LinkReportEntry *entry = copy.first; entry; entry = entry->next) {
       walked++;
-      bytes += entry->text.size;
+      ASSERT_NE(std_of(entry->url).find(':'), std::string::npos);
     }
     ASSERT_EQ(walked, copy.count);
-    ASSERT_EQ(bytes, copy.total_size);
     ASSERT_GE(copy.count, seen);
     seen = copy.count;
     mark_end(mark);

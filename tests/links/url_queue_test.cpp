@@ -11,8 +11,12 @@
 
 namespace {
 
-UrlCheck check_of(const std::string &url, const std::string &location, u32 reserved = 0, u32 read_body = 0) {
-  return UrlCheck{str_of(url), str_of(location), reserved, read_body};
+// Stand-ins for a program's document and link records.
+int g_records[2];
+
+UrlCheck check_of(const std::string &url, const std::string &path, u64 line = 0, u32 read_body = 0) {
+  LinkLocation location = {str_of(path), line, line * 3, line * 7, &g_records[0], &g_records[line & 1]};
+  return UrlCheck{str_of(url), location, read_body};
 }
 
 struct QueueFixture : testing::Test {
@@ -23,31 +27,36 @@ struct QueueFixture : testing::Test {
 using UrlQueueTest = QueueFixture;
 
 TEST_F(UrlQueueTest, RecordSizeRoundsEachStringToEight) {
-  EXPECT_EQ(url_record_size(check_of("", "")), 24u);
-  EXPECT_EQ(url_record_size(check_of("a", "123456789")), 24u + 8 + 16);
-  EXPECT_EQ(url_record_size(check_of(std::string(16, 'u'), "")), 40u);
+  EXPECT_EQ(url_record_size(check_of("", "")), 64u);
+  EXPECT_EQ(url_record_size(check_of("a", "123456789")), 64u + 8 + 16);
+  EXPECT_EQ(url_record_size(check_of(std::string(16, 'u'), "")), 80u);
 }
 
 // Records of every size class pass through a ring that is too small to hold
-// more than two of them, so most of them cross its end.
+// two of them, so most of them cross its end.
 TEST_F(UrlQueueTest, RecordsAcrossTheRingEndReadBackIdentically) {
-  UrlQueue *queue = url_queue_create(arena, 96);
+  UrlQueue *queue = url_queue_create(arena, 120);
   for (u32 round = 0; round < 200; ++round) {
     std::string url(round % 23, (char)('a' + round % 26));
-    std::string location(round % 17, (char)('0' + round % 10));
+    std::string path(round % 17, (char)('0' + round % 10));
     url += std::string(1, (char)(0x80 + round % 100));
-    ASSERT_TRUE(url_queue_submit(queue, check_of(url, location, round, round & 1), clock_us())) << round;
+    UrlCheck in = check_of(url, path, round, round & 1);
+    ASSERT_TRUE(url_queue_submit(queue, in, clock_us())) << round;
     ArenaMark mark = mark_begin(arena);
     UrlCheck out = {};
     ASSERT_TRUE(url_queue_take(queue, arena, clock_us(), &out));
     EXPECT_EQ(std_of(out.url), url);
-    EXPECT_EQ(std_of(out.location), location);
-    EXPECT_EQ(out.reserved, round);
+    EXPECT_EQ(std_of(out.location.path), path);
+    EXPECT_EQ(out.location.line, in.location.line);
+    EXPECT_EQ(out.location.column, in.location.column);
+    EXPECT_EQ(out.location.offset, in.location.offset);
+    EXPECT_EQ(out.location.document, in.location.document);
+    EXPECT_EQ(out.location.node, in.location.node);
     EXPECT_EQ(out.read_body, round & 1);
     mark_end(mark);
   }
   EXPECT_EQ(queue->written, queue->read);
-  EXPECT_GT(queue->written, 96u * 10);
+  EXPECT_GT(queue->written, 120u * 10);
 }
 
 TEST_F(UrlQueueTest, FirstInFirstOut) {
@@ -64,12 +73,12 @@ TEST_F(UrlQueueTest, FirstInFirstOut) {
 }
 
 TEST_F(UrlQueueTest, ExactFitIsWrittenAtOnceOneMoreWaits) {
-  UrlQueue *queue = url_queue_create(arena, 64);
-  ASSERT_TRUE(url_queue_submit(queue, check_of("", ""), clock_us()));  // 24 bytes, 40 free
-  // 17 bytes of url need 48: more than the free space, so it waits; with a
+  UrlQueue *queue = url_queue_create(arena, 136);
+  ASSERT_TRUE(url_queue_submit(queue, check_of("", ""), clock_us()));  // 64 bytes, 72 free
+  // 9 bytes of url need 80: more than the free space, so it waits; with a
   // deadline already passed it gives up.
-  EXPECT_FALSE(url_queue_submit(queue, check_of(std::string(17, 'x'), ""), clock_us()));
-  EXPECT_TRUE(url_queue_submit(queue, check_of(std::string(16, 'x'), ""), clock_us()));  // exactly 40
+  EXPECT_FALSE(url_queue_submit(queue, check_of(std::string(9, 'x'), ""), clock_us()));
+  EXPECT_TRUE(url_queue_submit(queue, check_of(std::string(8, 'x'), ""), clock_us()));  // exactly 72
   EXPECT_FALSE(url_queue_submit(queue, check_of("", ""), clock_us()));
 
   // A waiting submit goes through once a take frees the space.
@@ -80,9 +89,9 @@ TEST_F(UrlQueueTest, ExactFitIsWrittenAtOnceOneMoreWaits) {
   submitter.join();
   EXPECT_TRUE(queued);
   ASSERT_TRUE(url_queue_take(queue, arena, DEADLINE_NONE, &out));
-  EXPECT_EQ(out.url.size, 16u);
+  EXPECT_EQ(out.url.size, 8u);
   ASSERT_TRUE(url_queue_take(queue, arena, DEADLINE_NONE, &out));
-  EXPECT_EQ(out.reserved, 7u);
+  EXPECT_EQ(out.location.line, 7u);
 }
 
 TEST_F(UrlQueueTest, RecordLargerThanTheRingIsRefused) {

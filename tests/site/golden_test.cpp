@@ -37,7 +37,10 @@ std::string rendered(const std::string &name, const std::string &source) {
   use_site("/srv/site/");
   bool earlier = name.rfind("earlier-", 0) == 0;
   ParseOptions options = {};
-  options.dialect = earlier ? DialectEarlier : DialectCurrent;
+  // zetpress's form of the language.
+  options.ignore_toc_key = earlier;
+  options.keep_angles_in_code = earlier;
+  options.add_toc_and_footnote_lists = earlier;
   ParseResult document = parse_zet(source, &options);
   HtmlNode *container = new_container();
   RenderOptions layout = {earlier ? (u32)RenderNamingEarlier : (u32)RenderNamingCurrent,

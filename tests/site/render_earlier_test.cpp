@@ -149,7 +149,9 @@ class RenderEarlier : public testing::Test {
   // renders it.
   static std::string render(const std::string &source) {
     ParseOptions options = {};
-    options.dialect = DialectEarlier;
+    options.ignore_toc_key = 1;
+    options.keep_angles_in_code = 1;
+    options.add_toc_and_footnote_lists = 1;
     ParseResult document = parse_zet(source, &options);
     test_page()->page_counter = 0;
     HtmlNode *container = new_container();

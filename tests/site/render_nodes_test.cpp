@@ -3,6 +3,7 @@
 #include <map>
 
 #include "tests/site/render_test_support.h"
+#include "zet/link_checks.h"
 
 // The ids given more than once in a piece of HTML, with their counts.
 static std::string repeated_ids(const std::string &html) {
@@ -127,13 +128,15 @@ TEST_F(Render, BrokenLocalLinkShowsItsPathWithSlashes) {
   std::string root = make_temp_dir("render_broken");
   if (root.back() != '/') root += "/";
   use_site(root);
-  DiagnosticList wrong_paths = {};
   ParseOptions options = {};
-  options.check_file_paths = 1;
   options.site_root = str_of(root);
-  options.wrong_paths_arena = render_test_arena();
-  options.wrong_paths = &wrong_paths;
-  std::string html = render_zet("Head\n  see \"C:\\docs\\missing.txt\" now\n", &options);
+  std::string source = "Head\n  see \"C:\\docs\\missing.txt\" now\n";
+  ParseResult document = parse_zet(source, &options);
+  check_local_links(&document, S("t.zet"), str_of(source), options.site_root, nullptr);
+  test_page()->page_counter = 0;
+  HtmlNode *container = new_container();
+  render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil());
+  std::string html = content_html_of(render_test_arena(), container);
   EXPECT_EQ(html, "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >see <span title=\"C:/docs/missing.txt\"  id=\"lif_0\" >"
                   "<span class=\"icon icon-Unlink\"  style=\"color:#440202\" ></span></span> now</p>");
 }

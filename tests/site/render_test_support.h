@@ -89,7 +89,7 @@ inline ParseResult parse_zet(const std::string &source, const ParseOptions *opti
   String text = string_copy(arena, str_of(source));
   TokenArray tokens = lex_document(arena, text);
   ParseOptions none = {};
-  return parse_document(arena, S("t.zet"), text, tokens, options ? options : &none);
+  return parse_document(arena, text, tokens, options ? options : &none);
 }
 
 inline HtmlNode *new_container(void) {

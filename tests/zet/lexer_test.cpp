@@ -135,7 +135,6 @@ TEST(Lexer, TokensCoverTheSourceContiguously) {
     at = tokens.tokens[i].end;
   }
   EXPECT_EQ(at, text.size);
-  EXPECT_EQ(tokens.diagnostics.count, 0u);
 }
 
 }  // namespace

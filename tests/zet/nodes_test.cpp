@@ -48,13 +48,31 @@ TEST(NodeKindTable, RowLookupTakesTheFirstMatchingRowInTableOrder) {
   }
 }
 
-TEST(NodeKindTable, HasFortySixRowsWithDefaultStyles) {
-  EXPECT_EQ(NODE_KIND_ROW_COUNT, 46);
-  const NodeKindRow *item = node_kind_row(DocKind::Item, 0);
-  ASSERT_TRUE(item);
-  EXPECT_EQ(std_of(string_from_literal(item->default_style)), "font-weight:300;");
+// What the lookups rely on: every kind but HtmlBlock has exactly one row
+// for flags 0, the rows of a kind share its name, and a row's mask is 0 or
+// a single flag.
+TEST(NodeKindTable, EveryKindHasOneRowForNoFlagsAndOneName) {
+  for (u32 kind = DocKind::File; kind <= DocKind::TOC; ++kind) {
+    u64 rows = 0, plain_rows = 0;
+    for (const NodeKindRow &row : g_node_kind_table) {
+      if (row.kind != kind) continue;
+      rows += 1;
+      plain_rows += row.flag_mask == 0;
+      EXPECT_EQ(std_of(string_from_literal(row.name)), std_of(node_kind_name(kind))) << kind;
+    }
+    if (kind == DocKind::HtmlBlock) {
+      EXPECT_EQ(rows, 0u);
+      continue;
+    }
+    EXPECT_EQ(plain_rows, 1u) << std_of(node_kind_name(kind));
+    EXPECT_EQ(node_kind_row(kind, 0)->flag_mask, 0u) << std_of(node_kind_name(kind));
+  }
+  for (const NodeKindRow &row : g_node_kind_table) {
+    EXPECT_TRUE(row.kind >= DocKind::File && row.kind <= DocKind::TOC) << row.kind;
+    EXPECT_EQ(row.flag_mask & (row.flag_mask - 1), 0u) << std_of(string_from_literal(row.name));
+  }
   EXPECT_EQ(std_of(node_kind_name(DocKind::HtmlBlock)), "HtmlBlock");
-  EXPECT_EQ(std_of(node_kind_name(DocKind::FootNoteReference)), "FootNoteReference");
+  EXPECT_EQ(std_of(string_from_literal(node_kind_row(DocKind::Item, 0)->default_style)), "font-weight:300;");
 }
 
 TEST(NodeTree, AppendLinksChildrenInOrderAndIgnoresNil) {
@@ -129,11 +147,11 @@ TEST(NodeTree, FindHeadingTakesTheLastSiblingOfTheFirstMatch) {
   node_append(h0, first);
   node_append(h0, other);
   node_append(h0, last);
-  EXPECT_EQ(node_find_heading(block, 2, DocKind::Heading), last);
-  EXPECT_EQ(node_find_heading(block, 4, DocKind::Heading), other);
-  EXPECT_TRUE(node_is_nil(node_find_heading(block, 6, DocKind::Heading)));
+  EXPECT_EQ(node_find_heading(block, 2, DocKind::Heading, nullptr), last);
+  EXPECT_EQ(node_find_heading(block, 4, DocKind::Heading, nullptr), other);
+  EXPECT_TRUE(node_is_nil(node_find_heading(block, 6, DocKind::Heading, nullptr)));
   // A container at the wanted level finds nothing, even with a match inside.
-  EXPECT_TRUE(node_is_nil(node_find_heading(block, 0, DocKind::Heading)));
+  EXPECT_TRUE(node_is_nil(node_find_heading(block, 0, DocKind::Heading, nullptr)));
 }
 
 TEST(NodeTree, HeadingCopyKeepsWordsWithTheirSpaces) {

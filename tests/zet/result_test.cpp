@@ -1,7 +1,7 @@
 // The parse result beside the tree: title, status, toc, the lists of
 // headings, footnotes and links, output paths, diagnostics and their printed
-// form, the link checks after the pass, the mended faults, and the earlier
-// dialect.
+// form, the mended faults, the link checks the programs run on a result, and
+// the language flags of the parse options.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -12,6 +12,7 @@
 
 #include "tests/support/test_support.h"
 #include "tree_dump.h"
+#include "zet/link_checks.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ TEST(ParseResult, TitleIsTheFirstTitleKeyword) {
   EXPECT_EQ(words_of(parsed.result.title), "First one");
   ASSERT_TRUE(parsed.result.document_context);
   EXPECT_EQ(parsed.result.document_context, parsed.result.root->first_child);
-  EXPECT_EQ(parsed.result.title->key_entry->number, 1u);
-  EXPECT_EQ(parsed.result.title->key_entry->value_flags, 0x80000u);
+  EXPECT_EQ(parsed.result.title->key_entry->number, (u32)KeyTitle);
+  EXPECT_EQ(parsed.result.title->key_entry->value_flags, (u64)DocFlag::Bold);
 
   ParsedDocument plain = parse_for_test("Body\n");
   EXPECT_TRUE(node_is_nil(plain.result.title));
@@ -164,53 +165,8 @@ TEST(ParseResult, LinkListsAndLinkTexts) {
 }
 
 // ===========================================================================
-// Diagnostics: the list and its printed form
+// Diagnostics of the parse and their printed form
 // ===========================================================================
-
-TEST(Diagnostics, ThreeLinesWithLevelMessageAndPlace) {
-  DocNode at_start = {}, after_feed = {}, other = {};
-  after_feed.offset = 4;
-  other.offset = 6;
-  DiagnosticList list = {};
-  diag_add(test_arena(), &list, &at_start, DiagnosticError, S("m1"));
-  diag_add(test_arena(), &list, &after_feed, DiagnosticWarning, S("m2"));
-  diag_add(test_arena(), &list, &other, 4, S("m3"));
-  diag_add(test_arena(), &list, &at_start, DiagnosticNote, S("m4"));
-  diag_add(test_arena(), &list, &at_start, DiagnosticFatal, S("m5"));
-  EXPECT_EQ(list.count, 5u);
-  EXPECT_EQ(list.max_severity, DiagnosticFatal);
-  String source = S("abc\nde\tf");
-  EXPECT_EQ(std_of(diag_format(test_arena(), S("dir/p.zet"), source, &list)),
-            "error: \ntoken: m1\ndir/p.zet:1:1\n"
-            "warning: \ntoken: m2\ndir/p.zet:2:1\n"
-            ": \ntoken: m3\ndir/p.zet:2:3\n"
-            "note: \ntoken: m4\ndir/p.zet:1:1\n"
-            "fatal error: \ntoken: m5\ndir/p.zet:1:1\n");
-  std::string printed = capture_stdout([&] { diag_print(S("dir/p.zet"), source, &list); });
-  EXPECT_EQ(printed, std_of(diag_format(test_arena(), S("dir/p.zet"), source, &list)));
-}
-
-TEST(Diagnostics, MergeKeepsOrderCountsAndHighestLevel) {
-  DocNode n = {};
-  DiagnosticList a = {}, b = {}, empty = {};
-  diag_add(test_arena(), &a, &n, 2, S("a"));
-  diag_add(test_arena(), &b, &n, 3, S("b1"));
-  diag_add(test_arena(), &b, &n, 1, S("b2"));
-  diag_merge(&a, &empty);
-  EXPECT_EQ(a.count, 1u);
-  diag_merge(&a, &b);
-  EXPECT_EQ(a.count, 3u);
-  EXPECT_EQ(a.max_severity, 3);
-  EXPECT_EQ(b.head, nullptr);
-  EXPECT_EQ(b.count, 0u);
-  EXPECT_EQ(std_of(a.tail->message), "b2");
-  DiagnosticList target = {};
-  Diagnostic *head = a.head;
-  diag_merge(&target, &a);
-  EXPECT_EQ(target.head, head);
-  EXPECT_EQ(target.count, 3u);
-  EXPECT_EQ(a.count, 0u);
-}
 
 TEST(Diagnostics, UnexpectedTokensWithLinesAndColumns) {
   struct Case {
@@ -301,73 +257,153 @@ TEST(MendedFaults, ManyStrayBracketsEachGiveOneError) {
 }
 
 // ===========================================================================
-// Link checks after the pass
+// The link checks the programs run on a parse result
 // ===========================================================================
 
-std::vector<std::string> g_submitted;
+std::vector<UrlCheck> g_submitted;
 
 bool capture_submit(UrlCheck check, u64 deadline) {
-  g_submitted.push_back(std_of(check.url) + " @ " + std_of(check.location) + " " + std::to_string(check.read_body));
+  g_submitted.push_back(check);
   return true;
 }
 
 struct Site {
   std::string root;  // with a trailing slash
+  String site_root;
   ParseOptions options = {};
-  DiagnosticList wrong_paths = {};
 };
 
-Site make_site(u32 dialect) {
+Site make_site() {
   Site site;
   site.root = make_temp_dir("zet_site") + "/";
   write_text_file(site.root + "html/img/a.png", "png");
-  site.options.dialect = dialect;
-  site.options.check_file_paths = 1;
-  site.options.check_urls = 1;
-  site.options.site_root = string_copy(test_arena(), str_of(site.root));
-  site.options.wrong_paths_arena = test_arena();
-  site.options.submit_url = capture_submit;
+  site.site_root = string_copy(test_arena(), str_of(site.root));
+  site.options.site_root = site.site_root;
   return site;
 }
 
 const char *kLinkedDocument = "Img \"/img/a.png\" and\n  \"/img/missing.png\" \"https://example.org/a\"\n";
 
-TEST(LinkChecks, WrongLocalPathsAreWarningsAndRemoteLinksAreSubmitted) {
-  Site site = make_site(DialectCurrent);
-  site.options.wrong_paths = &site.wrong_paths;
-  g_submitted.clear();
+u64 broken_links(const ParseResult &result) {
+  u64 broken = 0;
+  for (const DocNode *n : nodes_of(result.local_links)) broken += (n->flags & DocFlag::LinkBroken) != 0;
+  return broken;
+}
+
+TEST(LinkChecks, TheParseChecksNothing) {
+  Site site = make_site();
   ParsedDocument parsed = parse_for_test(kLinkedDocument, &site.options);
+  EXPECT_EQ(parsed.result.local_links.count, 2u);
+  EXPECT_EQ(parsed.result.remote_links.count, 1u);
+  EXPECT_EQ(broken_links(parsed.result), 0u);
+}
+
+TEST(LinkChecks, WrongLocalPathsAreWarningsAndRemoteLinksAreSubmitted) {
+  Site site = make_site();
+  ParsedDocument parsed = parse_for_test(kLinkedDocument, &site.options);
+  String source = string_from_cstring(kLinkedDocument);
+  DiagnosticList list = {};
+  WrongPaths wrong = {test_arena(), &list};
+  check_local_links(&parsed.result, S("docs/t.zet"), source, site.site_root, &wrong);
   std::vector<const DocNode *> local = nodes_of(parsed.result.local_links);
   ASSERT_EQ(local.size(), 2u);
   EXPECT_EQ(local[0]->flags & (DocFlag::LinkLocal | DocFlag::LinkBroken), (u64)DocFlag::LinkLocal);
   EXPECT_TRUE(local[1]->flags & DocFlag::LinkBroken);
-  ASSERT_EQ(site.wrong_paths.count, 1u);
-  EXPECT_EQ(site.wrong_paths.max_severity, DiagnosticWarning);
-  EXPECT_EQ(site.wrong_paths.head->subject, local[1]);
-  EXPECT_EQ(std_of(site.wrong_paths.head->message), "t.zet:2:3\n\t " + site.root + "html/img/missing.png");
-  EXPECT_EQ(parsed.diagnostics, "");  // not in the document's own list
-  EXPECT_EQ(g_submitted, (std::vector<std::string>{"https://example.org/a @ t.zet:2:22:42 0"}));
-}
+  ASSERT_EQ(list.count, 1u);
+  EXPECT_EQ(list.max_level, DiagnosticWarning);
+  EXPECT_EQ(list.first->subject, local[1]);
+  EXPECT_EQ(std_of(list.first->message), "t.zet:2:3\n\t " + site.root + "html/img/missing.png");
+  EXPECT_EQ(parsed.result.diagnostics.count, 0u);  // not in the document's own list
 
-TEST(LinkChecks, NothingIsCheckedWithoutTheFlags) {
-  Site site = make_site(DialectCurrent);
-  site.options.wrong_paths = &site.wrong_paths;
-  site.options.check_file_paths = 0;
-  site.options.check_urls = 0;
   g_submitted.clear();
+  submit_remote_links(&parsed.result, S("docs/t.zet"), source, capture_submit);
+  ASSERT_EQ(g_submitted.size(), 1u);
+  const UrlCheck &check = g_submitted[0];
+  EXPECT_EQ(std_of(check.url), "https://example.org/a");
+  EXPECT_EQ(check.read_body, 0u);
+  EXPECT_EQ(std_of(check.location.path), "docs/t.zet");
+  EXPECT_EQ(check.location.line, 2u);
+  EXPECT_EQ(check.location.column, 22u);
+  EXPECT_EQ(check.location.offset, 42u);
+  EXPECT_EQ(check.location.document, parsed.result.root);
+  EXPECT_EQ(check.location.node, parsed.result.remote_links.first->node);
+}
+
+// Today a broken remote link marks the first node that starts where it
+// does: its own word, or the line the link opens.
+TEST(LinkChecks, ABrokenRemoteLinkMarksTheFirstNodeWhereItStarts) {
+  struct Case {
+    const char *source;
+    u32 marked_kind;
+  };
+  const Case cases[] = {
+      {"Links\n  see \"https://example.org/a\" here\n", DocKind::Word},
+      {"Links\n  \"https://example.org/a\" opens the line\n", DocKind::Paragraph},
+  };
+  for (const Case &c : cases) {
+    ParsedDocument parsed = parse_for_test(c.source);
+    g_submitted.clear();
+    submit_remote_links(&parsed.result, S("t.zet"), string_from_cstring(c.source), capture_submit);
+    ASSERT_EQ(g_submitted.size(), 1u) << c.source;
+    mark_broken_link(g_submitted[0].location);
+    DocNode *link = parsed.result.remote_links.first->node;
+    DocNode *marked = broken_link_node(parsed.result.root, link);
+    EXPECT_EQ(marked->kind, c.marked_kind) << c.source;
+    EXPECT_TRUE(marked->flags & DocFlag::LinkBroken) << c.source;
+    EXPECT_EQ(marked == link, c.marked_kind == DocKind::Word) << c.source;
+  }
+}
+
+TEST(LinkChecks, WithoutAWrongPathListBrokenLinksAreOnlyMarked) {
+  Site site = make_site();
   ParsedDocument parsed = parse_for_test(kLinkedDocument, &site.options);
-  EXPECT_EQ(site.wrong_paths.count, 0u);
-  EXPECT_TRUE(g_submitted.empty());
-  for (const DocNode *n : nodes_of(parsed.result.local_links)) EXPECT_FALSE(n->flags & DocFlag::LinkBroken);
+  check_local_links(&parsed.result, S("t.zet"), string_from_cstring(kLinkedDocument), site.site_root, nullptr);
+  std::vector<const DocNode *> local = nodes_of(parsed.result.local_links);
+  ASSERT_EQ(local.size(), 2u);
+  EXPECT_FALSE(local[0]->flags & DocFlag::LinkBroken);
+  EXPECT_TRUE(local[1]->flags & DocFlag::LinkBroken);
 }
 
 // ===========================================================================
-// The earlier dialect
+// The language flags of the parse options
 // ===========================================================================
 
-TEST(EarlierDialect, NoTocKeyAndAnglesKeptInInlineCode) {
+TEST(ParseOptions, EachFlagChangesItsOwnBehaviourAlone) {
+  const char *source = "``\ntoc: none\n``\nx `a<b>`\n";
+  struct Case {
+    const char *name;
+    b32 ParseOptions::*flag;
+    const char *toc;
+    const char *angle;
+    bool lists;
+  };
+  const Case cases[] = {
+      {"none", nullptr, "none", "&lt;", false},
+      {"ignore_toc_key", &ParseOptions::ignore_toc_key, "", "&lt;", false},
+      {"keep_angles_in_code", &ParseOptions::keep_angles_in_code, "none", "<", false},
+      {"add_toc_and_footnote_lists", &ParseOptions::add_toc_and_footnote_lists, "none", "&lt;", true},
+  };
+  for (const Case &c : cases) {
+    ParseOptions options = {};
+    if (c.flag) options.*c.flag = 1;
+    ParsedDocument parsed = parse_for_test(source, &options);
+    EXPECT_EQ(std_of(parsed.result.toc), c.toc) << c.name;
+    EXPECT_NE(parsed.tree.find("Word '" + std::string(c.angle) + "'"), std::string::npos) << c.name << parsed.tree;
+    EXPECT_EQ(!node_is_nil(parsed.result.toc_node), c.lists) << c.name;
+    EXPECT_EQ(!node_is_nil(parsed.result.footnote_list), c.lists) << c.name;
+  }
+}
+
+ParseOptions zetpress_flags() {
   ParseOptions options = {};
-  options.dialect = DialectEarlier;
+  options.ignore_toc_key = 1;
+  options.keep_angles_in_code = 1;
+  options.add_toc_and_footnote_lists = 1;
+  return options;
+}
+
+TEST(ParseOptions, ZetpressFormNoTocKeyAnglesKeptAndListsAdded) {
+  ParseOptions options = zetpress_flags();
   ParsedDocument parsed = parse_for_test("``\ntoc: none\nstatus: draft\n``\nx `a<b>`\n", &options);
   EXPECT_EQ(std_of(parsed.result.toc), "");
   EXPECT_EQ(std_of(parsed.result.status), "draft");
@@ -392,9 +428,8 @@ TEST(EarlierDialect, NoTocKeyAndAnglesKeptInInlineCode) {
             "FootnoteList\n");
 }
 
-TEST(EarlierDialect, OneTocAndOneFootnoteListPerDocument) {
-  ParseOptions options = {};
-  options.dialect = DialectEarlier;
+TEST(ParseOptions, OneTocAndOneFootnoteListPerDocument) {
+  ParseOptions options = zetpress_flags();
   ParsedDocument parsed = parse_for_test("A\n    B\n[*1] note\n", &options);
   EXPECT_EQ(parsed.result.toc_node, parsed.result.root->last_child->prev);
   EXPECT_EQ(parsed.result.footnote_list, parsed.result.root->last_child);
@@ -414,19 +449,6 @@ TEST(EarlierDialect, OneTocAndOneFootnoteListPerDocument) {
   ParsedDocument current = parse_for_test("A\n");
   EXPECT_TRUE(node_is_nil(current.result.toc_node));
   EXPECT_TRUE(node_is_nil(current.result.footnote_list));
-}
-
-TEST(EarlierDialect, MarksBrokenLinksWithoutWrongPathsOrUrlChecks) {
-  Site site = make_site(DialectEarlier);
-  site.options.wrong_paths = &site.wrong_paths;
-  g_submitted.clear();
-  ParsedDocument parsed = parse_for_test(kLinkedDocument, &site.options);
-  std::vector<const DocNode *> local = nodes_of(parsed.result.local_links);
-  ASSERT_EQ(local.size(), 2u);
-  EXPECT_FALSE(local[0]->flags & DocFlag::LinkBroken);
-  EXPECT_TRUE(local[1]->flags & DocFlag::LinkBroken);
-  EXPECT_EQ(site.wrong_paths.count, 0u);
-  EXPECT_TRUE(g_submitted.empty());
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ ParsedDocument parse_for_test(const std::string &source, const ParseOptions *opt
   ParsedDocument parsed;
   String text = string_copy(test_arena(), str_of(source));
   TokenArray tokens = lex_document(test_arena(), text);
-  parsed.result = parse_document(test_arena(), S("t.zet"), text, tokens, options);
+  parsed.result = parse_document(test_arena(), text, tokens, options);
   parsed.tree = dump_tree(parsed.result.root);
   parsed.diagnostics = std_of(diag_format(test_arena(), S("t.zet"), text, &parsed.result.diagnostics));
   return parsed;

@@ -9,6 +9,7 @@
 #include "site/renderer.h"
 #include "tests/support/test_support.h"
 #include "zet/lexer.h"
+#include "zetpress/page_output.h"
 
 namespace {
 
@@ -17,9 +18,8 @@ std::string render(Arena *arena, const std::string &source) {
   SiteOptions site = {};
   site.site_root = S("site/");
   PageContext page = page_context_make(arena, &site, 0);
-  ParseOptions options = {};
-  options.dialect = DialectEarlier;
-  ParseResult result = parse_document(arena, S("t.zet"), str_of(source), lex_document(arena, str_of(source)), &options);
+  ParseOptions options = press_parse_options(S("site/"));
+  ParseResult result = parse_document(arena, str_of(source), lex_document(arena, str_of(source)), &options);
   HtmlNode *container = element_new_by_id(arena, TagIdDiv, String{});
   RenderOptions earlier = {RenderNamingEarlier, RenderLayoutEarlier};
   render_nodes(&page, result.root, &result, container, 0, 0, html_nil(), &earlier);

@@ -127,24 +127,30 @@ TEST(LinkMetadata, SpansGoAfterTheLinkInItsParent) {
 TEST(ReportLine, AddsEachPartOnlyWhenItApplies) {
   struct Case {
     const char *name;
-    const char *head;
+    u32 status_code;
     u64 elapsed;
     u32 failure;
     const char *final_url;
     u32 kind;
     const char *line;
   } cases[] = {
-      {"not found", "HTTP/1.1 404 Not Found\r\n", 87, FailureNone, "https://a.test/x", LinkFailed,
+      {"not found", 404, 87, FailureNone, "https://a.test/x", LinkFailed,
        "url: https://a.test/x \n\tstatus_code: 404\n\ttimestamp: 87ms"},
-      {"no answer, no time", "", 0, FailureTimeout, "", LinkFailed, "url: https://a.test/x \n\tstatus_code: 0\n\ttimed out"},
-      {"moved", "HTTP/1.1 503 Unavailable\r\n", 5, FailureNone, "https://b.test/y", LinkMoved,
+      {"no answer, no time", 0, 0, FailureTimeout, "", LinkFailed, "url: https://a.test/x \n\tstatus_code: 0\n\ttimed out"},
+      {"moved", 503, 5, FailureNone, "https://b.test/y", LinkMoved,
        "url: https://a.test/x \n\tstatus_code: 503\n\ttimestamp: 5ms\n\tredirect:  https://b.test/y"},
   };
   for (const auto &c : cases) {
     ArenaMark scratch = scratch_begin();
-    UrlCheck check = {S("https://a.test/x"), S("p.html:1:1"), 0, 0};
-    RequestResult result = {string_from_cstring(c.head), String{}, c.failure, string_from_cstring(c.final_url), c.elapsed};
-    EXPECT_EQ(std_of(press_report_line(scratch.arena, check, result, c.kind)), c.line) << c.name;
+    LinkReportEntry entry = {};
+    entry.kind = c.kind;
+    entry.url = S("https://a.test/x");
+    entry.location = LinkLocation{S("p.html"), 1, 1};
+    entry.status_code = c.status_code;
+    entry.elapsed = c.elapsed;
+    entry.failure = c.failure;
+    entry.final_url = string_from_cstring(c.final_url);
+    EXPECT_EQ(std_of(press_report_line(scratch.arena, &entry)), c.line) << c.name;
     scratch_end(scratch);
   }
 }

@@ -8,6 +8,7 @@
 #include "site/records.h"
 #include "site/renderer.h"
 #include "site/toc.h"
+#include "zet/link_checks.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ void check_tree_links(HtmlNode *root) {
     if (count != node->child_count || node->last_child != previous) __builtin_trap();
   }
 }
-
-bool accept_check(UrlCheck check, u64 deadline) { return true; }
 
 SiteOptions g_site;
 
@@ -48,14 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
   String source = string_copy(g_arena, String{(u8 *)data, size});
   DiagnosticList wrong_paths = {};
   ParseOptions options = {};
-  options.check_file_paths = (size & 2) != 0;
   options.site_root = S("/nonexistent-zet-fuzz-site/");
-  options.wrong_paths_arena = g_arena;
-  options.wrong_paths = &wrong_paths;
-  options.submit_url = accept_check;
-  g_site.file_checks = options.check_file_paths;
+  g_site.file_checks = (size & 2) != 0;
   PageContext page = page_context_make(g_arena, &g_site, 0);
-  ParseResult document = parse_document(g_arena, S("fuzz.zet"), source, lex_document(g_arena, source), &options);
+  ParseResult document = parse_document(g_arena, source, lex_document(g_arena, source), &options);
+  if (g_site.file_checks) {
+    WrongPaths wrong = {g_arena, &wrong_paths};
+    check_local_links(&document, S("fuzz.zet"), source, options.site_root, &wrong);
+  }
   if (!node_is_nil(document.root)) {
     RenderOptions render = {};
     render.naming = (size & 1) ? RenderNamingEarlier : RenderNamingCurrent;

@@ -1,9 +1,10 @@
 // libFuzzer harness: any byte sequence must lex and parse without a crash,
 // a hang or a sanitizer report, and leave a well-linked tree. Odd-sized
-// inputs use the earlier dialect; link checks run against a site root that
-// does not exist, URL checks go to a stub.
+// inputs use zetpress's language flags; the programs' link checks then run
+// against a site root that does not exist, URL checks going to a stub.
 #include "foundation/arena.h"
 #include "platform/memory.h"
+#include "zet/link_checks.h"
 #include "zet/parser.h"
 
 namespace {
@@ -13,7 +14,7 @@ DiagnosticList g_wrong_paths;
 
 bool accept_check(UrlCheck check, u64 deadline) {
   if (check.url.size && !check.url.data) __builtin_trap();
-  if (check.location.size == 0) __builtin_trap();
+  if (check.location.path.size == 0 || !check.location.node || check.location.line == 0) __builtin_trap();
   return true;
 }
 
@@ -54,14 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
   memcpy(copy, data, size);
   String source = {copy, size};
   ParseOptions options = {};
-  options.dialect = (size & 1) ? DialectEarlier : DialectCurrent;
-  options.check_file_paths = 1;
-  options.check_urls = 1;
   options.site_root = S("/nonexistent-zet-fuzz-site/");
-  options.wrong_paths_arena = g_arena;
-  options.wrong_paths = &g_wrong_paths;
-  options.submit_url = accept_check;
+  options.ignore_toc_key = options.keep_angles_in_code = options.add_toc_and_footnote_lists = (size & 1) != 0;
   ParseResult result = parse_document_file(g_arena, S("fuzz.zet"), source, &options);
+  WrongPaths wrong_paths = {g_arena, &g_wrong_paths};
+  check_local_links(&result, S("fuzz.zet"), source, options.site_root, &wrong_paths);
+  submit_remote_links(&result, S("fuzz.zet"), source, accept_check);
   if (size && result.root) check_tree(result.root, size);
   g_wrong_paths = DiagnosticList{};
   mark_end(mark);

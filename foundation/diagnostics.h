@@ -1,12 +1,11 @@
-// Diagnostics: what a check of the front end found, with a level, a message
-// and the subject it is about. The subject's source offset is taken when the
-// diagnostic is added, so the printer needs only the source text to turn it
-// into a line and a column.
+// Diagnostics: what a check found, with a level, a message and the subject
+// it is about. The subject's source offset is taken when the diagnostic is
+// added, so the printer needs only the source text to turn it into a line
+// and a column. The document parser, the tag parser and the programs' own
+// checks all report this way.
 #pragma once
 
 #include "foundation/strings.h"
-
-struct DocNode;
 
 enum DiagnosticLevel : s32 {
   DiagnosticNote = 1,
@@ -17,27 +16,25 @@ enum DiagnosticLevel : s32 {
 
 struct Diagnostic {
   Diagnostic *next;
-  const void *subject;  // a DocNode, or an element of the tag parser
+  const void *subject;  // a document node, an element of the tag parser, ...
   u64 offset;           // the subject's byte offset in its source
-  s32 severity;
+  s32 level;            // DiagnosticLevel
   String message;
 };
 
 struct DiagnosticList {
-  Diagnostic *head;
-  Diagnostic *tail;
+  Diagnostic *first;
+  Diagnostic *last;
   u64 count;
-  s32 max_severity;
+  s32 max_level;
 };
 
-// Appends a diagnostic about a document node (its offset locates it).
-void diag_add(Arena *arena, DiagnosticList *list, const DocNode *subject, s32 severity, String message);
-// Appends a diagnostic about any subject at a given source offset.
-void diag_add_at(Arena *arena, DiagnosticList *list, const void *subject, u64 offset, s32 severity, String message);
+// Appends a diagnostic about a subject at a source offset.
+void diag_add(Arena *arena, DiagnosticList *list, const void *subject, u64 offset, s32 level, String message);
 // Links other's diagnostics after target's and clears other.
 void diag_merge(DiagnosticList *target, DiagnosticList *other);
 // "note", "warning", "error", "fatal error"; empty for any other level.
-String diag_level_name(s32 severity);
+String diag_level_name(s32 level);
 // Three lines per diagnostic: the level name, the message, "path:line:column".
 void diag_print(String path, String source, const DiagnosticList *list);
 // The same lines as one String (what diag_print writes).

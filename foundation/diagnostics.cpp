@@ -1,37 +1,32 @@
-#include "zet/diagnostics.h"
+#include "foundation/diagnostics.h"
 
 #include "foundation/format.h"
-#include "zet/nodes.h"
 
-void diag_add_at(Arena *arena, DiagnosticList *list, const void *subject, u64 offset, s32 severity, String message) {
+void diag_add(Arena *arena, DiagnosticList *list, const void *subject, u64 offset, s32 level, String message) {
   Diagnostic *diagnostic = PUSH_STRUCT(arena, Diagnostic);
   diagnostic->subject = subject;
   diagnostic->offset = offset;
-  diagnostic->severity = severity;
+  diagnostic->level = level;
   diagnostic->message = message;
-  SLL_QUEUE_PUSH(list->head, list->tail, diagnostic);
+  SLL_QUEUE_PUSH(list->first, list->last, diagnostic);
   list->count += 1;
-  if (severity > list->max_severity) list->max_severity = severity;
-}
-
-void diag_add(Arena *arena, DiagnosticList *list, const DocNode *subject, s32 severity, String message) {
-  diag_add_at(arena, list, subject, subject ? subject->offset : 0, severity, message);
+  if (level > list->max_level) list->max_level = level;
 }
 
 void diag_merge(DiagnosticList *target, DiagnosticList *other) {
-  if (target->head == 0) {
+  if (target->first == 0) {
     *target = *other;
-  } else if (other->head != 0) {
-    target->tail->next = other->head;
-    target->tail = other->tail;
+  } else if (other->first != 0) {
+    target->last->next = other->first;
+    target->last = other->last;
     target->count += other->count;
-    target->max_severity = MAX(target->max_severity, other->max_severity);
+    target->max_level = MAX(target->max_level, other->max_level);
   }
   *other = DiagnosticList{};
 }
 
-String diag_level_name(s32 severity) {
-  switch (severity) {
+String diag_level_name(s32 level) {
+  switch (level) {
     case DiagnosticNote: return S("note");
     case DiagnosticWarning: return S("warning");
     case DiagnosticError: return S("error");
@@ -61,13 +56,13 @@ LineColumn line_cursor_locate(LineCursor *cursor, u64 offset) {
 
 static String diag_lines(Arena *arena, String path, LineCursor *cursor, const Diagnostic *diagnostic) {
   LineColumn at = line_cursor_locate(cursor, diagnostic->offset);
-  return string_format(arena, "%S: \ntoken: %S\n%S:%lld:%lld\n", diag_level_name(diagnostic->severity),
+  return string_format(arena, "%S: \ntoken: %S\n%S:%lld:%lld\n", diag_level_name(diagnostic->level),
                        diagnostic->message, path, (long long)at.line, (long long)at.column);
 }
 
 void diag_print(String path, String source, const DiagnosticList *list) {
   LineCursor cursor = line_cursor(source);
-  for (const Diagnostic *d = list->head; d; d = d->next) {
+  for (const Diagnostic *d = list->first; d; d = d->next) {
     ArenaMark scratch = scratch_begin();
     String lines = diag_lines(scratch.arena, path, &cursor, d);
     console_write(lines);
@@ -79,7 +74,7 @@ String diag_format(Arena *arena, String path, String source, const DiagnosticLis
   ArenaMark scratch = scratch_begin_avoiding(arena);
   StringList pieces = {};
   LineCursor cursor = line_cursor(source);
-  for (const Diagnostic *d = list->head; d; d = d->next) {
+  for (const Diagnostic *d = list->first; d; d = d->next) {
     list_push(scratch.arena, &pieces, diag_lines(scratch.arena, path, &cursor, d));
   }
   JoinParts parts = {};

@@ -1,4 +1,4 @@
-// The HTTP request service on libcurl.
+// The HTTP client on libcurl.
 //
 // Session: one curl share handle holds the cookie store of the whole run, so
 // the consent answer's cookies go out with every later request. It is opened
@@ -11,17 +11,12 @@
 // and the head of the last response are exactly what the caller sees. Time-
 // outs: connect (name resolution and TLS included) 5000 ms; sending and
 // receiving each give up after 2000 ms without progress.
-//
-// Service: a queue of URL checks, the URL table and the link report, and
-// processors - 1 (at least 1) workers that block on the queue forever.
-#include "links/http.h"
+#include "links/http_client.h"
 
 #include <curl/curl.h>
 #include <stdlib.h>
 
 #include "foundation/format.h"
-#include "links/consent.h"
-#include "links/link_report.h"
 #include "platform/libraries.h"
 #include "platform/startup.h"
 #include "platform/threads.h"
@@ -170,7 +165,9 @@ static u32 failure_from_curl(CURLcode code) {
 
 static constexpr StringLiteral kVerbs[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"};
 
-static String verb_of(u32 method) { return string_from_literal(kVerbs[method < ARRAY_COUNT(kVerbs) ? method : 0]); }
+static String verb_from_method(u32 method) {
+  return string_from_literal(kVerbs[method < ARRAY_COUNT(kVerbs) ? method : 0]);
+}
 
 struct SchemePort {
   StringLiteral scheme;
@@ -184,7 +181,7 @@ static constexpr SchemePort kSchemePorts[] = {
     {"ssh://", 22},
 };
 
-static u32 port_of_scheme(String scheme) {
+static u32 port_from_scheme(String scheme) {
   for (const SchemePort &row : kSchemePorts) {
     if (string_match(string_from_literal(row.scheme), scheme, MatchCaseInsensitive)) return row.port;
   }
@@ -192,7 +189,7 @@ static u32 port_of_scheme(String scheme) {
 }
 
 // 0 unless the text is a plain decimal number from 1 to 65535.
-static u32 port_of_text(String text) {
+static u32 port_from_text(String text) {
   if (text.size == 0 || text.size > 5) return 0;
   u32 value = 0;
   for (u64 i = 0; i < text.size; ++i) {
@@ -244,7 +241,7 @@ static String escaped_path(Arena *arena, String path) {
 static String request_address(Arena *arena, String url, u32 exact) {
   UrlParts parts = url_parts(url);
   if (!host_is_clean(parts.host)) return String{};
-  u32 port = parts.port_text.size ? port_of_text(parts.port_text) : port_of_scheme(parts.scheme);
+  u32 port = parts.port_text.size ? port_from_text(parts.port_text) : port_from_scheme(parts.scheme);
   if (port == 0) return String{};
   bool tls = uses_tls(parts.scheme, exact);
   u32 default_port = tls ? 443 : 80;
@@ -354,7 +351,7 @@ static void set_method(CURL *curl, u32 method, String body) {
     g_curl.easy_setopt(curl, CURLOPT_POSTFIELDS, body.size ? (const char *)body.data : "");
   }
   if (method != MethodGet && method != MethodPost && method < ARRAY_COUNT(kVerbs)) {
-    g_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, (const char *)verb_of(method).data);
+    g_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, (const char *)verb_from_method(method).data);
   } else if (method == MethodGet && body.size) {
     g_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "GET");
   }
@@ -463,124 +460,4 @@ RequestResult http_request(Arena *arena, String url, String body, RequestOptions
   g_curl.slist_free_all(headers);
   scratch_end(scratch);
   return result;
-}
-
-//------------------------------------------------------------------------------
-// Service
-
-struct HttpService {
-  Arena *arena;
-  UrlTable *table;
-  UrlQueue *queue;
-  LinkReport *report;
-  u32 worker_count;
-  Thread **workers;
-  u32 network_reachable;
-  u32 connect_timeout;
-  u64 checks_done;  // checks taken from the queue and finished; atomic
-};
-
-static HttpService *g_http;
-
-static HttpService *service(void) { return __atomic_load_n(&g_http, __ATOMIC_ACQUIRE); }
-
-static void worker_loop(u64 index) {
-  thread_set_name("[HTTP] Request #%llu", (unsigned long long)index);
-  HttpService *http = service();
-  Arena *scratch = context_current()->scratch[0];
-  for (;;) {
-    ArenaMark mark = mark_begin(scratch);
-    UrlCheck check = {};
-    url_queue_take(http->queue, scratch, DEADLINE_NONE, &check);
-    __atomic_add_fetch(&http->table->in_flight, 1, __ATOMIC_ACQ_REL);
-    if (UrlEntry *entry = url_claim(http->table, check.url, check.read_body)) {
-      RequestOptions options = {};
-      options.method = MethodGet;
-      options.read_body = entry->read_body;
-      RequestResult result = http_request(scratch, check.url, String{}, &options);
-      CheckOutcome outcome = classify_and_report(http->report, check, result);
-      url_release(http->table, entry, outcome, check.location);
-    }
-    mark_end(mark);
-    __atomic_sub_fetch(&http->table->in_flight, 1, __ATOMIC_ACQ_REL);
-    __atomic_add_fetch(&http->checks_done, 1, __ATOMIC_ACQ_REL);
-  }
-}
-
-void http_start(void) {
-  if (service()) return;
-  Arena *arena = arena_create_sized(MB(32), KB(4));
-  HttpService *http = PUSH_STRUCT(arena, HttpService);
-  http->arena = arena;
-  http->connect_timeout = HTTP_CONNECT_TIMEOUT_MS;
-  http->queue = url_queue_create(arena, URL_QUEUE_CAPACITY);
-  http->table = url_table_create(arena, g_system_info.logical_processors);
-  http->report = link_report_create(arena);
-  u32 processors = MAX(g_system_info.logical_processors, 1u);
-  http->worker_count = processors > 1 ? processors - 1 : 1;
-  http->workers = PUSH_ARRAY(arena, Thread *, http->worker_count);
-  __atomic_store_n(&g_http, http, __ATOMIC_RELEASE);
-  for (u32 i = 0; i < http->worker_count; ++i) http->workers[i] = thread_start(i, worker_loop);
-
-  ArenaMark scratch = scratch_begin();
-  RequestResult consent = consent_request(scratch.arena);
-  http->network_reachable = parse_status_line(consent.head).status_code != 0;
-  scratch_end(scratch);
-}
-
-bool http_started(void) { return service() != 0; }
-
-bool http_network_reachable(void) {
-  HttpService *http = service();
-  return http && http->network_reachable;
-}
-
-bool http_submit(UrlCheck check, u64 deadline) {
-  HttpService *http = service();
-  return http && url_queue_submit(http->queue, check, deadline);
-}
-
-UrlCheck http_take(Arena *arena, u64 deadline) {
-  UrlCheck check = {};
-  HttpService *http = service();
-  // A check taken here is the caller's: it counts as done for the service.
-  if (http && url_queue_take(http->queue, arena, deadline, &check)) {
-    __atomic_add_fetch(&http->checks_done, 1, __ATOMIC_ACQ_REL);
-  }
-  return check;
-}
-
-u64 http_checks_in_flight(void) {
-  HttpService *http = service();
-  return http ? __atomic_load_n(&http->table->in_flight, __ATOMIC_ACQUIRE) : 0;
-}
-
-// Counted against the records ever queued, so a check between its take and
-// its in-flight mark is never missed.
-u64 http_checks_pending(void) {
-  HttpService *http = service();
-  if (!http) return 0;
-  u64 done = __atomic_load_n(&http->checks_done, __ATOMIC_ACQUIRE);
-  mutex_lock(http->queue->lock);
-  u64 queued = http->queue->records_written;
-  mutex_unlock(http->queue->lock);
-  return queued - done;
-}
-
-bool http_wait_checks(u64 deadline) {
-  for (;;) {
-    if (http_checks_pending() == 0) return true;
-    if (clock_us() >= deadline) return false;
-    sleep_ms(5);
-  }
-}
-
-UrlTable *http_url_table(void) {
-  HttpService *http = service();
-  return http ? http->table : 0;
-}
-
-LinkReport *http_link_report(void) {
-  HttpService *http = service();
-  return http ? http->report : 0;
 }

@@ -1,14 +1,10 @@
-// The HTTP request service: one process-wide cookie store, a queue of URL
-// checks and a pool of workers that request each URL once per check and
-// record the broken ones in the link report. Nothing here touches the
-// network before http_start.
+// The one-shot HTTP client: one request, its redirects followed by this
+// system's own policy, and the answer's head and body. All requests of a run
+// share one cookie store, opened (with libcurl, loaded then) by the first
+// request; nothing touches the network before a request is made.
 #pragma once
 
 #include "links/url.h"
-#include "links/url_queue.h"
-
-struct UrlTable;
-struct LinkReport;
 
 enum RequestMethod : u32 {
   MethodGet = 0,
@@ -53,26 +49,9 @@ struct RequestResult {
 #define HTTP_CONNECT_TIMEOUT_MS 5000
 #define HTTP_PROGRESS_TIMEOUT_MS 2000
 
-// Creates the service and its workers, then sends the consent request. A
-// second call does nothing.
-void http_start(void);
-bool http_started(void);
-bool http_network_reachable(void);
-// Queue a copy of the check / take the oldest one (strings copied into the
-// arena). Before http_start, submit gives false and take an empty check.
-bool http_submit(UrlCheck check, u64 deadline);
-UrlCheck http_take(Arena *arena, u64 deadline);
 // One synchronous request; the result's strings live in the arena and the
-// options receive the defaults. Works before http_start too.
+// options receive the defaults.
 RequestResult http_request(Arena *arena, String url, String body, RequestOptions *options);
+// The words a failure is reported with; empty for FailureNone and FailureResolve.
 String failure_text(u32 failure);
 
-// Checks taken by a worker and not yet finished.
-u64 http_checks_in_flight(void);
-// Checks queued or in flight.
-u64 http_checks_pending(void);
-// Waits until no check is queued or in flight; false when the deadline came.
-bool http_wait_checks(u64 deadline);
-// Null before http_start.
-UrlTable *http_url_table(void);
-LinkReport *http_link_report(void);

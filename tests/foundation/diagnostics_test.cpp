@@ -1,0 +1,79 @@
+// Diagnostics: the list, merging, and the printed form with its lines and
+// columns.
+#include <gtest/gtest.h>
+
+#include "foundation/diagnostics.h"
+#include "foundation/format.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct DiagnosticsTest : testing::Test {
+  Arena *arena = arena_create_sized(MB(1), KB(4));
+  ~DiagnosticsTest() override { arena_release(arena); }
+};
+
+TEST_F(DiagnosticsTest, ThreeLinesWithLevelMessageAndPlace) {
+  int subject = 0;
+  DiagnosticList list = {};
+  diag_add(arena, &list, &subject, 0, DiagnosticError, S("m1"));
+  diag_add(arena, &list, &subject, 4, DiagnosticWarning, S("m2"));
+  diag_add(arena, &list, &subject, 6, 4, S("m3"));
+  diag_add(arena, &list, &subject, 0, DiagnosticNote, S("m4"));
+  diag_add(arena, &list, nullptr, 0, DiagnosticFatal, S("m5"));
+  EXPECT_EQ(list.count, 5u);
+  EXPECT_EQ(list.max_level, DiagnosticFatal);
+  EXPECT_EQ(list.first->subject, &subject);
+  String source = S("abc\nde\tf");
+  std::string formatted = std_of(diag_format(arena, S("dir/p.zet"), source, &list));
+  EXPECT_EQ(formatted,
+            "error: \ntoken: m1\ndir/p.zet:1:1\n"
+            "warning: \ntoken: m2\ndir/p.zet:2:1\n"
+            ": \ntoken: m3\ndir/p.zet:2:3\n"
+            "note: \ntoken: m4\ndir/p.zet:1:1\n"
+            "fatal error: \ntoken: m5\ndir/p.zet:1:1\n");
+  StringList printed = {};
+  console_capture_begin(arena, &printed);
+  diag_print(S("dir/p.zet"), source, &list);
+  console_capture_end();
+  EXPECT_EQ(std_of(string_join(arena, &printed, 0)), formatted);
+}
+
+TEST_F(DiagnosticsTest, MergeKeepsOrderCountsAndHighestLevel) {
+  DiagnosticList a = {}, b = {}, empty = {};
+  diag_add(arena, &a, nullptr, 0, 2, S("a"));
+  diag_add(arena, &b, nullptr, 0, 3, S("b1"));
+  diag_add(arena, &b, nullptr, 0, 1, S("b2"));
+  diag_merge(&a, &empty);
+  EXPECT_EQ(a.count, 1u);
+  diag_merge(&a, &b);
+  EXPECT_EQ(a.count, 3u);
+  EXPECT_EQ(a.max_level, 3);
+  EXPECT_EQ(b.first, nullptr);
+  EXPECT_EQ(b.count, 0u);
+  EXPECT_EQ(std_of(a.last->message), "b2");
+  DiagnosticList target = {};
+  Diagnostic *first = a.first;
+  diag_merge(&target, &a);
+  EXPECT_EQ(target.first, first);
+  EXPECT_EQ(target.count, 3u);
+  EXPECT_EQ(a.count, 0u);
+}
+
+TEST_F(DiagnosticsTest, LineCursorGoesForwardAndStartsAgainWhenAskedBehind) {
+  String source = S("ab\ncd\n\nxyz");
+  LineCursor cursor = line_cursor(source);
+  struct Case {
+    u64 offset;
+    u64 line;
+    u64 column;
+  };
+  const Case cases[] = {{0, 1, 1}, {4, 2, 2}, {6, 3, 1}, {9, 4, 3}, {1, 1, 2}, {100, 4, 4}};
+  for (const Case &c : cases) {
+    LineColumn at = line_cursor_locate(&cursor, c.offset);
+    EXPECT_EQ(at.line, c.line) << c.offset;
+    EXPECT_EQ(at.column, c.column) << c.offset;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The icons of the site's icon font, by number. The metadata key table names
+// each key's icon with these; site/icons holds each icon's name and glyph.
+#pragma once
+
+#include "foundation/base.h"
+
+enum IconNumber : u32 {
+  IconNil = 0,
+  IconMenu = 1,
+  IconUnlink = 2,
+  IconEye = 3,
+  IconDownDir = 4,
+  IconUpDir = 5,
+  IconLeftDir = 6,
+  IconRightDir = 7,
+  IconAt = 8,
+  IconClone = 9,
+  IconClipboard = 10,
+  IconListNested = 11,
+  IconThlist = 12,
+  IconPencil = 13,
+  IconEllipsisVert = 14,
+  IconEllipsis = 15,
+  IconCircleEmpty = 16,
+  IconDotCircle = 17,
+  IconLink = 18,
+  IconAttach = 19,
+  IconBrush = 20,
+  IconList = 21,
+  IconInfo = 22,
+  IconAttention = 23,
+  IconCancelCircle = 24,
+  IconColon = 25,
+  IconHelpCircled = 26,
+  IconCalendar = 27,
+  IconCC = 28,
+  IconUser = 29,
+  IconQuote = 30,
+  IconTag = 31,
+  IconComment = 32,
+  IconSquare = 33,
+  IconCheckEmpty = 34,
+  IconCheck = 35,
+  IconBookmark = 36,
+};
