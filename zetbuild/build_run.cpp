@@ -18,6 +18,7 @@
 #include "platform/threads.h"
 #include "site/assets.h"
 #include "site/index_page.h"
+#include "site/new_site.h"
 #include "site/page.h"
 #include "site/page_writer.h"
 #include "zet/link_checks.h"
@@ -415,9 +416,22 @@ int build_site(const BuildOptions *options) {
   return status;
 }
 
+// new_site=PATH makes a site instead of building one; the other options are
+// not read.
+static int make_new_site(Arena *arena, const ArgTable *table) {
+  NewSiteResult result = new_site(arena, arg_value(table, S("new_site")));
+  StringList lines = new_site_lines(arena, result, table->program.size ? table->program : S("zetbuild"));
+  for (StringNode *line = lines.first; line; line = line->next) console_write(line->string);
+  return new_site_exit_status(result);
+}
+
 void build_run(ArgTable *table) {
   ArenaMark scratch = scratch_begin();
-  BuildOptions options = settle_build_options(scratch.arena, table);
-  g_exit_status = options.aborted ? 0 : build_site(&options);
+  if (arg_present(table, S("new_site"))) {
+    g_exit_status = make_new_site(scratch.arena, table);
+  } else {
+    BuildOptions options = settle_build_options(scratch.arena, table);
+    g_exit_status = options.aborted ? 0 : build_site(&options);
+  }
   scratch_end(scratch);
 }
