@@ -36,7 +36,8 @@ TEST(PageSkeleton, NewPageRegionsInOrder) {
   StringList out = {};
   html_serialise(scratch.arena, page.root, &out);
   std::string html = std_of(string_join(scratch.arena, &out, 0));
-  EXPECT_EQ(html.rfind("<!DOCTYPE html ><html lang=\"en\" ><head><link rel=\"preload\"  as=\"script\"  href=\""
+  // A head without an encoding declaration gets one, first.
+  EXPECT_EQ(html.rfind("<!DOCTYPE html ><html lang=\"en\" ><head><meta charset=\"utf-8\" ><link rel=\"preload\"  as=\"script\"  href=\""
                        "file:///srv/site/html/shared/javascript/website/website_shared.js\" >"
                        "<meta name=\"viewport\"  content=\"width=device-width, initial-scale=1.0\" >"
                        "<style class=\"internal\" ></style></head>",
