@@ -180,7 +180,7 @@ constexpr AttributeRow g_attribute_schema[ATTRIBUTE_COUNT] = {
 // Columns: tag id, tag, default style.
 constexpr TagStyleRow g_tag_styles[TAG_STYLE_COUNT] = {
     {25, "p", "display:block;font-size:1em;line-height:1.7rem;margin-top:0.4rem;"},
-    {79, "body", "display:inline-block;max-width:100vw;width:100vw;"},
+    {79, "body", "display:inline-block;max-width:100%;width:100%;"},
     {12, "pre", "display:inline-block;background-color:#dbdada;border-radius:2px;width:fit-content;padding:1em 1.2em;white-space:pre;"},
     {41, "a", "display:inline;width:fit-content;cursor:pointer;color:#5c5b8f;line-height:1.4em;"},
     {19, "h1", "display:block;font-size:1.7rem;font-weight:600;margin-top:1rem;margin-left:1rem;"},

@@ -4,18 +4,23 @@
 #include "site/addresses.h"
 #include "site/page.h"
 #include "site/page_writer.h"
+#include "site/renderer.h"
 
 String index_page_path(Arena *arena, String site_root) { return string_format(arena, "%Shtml/index.html", site_root); }
 
 String page_folder_name(String output_path) { return file_name(parent_folder(output_path)); }
 
-static PageRecord *index_base(Arena *arena, const PageList *pages, String index_path) {
-  PageRecord *base = 0;
+// The last page written to the index path, or null.
+static PageRecord *page_at(const PageList *pages, String index_path) {
+  PageRecord *found = 0;
   for (PageNode *node = pages->first; node; node = node->next) {
-    if (string_equal(node->page->output_path, index_path)) base = node->page;
+    if (string_equal(node->page->output_path, index_path)) found = node->page;
   }
-  if (base) return base;
-  base = PUSH_STRUCT(arena, PageRecord);
+  return found;
+}
+
+static PageRecord *new_index_base(Arena *arena, String index_path) {
+  PageRecord *base = PUSH_STRUCT(arena, PageRecord);
   base->root = html_nil();
   base->output_path = index_path;
   return base;
@@ -36,7 +41,7 @@ static void list_folder(Arena *arena, const SiteOptions *options, HtmlNode *list
   for (PageNode *node = pages->first; node; node = node->next) {
     PageRecord *page = node->page;
     if (!string_match(page_folder_name(page->output_path), folder, MatchCaseInsensitive)) continue;
-    HtmlNode *link = element_with_style(arena, TagIdA, S("font-size:0.8rem;"), page->title);
+    HtmlNode *link = element_with_style(arena, TagIdA, S("font-size:0.8rem;"), text_as_written(arena, page->title));
     attribute_set(arena, link, AttributeIdHref, page_address(arena, options, page->output_path));
     content_append(group, link);
   }
@@ -46,10 +51,19 @@ static void list_folder(Arena *arena, const SiteOptions *options, HtmlNode *list
 PageRecord *build_index_page(PageContext *context, const PageList *pages, const StringList *folders) {
   Arena *arena = context->arena;
   String index_path = index_page_path(arena, context->options->site_root);
-  PageRecord *page = index_base(arena, pages, index_path);
-  build_page_skeleton(context, page);
+  // A document's page at the index path keeps what it has: the skeleton
+  // adds only what it lacks, and its own title stays the one.
+  PageRecord *page = page_at(pages, index_path);
+  if (page) {
+    complete_page_skeleton(context, page);
+  } else {
+    page = new_index_base(arena, index_path);
+    build_page_skeleton(context, page);
+  }
   HtmlNode *head = first_by_tag(page->root, TagIdHead);
-  content_append(head, element_new_by_id(arena, TagIdTitle, S("Veltara | Home")));
+  if (html_is_nil(first_by_tag(head, TagIdTitle))) {
+    content_append(head, element_new_by_id(arena, TagIdTitle, S("Veltara | Home")));
+  }
   HtmlNode *list = element_with_style(arena, TagIdDiv, S("display:flex;flex-wrap:wrap;justify-content:space-around;"));
   attribute_set(arena, list, AttributeIdStyle, S("font-size:0.7rem;"));
   content_append(list, element_new_by_id(arena, TagIdH2, S("Webpage List")));

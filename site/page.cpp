@@ -3,6 +3,7 @@
 #include "foundation/format.h"
 #include "site/addresses.h"
 #include "site/icons.h"
+#include "site/page_writer.h"
 #include "site/presentation.h"
 #include "site/renderer.h"
 #include "site/toc.h"
@@ -50,17 +51,44 @@ static HtmlNode *find_in_page(HtmlNode *root, HtmlNode *body, String id) {
   return html_is_nil(found) ? element_by_id(body, id) : found;
 }
 
-static void add_script(Arena *arena, const SiteOptions *options, HtmlNode *head, HtmlNode *body) {
+// The elements the skeleton generates on every page: the script with its
+// preload link, the viewport, the internal style, the banner. A new page
+// gets each; a page completed into the skeleton (the index page built on a
+// document's page) gets those it lacks.
+enum SkeletonFill : u32 {
+  SkeletonFillNew = 0,
+  SkeletonFillMissing = 1,
+};
+
+static bool element_in(HtmlNode *root, u32 tag_id, u32 attribute_id, String value) {
+  for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
+    if (html_tag_id(node) == tag_id && string_equal(attribute_value(node, attribute_id), value)) return true;
+  }
+  return false;
+}
+
+static bool internal_style_in(HtmlNode *head) {
+  for (HtmlNode *node = head; !html_is_nil(node); node = preorder_next(node, head).node) {
+    if (html_tag_id(node) == TagIdStyle && class_has(node, S("internal"))) return true;
+  }
+  return false;
+}
+
+static void add_script(Arena *arena, const SiteOptions *options, HtmlNode *head, HtmlNode *body, u32 fill) {
   String script = options->dev_js ? S("/shared/javascript/website/website_shared.js")
                                   : S("/shared/javascript/website/website_shared.min.js");
   String address = page_address(arena, options, script);
-  HtmlNode *preload = element_with(arena, TagIdLink, AttributeIdRel, S("preload"));
-  attribute_set(arena, preload, attribute_by_name(S("as"))->id, S("script"));
-  attribute_set(arena, preload, AttributeIdHref, address);
-  content_append(head, preload);
-  HtmlNode *loader = element_with(arena, TagIdScript, AttributeIdSrc, address);
-  attribute_set(arena, loader, attribute_by_name(S("defer"))->id, String{});
-  content_append(body, loader);
+  if (fill == SkeletonFillNew || !element_in(head, TagIdLink, AttributeIdHref, address)) {
+    HtmlNode *preload = element_with(arena, TagIdLink, AttributeIdRel, S("preload"));
+    attribute_set(arena, preload, attribute_by_name(S("as"))->id, S("script"));
+    attribute_set(arena, preload, AttributeIdHref, address);
+    content_append(head, preload);
+  }
+  if (fill == SkeletonFillNew || !element_in(body, TagIdScript, AttributeIdSrc, address)) {
+    HtmlNode *loader = element_with(arena, TagIdScript, AttributeIdSrc, address);
+    attribute_set(arena, loader, attribute_by_name(S("defer"))->id, String{});
+    content_append(body, loader);
+  }
 }
 
 static HtmlNode *warning_banner(Arena *arena) {
@@ -102,7 +130,7 @@ void head_charset_first(Arena *arena, HtmlNode *head) {
   html_insert(head, declaration, HtmlInsertContentFront);
 }
 
-void build_page_skeleton(PageContext *context, PageRecord *page) {
+static void fill_page_skeleton(PageContext *context, PageRecord *page, u32 fill) {
   Arena *arena = context->arena;
   if (html_is_nil(page->root)) page->root = html_node_new(arena, HtmlKindRoot, 0, String{}, String{}, 0);
   HtmlNode *root = page->root;
@@ -124,12 +152,15 @@ void build_page_skeleton(PageContext *context, PageRecord *page) {
   head_charset_first(arena, head);
   HtmlNode *body = first_by_tag(root, TagIdBody);
   if (html_is_nil(body)) body = element_new_by_id(arena, TagIdBody, String{});
-  if (context->options->js) add_script(arena, context->options, head, body);
-  HtmlNode *viewport = element_with(arena, TagIdMeta, AttributeIdName, S("viewport"));
-  attribute_set(arena, viewport, AttributeIdContent, S("width=device-width, initial-scale=1.0"));
-  content_append(head, viewport);
-  content_append(head, element_with(arena, TagIdStyle, AttributeIdClass, S("internal")));
-  content_append(body, warning_banner(arena));
+  bool all = fill == SkeletonFillNew;
+  if (context->options->js) add_script(arena, context->options, head, body, fill);
+  if (all || !element_in(head, TagIdMeta, AttributeIdName, S("viewport"))) {
+    HtmlNode *viewport = element_with(arena, TagIdMeta, AttributeIdName, S("viewport"));
+    attribute_set(arena, viewport, AttributeIdContent, S("width=device-width, initial-scale=1.0"));
+    content_append(head, viewport);
+  }
+  if (all || !internal_style_in(head)) content_append(head, element_with(arena, TagIdStyle, AttributeIdClass, S("internal")));
+  if (all || html_is_nil(find_in_page(root, body, S("warn-ban")))) content_append(body, warning_banner(arena));
   for (StringLiteral region : g_regions) {
     String id = string_from_literal(region);
     if (!html_is_nil(find_in_page(root, body, id))) continue;
@@ -145,6 +176,12 @@ void build_page_skeleton(PageContext *context, PageRecord *page) {
     content_append(body, element_new_by_id(arena, footer, String{}));
     content_append(html, body);
   }
+}
+
+void build_page_skeleton(PageContext *context, PageRecord *page) { fill_page_skeleton(context, page, SkeletonFillNew); }
+
+void complete_page_skeleton(PageContext *context, PageRecord *page) {
+  fill_page_skeleton(context, page, SkeletonFillMissing);
 }
 
 // ---- Skeleton copies ----
@@ -272,15 +309,19 @@ String page_title(Arena *arena, const ParseResult *document, String fallback_pat
   return text;
 }
 
-// One raw-view link for all outputs: each ".html" output gives it the
-// address of its raw view, one more style copy and one more pencil.
+bool output_gets_pages(const SiteOptions *options, String output_path) {
+  return output_path.size && string_equal(file_extension(output_path), S("html")) &&
+         path_inside_folder(output_path, options->site_root);
+}
+
+// One raw-view link for all outputs: each output that gets a raw view gives
+// it the address of that view, one more style copy and one more pencil.
 static void add_raw_view_link(Arena *arena, const SiteOptions *options, const DocumentRecord *document,
                               HtmlNode *top_left) {
   HtmlNode *link = element_new_by_id(arena, TagIdA, String{});
   content_append(top_left, link);
   for (StringNode *output = document->result.output_paths.first; output; output = output->next) {
-    String name = file_name(output->string);
-    if (string_find(name, S(".html"), 0, MatchCaseInsensitive) >= name.size) continue;
+    if (!output_gets_pages(options, output->string)) continue;
     attribute_set(arena, link, AttributeIdHref, page_address(arena, options, raw_page_path(arena, output->string)));
     // The target is one value however many outputs there are.
     attribute_remove(link, AttributeIdTarget);
@@ -304,7 +345,7 @@ static void move_document_panel(Arena *arena, HtmlNode *body_column, HtmlNode *t
 
 PageRecord *assemble_page(PageContext *context, const DocumentRecord *document, String output_path, String source) {
   Arena *arena = context->arena;
-  context->page_counter = 0;
+  page_context_start_page(context);
   PageRecord *page = PUSH_STRUCT(arena, PageRecord);
   page->root = page_skeleton_copy(context, &page->regions);
   page->root->source_text = source;

@@ -15,6 +15,11 @@
 // (found by tag or id) stay, missing ones are made from the context's
 // templates and options. The head starts with the encoding declaration.
 void build_page_skeleton(PageContext *context, PageRecord *page);
+// The same, except that the elements the skeleton generates on every page
+// (the script and its preload link with js, the viewport, the internal
+// style, the small-screen banner) are added only when the page lacks them:
+// a page already built once gets none of them twice.
+void complete_page_skeleton(PageContext *context, PageRecord *page);
 // Puts the encoding declaration at the front of the head, since a browser
 // looks for it only in the first 1024 bytes of a page: the head's own meta
 // with a charset (or a content type) moved there, or a new meta with the
@@ -23,8 +28,11 @@ void head_charset_first(Arena *arena, HtmlNode *head);
 // The skeleton of a document page for the run's options and templates, in
 // an arena of its own; pages assembled with those templates copy it.
 PageSkeleton page_skeleton_make(const SiteOptions *options, const SiteTemplates *templates);
+// Whether an output path gets a page and a raw view: its extension is
+// exactly "html" and it lies inside the site root.
+bool output_gets_pages(const SiteOptions *options, String output_path);
 // The page of a parsed document; its output path is left for the caller.
-// The context's page counter starts again from 0.
+// The context starts a new page (page counter 0, no list number given).
 PageRecord *assemble_page(PageContext *context, const DocumentRecord *document, String output_path, String source);
 // The raw view: the source shown as one code block, with a link back.
 PageRecord *assemble_raw_page(PageContext *context, String source, const DocumentRecord *document, String raw_path);

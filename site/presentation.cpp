@@ -44,7 +44,7 @@ constexpr PresentationRow g_presentation[PRESENTATION_ROW_COUNT] = {
     {DocKind::TOC, 0, "toc", "", "", ""},
     {DocKind::List, 0, "lis", "", "l_", ""},
     {DocKind::List, DocFlag::ListNumbered, "lin", "", "l_", ""},
-    {DocKind::List, DocFlag::ListDot, "liu", "list-style:lower-alpha inside;", "l_", ""},
+    {DocKind::List, DocFlag::ListDot, "liu", "list-style:disc inside;", "l_", ""},
     {DocKind::List, DocFlag::ListInline, "lii", "", "l_", ""},
     {DocKind::List, DocFlag::ListAlpha, "lia", "list-style:lower-alpha inside;", "l_", ""},
     {DocKind::Separator, 0, "sep", "", "", ""},
@@ -54,7 +54,17 @@ constexpr PresentationRow g_presentation[PRESENTATION_ROW_COUNT] = {
     {DocKind::Item, 0, "ite", "font-weight:300;", "i_", ""},
 };
 
+// The flags that tell the rows of a kind apart.
+static u64 flags_tested_for(u32 kind) {
+  u64 tested = 0;
+  for (const PresentationRow &row : g_presentation) {
+    if (row.kind == kind) tested |= row.flag_mask;
+  }
+  return tested;
+}
+
 const PresentationRow *presentation_row(u32 kind, u64 flags) {
+  flags &= flags_tested_for(kind);
   for (const PresentationRow &row : g_presentation) {
     if (row.kind != kind) continue;
     if ((row.flag_mask & flags) != 0 || (row.flag_mask == 0 && flags == 0)) return &row;

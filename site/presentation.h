@@ -9,7 +9,7 @@
 
 struct PresentationRow {
   u32 kind;        // DocKind
-  u64 flag_mask;   // DocFlag: the row is for nodes with one of these flags; 0: with none
+  u64 flag_mask;   // DocFlag: the row is for nodes with one of these flags; 0: with none the kind tests
   StringLiteral prefix;
   StringLiteral style;
   // The earlier layout presents by kind alone: every row of a kind carries
@@ -22,8 +22,10 @@ struct PresentationRow {
 extern const PresentationRow g_presentation[PRESENTATION_ROW_COUNT];
 
 // The row for a node of this kind and these flags: the first row of the
-// kind whose mask shares a flag with them, or whose mask is 0 when the flags
-// are 0. Null when none fits.
+// kind whose mask shares a flag with them, or whose mask is 0 when they
+// hold none of the flags the kind's rows test. Flags no row of the kind
+// tests (a blank after the node, an anchor it holds) play no part, so a
+// paragraph is a "par" paragraph whatever follows it. Null when none fits.
 const PresentationRow *presentation_row(u32 kind, u64 flags);
 // The current layout's prefix of the row; empty without one.
 String class_prefix(u32 kind, u64 flags);

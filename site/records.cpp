@@ -8,6 +8,11 @@ PageContext page_context_make(Arena *arena, const SiteOptions *options, const Si
   return context;
 }
 
+void page_context_start_page(PageContext *context) {
+  context->page_counter = 0;
+  context->list_numbers = GivenListNumbers{};
+}
+
 void document_list_push(Arena *arena, DocumentList *list, const DocumentRecord *record) {
   DocumentNode *node = PUSH_STRUCT(arena, DocumentNode);
   node->record = *record;

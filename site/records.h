@@ -74,15 +74,25 @@ struct SiteTemplates {
   PageSkeleton skeleton;
 };
 
+// The list numbers given on one page: a bit per number (lists are numbered
+// 0 to 255) for each kind of list, so that no list of a page takes the id
+// another list of it has.
+#define PAGE_LIST_KINDS 8
+
+struct GivenListNumbers {
+  u64 bits[PAGE_LIST_KINDS][4];
+};
+
 // What building a page needs: where its elements go, the run's options and
 // templates (templates may be null: no head or menu template, no skeleton
-// to copy), and the counter that numbers the elements of one page. Each
-// thread that builds pages has its own.
+// to copy), and what numbers the elements of one page: its counter and the
+// list numbers given. Each thread that builds pages has its own.
 struct PageContext {
   Arena *arena;
   const SiteOptions *options;
   const SiteTemplates *templates;
   u64 page_counter;
+  GivenListNumbers list_numbers;
   // Output files (pages, templates, stylesheets) that could not be written
   // and templates that were missing; any of them makes the run fail.
   u64 output_failures;
@@ -111,6 +121,8 @@ struct PageList {
 
 // A context with a fresh page counter and no failures.
 PageContext page_context_make(Arena *arena, const SiteOptions *options, const SiteTemplates *templates);
+// A new page: the counter starts again from 0 and no list number is given.
+void page_context_start_page(PageContext *context);
 
 void document_list_push(Arena *arena, DocumentList *list, const DocumentRecord *record);
 void page_list_push(Arena *arena, PageList *list, PageRecord *page);

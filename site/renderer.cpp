@@ -105,7 +105,7 @@ struct Renderer {
   u32 layout;
   KeyTable toc_entries;     // heading offset -> entry link, built on first use
   KeyTable anchors;         // node holding an anchor -> anchor node, built on first use
-  KeyTable list_numbers;    // earlier layout: list node -> the page number it took
+  KeyTable list_numbers;    // list node -> the number it took (earlier layout: its page number)
   bool toc_indexed;
   bool anchors_indexed;
   bool list_numbers_made;
@@ -292,11 +292,12 @@ static bool is_hidden_keyword(DocNode *node) {
   return is_kind(node, DocKind::ReservedContextKeyword) && node->key_entry && node->key_entry->hidden;
 }
 
-// "<" written as "&lt;"; nothing else is escaped.
-static String escaped_text(Renderer *r, String text) {
+String text_as_written(Arena *arena, String text) {
   if (string_find(text, S("<"), 0, 0) >= text.size) return text;
-  return string_replace_all(r->scratch, text, S("<"), S("&lt;"));
+  return string_replace_all(arena, text, S("<"), S("&lt;"));
 }
+
+static String escaped_text(Renderer *r, String text) { return text_as_written(r->scratch, text); }
 
 // A code word as its own text node. The text as written is kept beside the
 // escaped one (as the node's source_text): the raw view turns the code block
@@ -381,10 +382,10 @@ static void render_anchor(Renderer *r, DocNode *node) {
 static void render_link(Renderer *r, DocNode *word, String text) {
   HtmlNode *link;
   if (word->flags & DocFlag::LinkBroken) {
+    // The title is the address as written, only with slashes for its
+    // backslashes.
     link = new_element(r, TagIdSpan, word);
-    StringList pieces = string_split_by(r->scratch, word->text, S("/\\"), 0);
-    JoinParts slashes = {String{}, S("/"), String{}};
-    attribute_set(r->arena, link, AttributeIdTitle, string_join(r->scratch, &pieces, &slashes));
+    attribute_set(r->arena, link, AttributeIdTitle, string_replace_all(r->scratch, word->text, S("\\"), S("/")));
     content_append(link, styled_icon(r, IconUnlink, S("color:#440202")));
   } else {
     link = new_element(r, TagIdA, word);
@@ -864,19 +865,53 @@ static void place_list(Renderer *r, DocNode *list, HtmlNode *element) {
   push(r, element);
 }
 
+static void note_list_number(Renderer *r, DocNode *list, u64 number);
+
+// Lists of one kind share their numbers: the kind's place among the rows of
+// lists in the presentation table.
+static u32 list_kind_slot(DocNode *list) {
+  const PresentationRow *found = presentation_row(DocKind::List, list->flags);
+  u32 slot = 0;
+  for (const PresentationRow &row : g_presentation) {
+    if (&row == found) break;
+    slot += row.kind == DocKind::List;
+  }
+  return slot < PAGE_LIST_KINDS ? slot : PAGE_LIST_KINDS - 1;
+}
+
+static bool list_number_given(const u64 *bits, u8 number) { return (bits[number >> 6] >> (number & 63)) & 1; }
+
+// The number the rules give a list, or, when a list of its kind on this
+// page has that one already (a nested list numbered from the levels takes
+// the number of a later list; a footnote's list starts again from 0), the
+// next one no list has. Only when all 256 are given does a number repeat.
+static u8 page_list_number(Renderer *r, DocNode *list, u8 wanted) {
+  u64 *bits = r->page->list_numbers.bits[list_kind_slot(list)];
+  u8 number = wanted;
+  for (u32 tried = 0; tried < 256 && list_number_given(bits, number); ++tried) number = (u8)(number + 1);
+  if (list_number_given(bits, number)) number = wanted;
+  bits[number >> 6] |= 1ull << (number & 63);
+  return number;
+}
+
 static void render_list_current(Renderer *r, DocNode *list) {
   String indent = list_indent(r, list);
   HtmlNode *element = new_element(r, list_tag(list), list);
   set_style(r, element, string_format(r->scratch, "margin-left:%S", indent));
-  set_id(r, element, element_name(r, prefix_of(r, list), list_number(r, list)));
+  u8 number = page_list_number(r, list, list_number(r, list));
+  note_list_number(r, list, number);
+  set_id(r, element, element_name(r, prefix_of(r, list), number));
   place_list(r, list, element);
 }
 
 static void render_item_current(Renderer *r, DocNode *item) {
   DocNode *list = item->parent;
   bool inline_list = has_flags(list, DocFlag::ListInline);
-  u8 number = (u8)(r->list_counter - 1);
+  // The number its list took; an item whose parent is no rendered list
+  // looks for the number the rules give.
+  u64 number = (u8)(r->list_counter - 1);
   if (!inline_list && is_kind(list, DocKind::List)) number = (u8)(number + list_level_sum(list));
+  if (is_kind(list, DocKind::List) && r->list_numbers_made) key_table_get(&r->list_numbers, (u64)list, &number);
   String list_id = element_name(r, is_kind(list, DocKind::List) ? prefix_of(r, list) : String{}, number);
   // An item whose list is not open goes where the walk is.
   OpenElement *entry = open_entry_with_id(r, list_id);
@@ -907,7 +942,8 @@ static String earlier_list_class(Renderer *r, DocNode *list, u64 number) {
   return string_format(r->arena, "%S%llu-%llu", prefix, (unsigned long long)list->level, (unsigned long long)number);
 }
 
-// The page numbers the lists took, kept for their items.
+// The numbers the lists took (page numbers in the earlier layout), kept for
+// their items.
 static void note_list_number(Renderer *r, DocNode *list, u64 number) {
   if (!r->list_numbers_made) {
     r->list_numbers_made = true;

@@ -73,5 +73,8 @@ struct RenderOptions {
 // addresses of local links and images.
 void render_nodes(PageContext *page, DocNode *first, const ParseResult *document, HtmlNode *container,
                   u64 list_counter, u64 link_counter, HtmlNode *toc, const RenderOptions *options = 0);
+// Text for a text node as words are written: "<" as "&lt;", nothing else
+// escaped (the text itself when it holds no "<").
+String text_as_written(Arena *arena, String text);
 // "%S_%llu": a prefix and a number.
 String numbered_name(Arena *arena, String prefix, u64 number);

@@ -9,12 +9,17 @@
 #include "site/templates.h"
 #include "zet/nodes.h"
 
+// A node kind's elements are named from its prefix: their ids start with
+// it ("par_3", "contexd"), and a switch made for a kind is named after it
+// ("toggle-checkbox_contexd"). The id rules match only those, never an id
+// that holds the prefix further in: the index page names its folder lists
+// after the folders ("wp-l-blog"), and such an id is the author's text.
 void node_kind_rules(Arena *arena, StringList *out) {
   for (const PresentationRow &row : g_presentation) {
     String style = string_from_literal(row.style);
     if (style.size == 0) continue;
     String prefix = string_from_literal(row.prefix);
-    list_push_format(arena, out, "[id*=\"%S\"]{%S}", prefix, style);
+    list_push_format(arena, out, "[id^=\"%S\"],[id^=\"toggle-checkbox_%S\"]{%S}", prefix, prefix, style);
     list_push_format(arena, out, "[class*=\"%S\"]{%S}", prefix, style);
   }
 }

@@ -7,8 +7,8 @@
 
 #include "site/records.h"
 
-// [id*="prefix"]{style} and [class*="prefix"]{style} for every node kind row
-// with a default style.
+// [id^="prefix"],[id^="toggle-checkbox_prefix"]{style} and
+// [class*="prefix"]{style} for every node kind row with a default style.
 void node_kind_rules(Arena *arena, StringList *out);
 // The author's stylesheet text, then the fixed site rules.
 void site_rules(Arena *arena, StringList *out, String author_css);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "site/new_site.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -206,6 +207,34 @@ TEST_F(GeneratedSiteInBrowser, ASwitchOpensOnlyItsOwnPanel) {
   EXPECT_EQ(joined(failures("switch-opens-others")), "");
 }
 
+// The index page names each folder list after its folder ("wp-l-blog").
+// Those ids are the author's text: no rule written for a kind of node may
+// take them for its own: a folder named "blog" is no code block, one named
+// "library" is not drawn as a broken link, one named "writing" is no list
+// item.
+TEST(IndexPageInBrowser, EveryFolderListLooksAlike) {
+  if (!path_exists(kChromium) || !path_exists(kChromedriver)) GTEST_SKIP() << "needs chromium and chromium-driver";
+  std::string root = make_temp_dir("folder_look") + "/site";
+  ArenaMark scratch = scratch_begin();
+  NewSiteResult made = new_site(scratch.arena, str_of(root));
+  scratch_end(scratch);
+  ASSERT_EQ(made.status, NewSiteMade);
+  for (const char *folder : {"travel", "blog", "library", "writing"}) {
+    write_text_file(root + "/docs/" + folder + "/page.zet", std::string("``\ntitle: A page in ") + folder +
+                                                                "\noutput_path: \"" + folder + "/page.html\"\n``\nHeading\n  Text.\n");
+  }
+  RunResult built = run_command(build_dir() + "/zetbuild targ_p='" + root + "/docs' root_p='" + root + "'");
+  ASSERT_EQ(built.exit_status, 0) << built.output;
+  RunResult looked = run_command(python() + " " + script("folder_look.py") + " '" + root + "'");
+  ASSERT_NE(looked.exit_status, 2) << "the browser could not be driven:\n" << looked.output;
+  for (const char *folder : {"blog", "library", "writing"}) {
+    EXPECT_NE(looked.output.find(std::string(" ") + folder), std::string::npos) << folder << "\n" << looked.output;
+  }
+  EXPECT_EQ(joined(lines_starting(looked.output, "FAIL ")), "");
+  // The starter's notes, then the four folders.
+  EXPECT_EQ(lines_starting(looked.output, "ok folder-look ").size(), 4u) << looked.output;
+}
+
 // ---- Through an HTML parser ----
 
 RunResult check_html(const std::string &paths) { return run_command(python() + " " + script("check_html.py") + " " + paths); }
@@ -248,11 +277,9 @@ TEST(GeneratedPagesWellFormed, NoIdIsGivenTwice) {
 }
 
 // The example publishes a document to html/index.html, and the index page
-// is built on that document's page. Disabled: the index page adds what every
-// skeleton adds (viewport, internal style, the small-screen banner with the
-// id "warn-ban") to that page a second time. That is how the index page is
-// meant to be built, and it is kept as it is.
-TEST(GeneratedPagesWellFormed, DISABLED_NoIdIsGivenTwiceOnTheIndexPageBuiltOnADocument) {
+// is built on that document's page: it adds only what the page lacks, so
+// the small-screen banner ("warn-ban") stays one.
+TEST(GeneratedPagesWellFormed, NoIdIsGivenTwiceOnTheIndexPageBuiltOnADocument) {
   const BuiltExample &example = built_example();
   ASSERT_EQ(example.build.exit_status, 0) << example.build.output;
   RunResult r = check_html("--ids '" + example.root + "/html/index.html'");

@@ -43,8 +43,10 @@ RunResult look(const std::string &root, bool serve, const std::string &name, con
 }
 
 // Builds the site three times (local, deploy, local) and looks at its pages
-// after each build; every look must pass every check.
-void expect_kit_in_every_mode(const std::string &root, const std::string &name, const std::vector<std::string> &pages) {
+// after each build; every look must pass every check. lists, when given,
+// is what the look says of the first page's lists.
+void expect_kit_in_every_mode(const std::string &root, const std::string &name, const std::vector<std::string> &pages,
+                              const std::string &lists = "") {
   std::string page_list;
   for (const std::string &page : pages) page_list += page + " ";
   struct Step {
@@ -64,6 +66,9 @@ void expect_kit_in_every_mode(const std::string &root, const std::string &name, 
     EXPECT_EQ(lines_starting(looked.output, "ok font " + pages[0] + ": ").size(), 4u) << looked.output;
     EXPECT_EQ(lines_starting(looked.output, "ok check-boxes " + pages[0] + ": ").size(), 1u) << looked.output;
     EXPECT_EQ(lines_starting(looked.output, "ok strong " + pages[0] + ": ").size(), 1u) << looked.output;
+    if (!lists.empty()) {
+      EXPECT_EQ(joined(lines_starting(looked.output, "ok lists " + pages[0] + ": ")), "ok lists " + pages[0] + ": " + lists + "\n");
+    }
     for (const std::string &page : pages) {
       EXPECT_EQ(lines_starting(looked.output, "ok icons " + page + ": ").size(), 1u) << page << "\n" << looked.output;
       EXPECT_EQ(lines_starting(looked.output, "ok screenshot ").size(), 2 * pages.size()) << looked.output;
@@ -95,5 +100,6 @@ TEST_F(KitInBrowser, NewSiteInBothModes) {
   NewSiteResult made = new_site(scratch.arena, str_of(root));
   scratch_end(scratch);
   ASSERT_EQ(made.status, NewSiteMade);
-  expect_kit_in_every_mode(root, "new-site", {"notes/first-note.html", "index.html"});
+  // The first note holds a bullet list and a numbered list.
+  expect_kit_in_every_mode(root, "new-site", {"notes/first-note.html", "index.html"}, "1 bullet, 1 numbered");
 }

@@ -3,9 +3,10 @@
 as the site kit makes them look: the text fonts and the icon font are
 loaded, every icon is drawn with "IconFont" (as the browser reports it, and
 unlike the fallback letter of its character when the font is switched off),
-ticked and empty check boxes differ, and strong words are drawn heavier than
-the words around them. Keeps screenshots of every page at
-a desktop and a phone size.
+ticked and empty check boxes differ, strong words are drawn heavier than
+the words around them, and each kind of list is drawn with its own marker
+(bullets, letters, numbers). Keeps screenshots of every page at a desktop
+and a phone size.
 
 Usage: look_site.py [--serve] SITE_ROOT SHOTS_DIR NAME PAGE...
   --serve     serve SITE_ROOT/html on 127.0.0.1 and open the pages over HTTP
@@ -182,6 +183,36 @@ return {strong: strong, plain: plain, text: strong.textContent,
 """
 
 
+# Every list of the page named for its kind of list ("liu_1"), with the
+# marker its first item is drawn with.
+LISTS_JS = """
+return Array.from(document.querySelectorAll('ol[id], ul[id]'))
+  .filter(list => /^li[a-z]_[0-9]+$/.test(list.id))
+  .map(list => {
+    const item = list.querySelector(':scope > li');
+    return {id: list.id, marker: item ? getComputedStyle(item).listStyleType : ''};
+  });
+"""
+
+# The marker each kind of list is drawn with: bullets for lists marked with
+# ".", letters for letters, numbers for numbers.
+LIST_MARKERS = {"liu": ("bullet", "disc"), "lia": ("lettered", "lower-alpha"), "lin": ("numbered", "decimal")}
+
+
+def check_lists(driver, page):
+    counts = {}
+    for found in driver.run(LISTS_JS):
+        kind = LIST_MARKERS.get(found["id"][:3])
+        if not kind or not found["marker"]:
+            continue
+        name, marker = kind
+        if found["marker"] != marker:
+            report("FAIL", "lists", f"{page}: {found['id']} drawn with {found['marker']} instead of {marker}")
+        counts[name] = counts.get(name, 0) + 1
+    if counts:
+        report("ok", "lists", f"{page}: " + ", ".join(f"{count} {name}" for name, count in sorted(counts.items())))
+
+
 def content_character(content):
     """The character of a computed ::before content such as '"U"'."""
     return content[1:-1].replace("\\", "") if len(content) >= 3 and content[0] == content[-1] == '"' else ""
@@ -327,6 +358,7 @@ def main():
                 if index == 0:
                     check_fonts(driver, page)
                 check_strong(driver, page)
+                check_lists(driver, page)
                 check_icons(driver, page)
         except RuntimeError as error:
             report("FAIL", "browser", str(error))

@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool earlier = choice & 1;
     RenderOptions render = {earlier ? (u32)RenderNamingEarlier : (u32)RenderNamingCurrent,
                             earlier ? (u32)RenderLayoutEarlier : (u32)RenderLayoutCurrent};
-    g_page.page_counter = 0;
+    page_context_start_page(&g_page);
     HtmlNode *toc = result->headings.count ? build_toc(&g_page, result) : html_nil();
     HtmlNode *page = html_node_new(g_arena, HtmlKindRoot, 0, String{}, String{}, 0);
     HtmlNode *container = element_new_by_id(g_arena, TagIdDiv, String{});

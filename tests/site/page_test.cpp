@@ -80,6 +80,37 @@ TEST(PageSkeleton, HeadStartsWithTheEncodingDeclaration) {
   }
 }
 
+// Completing a page into the skeleton adds each generated element only when
+// the page lacks it: once to a bare page, never again to a page that has it.
+TEST(PageSkeleton, CompletingAddsOnlyWhatThePageLacks) {
+  use_site("/srv/site/");
+  test_site()->options.js = true;
+  ArenaMark scratch = scratch_begin();
+  PageContext context = page_in(scratch.arena);
+  struct Case {
+    const char *what;
+    bool built_first;
+  } cases[] = {{"a bare page", false}, {"a page built once", true}};
+  for (const Case &c : cases) {
+    PageRecord page = {};
+    page.root = html_nil();
+    if (c.built_first) build_page_skeleton(&context, &page);
+    complete_page_skeleton(&context, &page);
+    complete_page_skeleton(&context, &page);
+    StringList out = {};
+    html_serialise(scratch.arena, page.root, &out);
+    std::string html = std_of(string_join(scratch.arena, &out, 0));
+    for (const char *once : {"<meta name=\"viewport\"", "<style class=\"internal\"", "id=\"warn-ban\"", "<script src=",
+                             "rel=\"preload\"  as=\"script\"", "id=\"b_w\""}) {
+      size_t first = html.find(once);
+      EXPECT_NE(first, std::string::npos) << c.what << ": " << once;
+      EXPECT_EQ(html.find(once, first + 1), std::string::npos) << c.what << ": " << once << " twice";
+    }
+  }
+  use_site("/srv/site/");
+  scratch_end(scratch);
+}
+
 // ---- Page assembly ----
 
 namespace {
@@ -131,6 +162,33 @@ TEST(PageAssembly, RawViewLinkForEveryHtmlOutput) {
   EXPECT_EQ(html_of(render_test_arena(), link),
             "<a style=\"margin:0;padding:0.3rem;0.3rem;margin:0;padding:0.3rem;0.3rem;\"  href=\"/b/raw_two.html\"  target=\"_blank\" >"
             "<span class=\"icon icon-Pencil\" ></span><span class=\"icon icon-Pencil\" ></span></a>");
+  use_site("/srv/site/");
+}
+
+// Only an output that gets a raw view (its extension exactly "html", inside
+// the site root) gives the link an address: the link never points at a
+// file the run does not write.
+TEST(PageAssembly, RawViewLinkOnlyForOutputsThatGetARawView) {
+  use_site("/srv/site/", true);
+  struct Case {
+    const char *output;
+    const char *href;  // "" when the output gives the link nothing
+  } cases[] = {
+      {"a/page.html", "/a/raw_page.html"},
+      {"a/page.HTML", ""},
+      {"a/page.htm", ""},
+      {"a/page.html.bak", ""},
+      {"a/page.xhtml", ""},
+      {"a/notes.htmlx", ""},
+      {"../../outside.html", ""},
+  };
+  for (const Case &c : cases) {
+    DocumentRecord document = document_of(std::string("``\noutput_path: \"") + c.output + "\"\n``\n", "/srv/site/docs/d.zet");
+    PageRecord *page = assemble_page(test_page(), &document, S("/srv/site/html/d.html"), String{});
+    HtmlNode *link = first_by_tag(region(page, "top_left"), TagIdA);
+    EXPECT_EQ(std_of(attribute_value(link, AttributeIdHref)), c.href) << c.output;
+    EXPECT_EQ(html_of(render_test_arena(), link).find("icon-Pencil") != std::string::npos, *c.href != 0) << c.output;
+  }
   use_site("/srv/site/");
 }
 

@@ -153,7 +153,7 @@ class RenderEarlier : public testing::Test {
     options.keep_angles_in_code = 1;
     options.add_toc_and_footnote_lists = 1;
     ParseResult document = parse_zet(source, &options);
-    test_page()->page_counter = 0;
+    page_context_start_page(test_page());
     HtmlNode *container = new_container();
     RenderOptions earlier = {RenderNamingEarlier, RenderLayoutEarlier};
     render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil(), &earlier);

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "site/page.h"
+#include "site/toc.h"
 #include "tests/site/render_test_support.h"
 #include "zet/link_checks.h"
 
@@ -102,6 +104,14 @@ static const RenderCase k_render_cases[] = {
     {"table in the container is wrapped", "Head\n  |---------|\n  | a | b   |\n  |---------|\n  | c | d   |\n  |---------|\n",
      "<h2>Head</h2><div style=\"overflow:auto;\"  class=\"ta_c\" ><table><thead><tr><th>a </th><th>b </th></tr></thead>"
      "<tbody><tr><td>c </td><td>d </td></tr></tbody></table></div>"},
+    // The closing "_" of the later line leaves a blank flag on the line
+    // before; a node is named for its kind whatever its blanks.
+    {"a paragraph keeps its name whatever the next line holds", "Head\n  one\n  two _b_ c\n",
+     "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >one</p><p id=\"par_1\"  style=\"margin-left:1rem\" >two "
+     "<strong id=\"wob_2\" >b </strong>c</p>"},
+    {"an item keeps its name whatever the next item holds", "Head\n  1. one\n  2. _b_ c\n",
+     "<h2>Head</h2><ol style=\"margin-left:1rem\"  id=\"lin_1\" ><li id=\"ite_0\" >one</li><li id=\"ite_1\" >"
+     "<strong id=\"wob_2\" >b </strong>c</li></ol>"},
     {"image from its description", "Head\n  img _\"/img/p.jpg\"(640x480, \"A cat\") after\n",
      "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >img <img src=\"file:///srv/site/html/img/p.jpg\"  alt=\"A cat\"  width=\"640\"  "
      "height=\"480\"  style=\"max-width:640px\"  data-title=\"A cat\"  draggable=\"false\" >after</p>"},
@@ -124,6 +134,29 @@ TEST_F(Render, AdjacentWordsBecomeOneTextNode) {
   EXPECT_EQ(std_of(content->first_child->text), "one two three");
 }
 
+// A broken link's title is its address as written, only with slashes for
+// backslashes: no slash is dropped or merged.
+TEST_F(Render, BrokenLinkTitleIsItsAddressWithSlashes) {
+  struct Case {
+    u64 flags;
+    const char *address;
+    const char *title;
+  } cases[] = {
+      {DocFlag::LinkLocal, "/missing/file.txt", "/missing/file.txt"},
+      {DocFlag::LinkLocal, "/a//b\\c.txt", "/a//b/c.txt"},
+      {DocFlag::LinkLocal, "\\\\server\\share\\x.txt", "//server/share/x.txt"},
+      {DocFlag::LinkRemote, "https://host/x", "https://host/x"},
+      {DocFlag::LinkRemote, "https://host/a/", "https://host/a/"},
+  };
+  for (const Case &c : cases) {
+    DocNode *root = doc_root();
+    add_node(add_node(root, DocKind::Paragraph), DocKind::Word, c.flags | DocFlag::LinkBroken | DocFlag::Quoted, c.address);
+    HtmlNode *container = render_tree(root);
+    HtmlNode *span = first_by_tag(container, TagIdSpan);
+    EXPECT_EQ(std_of(attribute_value(span, AttributeIdTitle)), c.title) << c.address;
+  }
+}
+
 TEST_F(Render, BrokenLocalLinkShowsItsPathWithSlashes) {
   std::string root = make_temp_dir("render_broken");
   if (root.back() != '/') root += "/";
@@ -133,7 +166,7 @@ TEST_F(Render, BrokenLocalLinkShowsItsPathWithSlashes) {
   std::string source = "Head\n  see \"C:\\docs\\missing.txt\" now\n";
   ParseResult document = parse_zet(source, &options);
   check_local_links(&document, S("t.zet"), str_of(source), options.site_root, nullptr);
-  test_page()->page_counter = 0;
+  page_context_start_page(test_page());
   HtmlNode *container = new_container();
   render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil());
   std::string html = content_html_of(render_test_arena(), container);
@@ -258,12 +291,56 @@ TEST_F(Render, NoItemIdRepeatsInNestedLists) {
   }
 }
 
-// A list nested in a list takes the number of the outer list plus levels,
-// which a later list of the same kind on the page takes as well ("lin_1"
-// here). Disabled while list ids number from the list counter.
-TEST_F(Render, DISABLED_NoListIdRepeatsOnAPage) {
-  std::string html = render_zet("Head\n  Para\n  1. one\n    1. nested\n  2. two\nOther\n  Para two\n  1. again\n");
+// No two lists of a page share an id. A list nested in a list is numbered
+// from the outer list's number and the levels, and a later list of its kind
+// may come to the same number: the later list takes the next number no list
+// of its kind has, and its items still find it.
+TEST_F(Render, NoListIdRepeatsOnAPage) {
+  struct Case {
+    const char *what;
+    const char *source;
+    const char *lists;  // the shape of the lists, paragraphs and headings left out
+  } cases[] = {
+      {"a nested list and a later list", "Head\n  Para\n  1. one\n    1. nested\n  2. two\nOther\n  Para two\n  1. again\n",
+       "ol#lin_0(li#ite_1('one' ol#lin_1(li#ite_2('nested'))) li#ite_3('two')) ol#lin_2(li#ite_5('again'))"},
+      {"the later list's own nested list moves on too",
+       "Head\n  Para\n  1. one\n    1. x\n  2. two\nOther\n  Para two\n  1. again\n    1. y\n  2. more\n",
+       "ol#lin_0(li#ite_1('one' ol#lin_1(li#ite_2('x'))) li#ite_3('two')) "
+       "ol#lin_2(li#ite_5('again' ol#lin_3(li#ite_6('y'))) li#ite_7('more'))"},
+      {"each kind of list numbers its own", "Head\n  Para\n  1. one\n    a. x\nOther\n  Para two\n  1. again\n",
+       "ol#lin_0(li#ite_1('one' ol#lia_1(li#ite_2('x')))) ol#lin_1(li#ite_4('again'))"},
+  };
+  for (const Case &c : cases) {
+    std::string html = render_zet(c.source);
+    EXPECT_EQ(repeated_ids(html), "") << c.what << "\n" << html;
+    ParseResult document = parse_zet(c.source);
+    page_context_start_page(test_page());
+    HtmlNode *container = new_container();
+    render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil());
+    std::string lists;
+    for (HtmlNode *child = related(container, HtmlKindContent)->first_child; !html_is_nil(child); child = child->next) {
+      u32 tag = html_tag_id(child);
+      if (tag != TagIdOl && tag != TagIdUl) continue;
+      lists += (lists.empty() ? "" : " ") + shape_of(child);
+    }
+    EXPECT_EQ(lists, c.lists) << c.what;
+  }
+}
+
+// A page renders its body and each footnote in calls of their own; a list
+// in a footnote starts from list number 0 again and still takes a number no
+// list of the page has.
+TEST_F(Render, FootnoteListsTakeNumbersTheBodyLeftFree) {
+  ParseResult document = parse_zet("Head\n  Steps 1. one 2. two. more\n  word[*1] here\n[*1] note 1. a 2. b. end\n");
+  page_context_start_page(test_page());
+  HtmlNode *body = new_container();
+  render_nodes(test_page(), document.root, &document, body, 0, 0, html_nil());
+  render_footnotes(test_page(), &document, body);
+  std::string html = content_html_of(render_test_arena(), body);
   EXPECT_EQ(repeated_ids(html), "") << html;
+  EXPECT_NE(html.find("id=\"lin_1\""), std::string::npos) << html;
+  // A new page gives the numbers anew.
+  EXPECT_NE(render_zet("Head\n  Steps 1. one 2. two. more\n").find("id=\"lin_0\""), std::string::npos);
 }
 
 TEST_F(Render, InlineListJoinsTheLastWrittenWords) {
@@ -334,7 +411,7 @@ TEST_F(Render, OpenCasesKeepTheirText) {
     ParseResult document = {};
     document.root = root;
     HtmlNode *container = new_container();
-    test_page()->page_counter = 0;
+    page_context_start_page(test_page());
     render_nodes(test_page(), list->first_child, &document, container, 0, 0, html_nil());
     EXPECT_EQ(content_shape_of(container), "li#ite_0('x')");
   }
@@ -371,7 +448,7 @@ TEST_F(Render, ImageSizeReadFromAJpegUnderTheSite) {
 // number, link numbers from the page counter.
 TEST_F(Render, EarlierNaming) {
   ParseResult document = parse_zet("Head\n  go \"https://e.com\" `x` y[*1]\n");
-  test_page()->page_counter = 0;
+  page_context_start_page(test_page());
   HtmlNode *container = new_container();
   RenderOptions options = {RenderNamingEarlier};
   render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil(), &options);

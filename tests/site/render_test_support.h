@@ -101,7 +101,7 @@ inline HtmlNode *new_container(void) {
 inline std::string render_zet(const std::string &source, const ParseOptions *options = nullptr) {
   Arena *arena = render_test_arena();
   ParseResult document = parse_zet(source, options);
-  test_page()->page_counter = 0;
+  page_context_start_page(test_page());
   HtmlNode *container = new_container();
   render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil());
   return content_html_of(arena, container);
@@ -156,7 +156,7 @@ inline DocNode *add_node(DocNode *parent, u32 kind, u64 flags = 0, const char *t
 inline HtmlNode *render_tree(DocNode *root, u64 list_counter = 0) {
   ParseResult document = {};
   document.root = root;
-  test_page()->page_counter = 0;
+  page_context_start_page(test_page());
   HtmlNode *container = new_container();
   render_nodes(test_page(), root, &document, container, list_counter, 0, html_nil());
   return container;

@@ -22,7 +22,7 @@ TEST(Stylesheet, PiecesFollowEachOtherInOrder) {
   ASSERT_EQ(css.substr(0, tag_defaults.size()), tag_defaults);
   // Each seam: the end of one piece directly followed by the start of the next.
   const char *seams[] = {
-      "color:black;}[id*=\"",                                    // table rules, node kind rules
+      "color:black;}[id^=\"",                                    // table rules, node kind rules
       "}.icon{font-family:'IconFont';",                          // node kind rules, icon rules
       ".icon-Bookmark::before{content:'V';}AUTHOR{}html{font-family:\"Figtree\"}",  // icons, site rules
       "#fnl{font-family:\"Fira Code\";}pre{font-family:Fira Code}h1{}h2{}h3{font-size: 1rem;}",  // site, tags
@@ -47,9 +47,24 @@ TEST(Stylesheet, NodeKindRulesOnlyForStyledRows) {
   StringList rules = {};
   node_kind_rules(scratch.arena, &rules);
   std::string css = joined(scratch.arena, rules);
-  EXPECT_NE(css.find("[id*=\"par\"]{font-weight:300;}[class*=\"par\"]{font-weight:300;}"), std::string::npos);
-  EXPECT_EQ(css.find("[id*=\"fil\"]"), std::string::npos);  // File has no default style
+  EXPECT_NE(css.find("[id^=\"par\"],[id^=\"toggle-checkbox_par\"]{font-weight:300;}[class*=\"par\"]{font-weight:300;}"),
+            std::string::npos);
+  EXPECT_EQ(css.find("\"fil\""), std::string::npos);  // File has no default style
   EXPECT_EQ(rules.count % 2, 0u);
+  scratch_end(scratch);
+}
+
+// An id made from the author's text (the index page's "wp-l-blog") holds a
+// node kind's prefix further in; the id rules take only ids that start with
+// a prefix, and the switches named after a kind.
+TEST(Stylesheet, NodeKindIdRulesTakeOnlyTheKindsOwnIds) {
+  ArenaMark scratch = scratch_begin();
+  StringList rules = {};
+  node_kind_rules(scratch.arena, &rules);
+  std::string css = joined(scratch.arena, rules);
+  EXPECT_EQ(css.find("[id*="), std::string::npos) << css;
+  EXPECT_NE(css.find("[id^=\"blo\"],[id^=\"toggle-checkbox_blo\"]{"), std::string::npos);
+  EXPECT_NE(css.find("[id^=\"contexd\"],[id^=\"toggle-checkbox_contexd\"]{z-index:1;}"), std::string::npos);
   scratch_end(scratch);
 }
 

@@ -20,7 +20,7 @@ struct TocPage {
 static TocPage toc_page(const std::string &source) {
   TocPage page = {};
   page.document = parse_zet(source);
-  test_page()->page_counter = 0;
+  page_context_start_page(test_page());
   page.toc = build_toc(test_page(), &page.document);
   page.body = new_container();
   render_nodes(test_page(), page.document.root, &page.document, page.body, 0, 0, page.toc);
@@ -40,7 +40,7 @@ TEST_F(Toc, EntriesAndTheIdsOfTheirHeadings) {
 
 TEST_F(Toc, HeadingWithoutEntryHasNoId) {
   ParseResult other = parse_zet("\nElsewhere\n");
-  test_page()->page_counter = 0;
+  page_context_start_page(test_page());
   HtmlNode *toc = build_toc(test_page(), &other);
   ParseResult document = parse_zet("\n\nHere\n");  // another offset
   HtmlNode *body = new_container();
@@ -109,4 +109,46 @@ TEST_F(Toc, ToggleRules) {
             "input[type=\"checkbox\"]:checked+[class*=\"toggle-content_\"]{display:flex !important;flex-direction:column;}");
   EXPECT_EQ(std_of(rules.last->string), "input[type=\"checkbox\"]:checked+[class*=\"toggle-content_i\"]{display:inline-block !important;}");
   scratch_end(scratch);
+}
+
+// An entry is rendered from the heading's copy: every word of it and its
+// inline code, with the blanks the copy holds.
+TEST_F(Toc, EntryKeepsTheInlineCodeOfItsCopy) {
+  DocNode *root = doc_root();
+  DocNode *heading = add_node(root, DocKind::Heading, 0, "", 0, 4);
+  add_node(heading, DocKind::Word, DocFlag::SpaceAfter, "Using", 0, 4);
+  add_node(add_node(heading, DocKind::UnformatedText, 0, "", 0, 10), DocKind::Word, 0, "make", 0, 11);
+  add_node(heading, DocKind::Word, DocFlag::SpaceBefore, "daily", 0, 17);
+  ParseResult document = {};
+  document.root = root;
+  DocNode *copy = add_node(doc_root(), DocKind::Heading, 0, "", 0, 4);
+  add_node(copy, DocKind::Word, 0, "Using ", 0, 4);
+  add_node(add_node(copy, DocKind::UnformatedText, 0, "", 0, 10), DocKind::Word, 0, "make", 0, 11);
+  add_node(copy, DocKind::Word, 0, " daily", 0, 17);
+  node_list_push(render_test_arena(), &document.headings, copy);
+  page_context_start_page(test_page());
+  HtmlNode *toc = build_toc(test_page(), &document);
+  HtmlNode *body = new_container();
+  render_nodes(test_page(), root, &document, body, 0, 0, toc);
+  EXPECT_EQ(content_shape_of(related(toc, HtmlKindContent)->last_child),
+            "li#toc_i_1(a('Using ' code#unt_0('make') ' daily'))");
+  EXPECT_EQ(content_shape_of(body), "h2#hea_1('Using ' code#unt_2('make') ' daily')");
+}
+
+// Through the parser: the copy the parser makes of a heading for the table
+// of contents holds its Word children only. Disabled until heading copies
+// keep inline code and the blanks around it.
+TEST_F(Toc, DISABLED_EntryKeepsEveryWordOfItsHeading) {
+  TocPage page = toc_page("Using `make` daily\n  text\n");
+  std::string entry = html_of(render_test_arena(), related(page.toc, HtmlKindContent)->last_child);
+  std::string text;
+  bool in_tag = false;
+  for (char c : entry) {
+    if (c == '<' || c == '>') {
+      in_tag = c == '<';
+    } else if (!in_tag) {
+      text += c;
+    }
+  }
+  EXPECT_EQ(text, "Using make daily") << entry;
 }

@@ -2,6 +2,7 @@
 // folders: console lines, written pages, raw views, templates and index.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "tests/support/fixture_site.h"
@@ -43,6 +44,21 @@ int count_of(const std::string &text, const std::string &piece) {
   return n;
 }
 
+// The ids given more than once in a page, each with its count.
+std::string repeated_ids(const std::string &page) {
+  std::map<std::string, int> counts;
+  const std::string marker = " id=\"";
+  for (size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at + 1)) {
+    size_t start = at + marker.size();
+    counts[page.substr(start, page.find('"', start) - start)] += 1;
+  }
+  std::string repeated;
+  for (const auto &[id, count] : counts) {
+    if (count > 1) repeated += id + " x" + std::to_string(count) + " ";
+  }
+  return repeated;
+}
+
 std::string head_of(const std::string &page) {
   size_t start = page.find("<head>"), end = page.find("</head>");
   return start == std::string::npos || end == std::string::npos ? "" : page.substr(start, end - start);
@@ -75,6 +91,18 @@ TEST(BuildRun, DraftsAndOutputExtensionsInTheCounts) {
     EXPECT_TRUE(site.has(written)) << written;
   }
   for (const char *skipped : {"html/d", "html/c", "html/z", "html/t"}) EXPECT_FALSE(site.has(skipped)) << skipped;
+}
+
+// A broken local link is drawn as a span titled with its address as
+// written, only with slashes for backslashes.
+TEST(BuildRun, BrokenLocalLinkTitleIsItsAddress) {
+  Site site("broken_local");
+  site.doc("w.zet", document("output_path: \"w.html\"\n",
+                             "Links\n  A \"/missing/page.html\" and \"/gone\\\\old//file.txt\" here.\n"));
+  site.build("file_p_check");
+  std::string page = site.read("html/w.html");
+  EXPECT_NE(page.find("<span title=\"/missing/page.html\""), std::string::npos) << page;
+  EXPECT_NE(page.find("<span title=\"/gone//old//file.txt\""), std::string::npos) << page;
 }
 
 TEST(BuildRun, WrongFilePathsAreListedBeforeTheSummary) {
@@ -163,17 +191,66 @@ TEST(BuildRun, PageFoldersAndTheIndexList) {
   EXPECT_EQ(index.find(">Fourth</a>"), std::string::npos);
 }
 
+// The index page is built on the page of a document published to its path
+// and adds only the list: the page keeps its one title, and what the
+// skeleton generates (viewport, internal style, script, banner) stays once.
 TEST(BuildRun, DocumentPublishedToTheIndexPathGetsTheList) {
   Site site("own_index");
   site.doc("home.zet", document("title: Home page\noutput_path: \"index.html\"\n"));
   site.doc("post.zet", document("title: A post\noutput_path: \"blog/post.html\"\n"));
-  EXPECT_EQ(site.build().output, "  mode: local\n" + summary(2, 2));
+  for (const char *options : {"", "js"}) {
+    SCOPED_TRACE(options);
+    EXPECT_EQ(site.build(options).output, std::string("  mode: local\n") + (*options ? "  js: [prod]\n" : "") + summary(2, 2));
+    std::string index = site.read("html/index.html");
+    EXPECT_NE(index.find("<title>Home page</title>"), std::string::npos);
+    EXPECT_EQ(count_of(index, "<title>"), 1);
+    EXPECT_NE(index.find(">A post</a>"), std::string::npos);
+    EXPECT_EQ(repeated_ids(index), "");
+    for (const char *once : {"id=\"left\"", "id=\"warn-ban\"", "<meta name=\"viewport\"", "<style class=\"internal\" ></style>"}) {
+      EXPECT_EQ(count_of(index, once), 1) << once;
+    }
+    EXPECT_EQ(count_of(index, "website_shared.min.js"), *options ? 2 : 0);  // the preload link and the script
+  }
+}
+
+// Lists are numbered from the levels of the lists around them, and the
+// lists of a footnote from 0 again; no two lists of a page share an id.
+TEST(BuildRun, NoIdIsGivenTwiceOnAPageWithManyLists) {
+  Site site("list_ids");
+  site.doc("a.zet", document("output_path: \"a.html\"\n",
+                             "Head\n  Para\n  1. one\n    1. nested\n  2. two\n  Steps 1. a 2. b. done[*1]\n"
+                             "Other\n  Para two\n  1. again\n    1. nested again\n  2. more\n[*1] note 1. x 2. y. end\n"));
+  site.build();
+  std::string page = site.read("html/a.html");
+  EXPECT_EQ(repeated_ids(page), "");
+  EXPECT_EQ(count_of(page, " id=\"lin_"), 6);
+}
+
+// The index page lists page titles as text, written as each page's own
+// title heading writes them.
+TEST(BuildRun, IndexPageListsTitlesAsText) {
+  Site site("index_titles");
+  site.doc("a.zet", document("title: Fish & <chips>\noutput_path: \"blog/a.html\"\n"));
+  site.build();
   std::string index = site.read("html/index.html");
-  EXPECT_NE(index.find("<title>Home page</title>"), std::string::npos);
-  EXPECT_NE(index.find("<title>Veltara | Home</title>"), std::string::npos);
-  EXPECT_EQ(count_of(index, "id=\"warn-ban\""), 2);
-  EXPECT_NE(index.find(">A post</a>"), std::string::npos);
-  EXPECT_EQ(count_of(index, "id=\"left\""), 1);
+  EXPECT_NE(index.find(">Fish & &lt;chips></a>"), std::string::npos) << index;
+  EXPECT_EQ(index.find("<chips>"), std::string::npos);
+  EXPECT_NE(site.read("html/blog/a.html").find(">Fish & &lt;chips></h1>"), std::string::npos);
+}
+
+// A page's raw-view link points only at raw views the run writes: those of
+// outputs whose extension is exactly "html".
+TEST(BuildRun, RawViewLinkPointsAtAWrittenRawView) {
+  Site site("raw_links");
+  site.doc("a.zet", document("output_path: \"a/p.html\"\noutput_path: \"a/p.HTML\"\noutput_path: \"a/p.html.bak\"\n"));
+  site.build();
+  std::string page = site.read("html/a/p.html");
+  EXPECT_TRUE(site.has("html/a/raw_p.html"));
+  EXPECT_FALSE(site.has("html/a/raw_p.HTML"));
+  EXPECT_EQ(count_of(page, "class=\"icon icon-Pencil\""), 1);
+  EXPECT_NE(page.find("href=\"file://" + site.root + "/html/a/raw_p.html\"  target=\"_blank\""), std::string::npos) << page;
+  EXPECT_EQ(page.find("raw_p.HTML"), std::string::npos);
+  EXPECT_EQ(page.find("raw_p.html.bak"), std::string::npos);
 }
 
 TEST(BuildRun, LocalAndDeployAddresses) {
@@ -374,11 +451,10 @@ TEST(BuildRun, BrokenLinksAreListedAndMarked) {
   EXPECT_EQ(r.output, "  mode: local\n  check mode:[http]\n  ZET (parsing):    1 files processed.\n"
                       "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n"
                       "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
-  // The broken link is drawn as a span titled with its address (its slashes
-  // folded) instead of a link; the working one stays a link.
+  // The broken link is drawn as a span titled with its address, as written,
+  // instead of a link; the working one stays a link.
   std::string page = site.read("html/a.html");
-  std::string folded = "https:/" + url.substr(std::string("https://").size());
-  EXPECT_NE(page.find("<span title=\"" + folded + "\""), std::string::npos);
+  EXPECT_NE(page.find("<span title=\"" + url + "\""), std::string::npos);
   EXPECT_EQ(page.find("<a href=\"" + url + "\""), std::string::npos);
   EXPECT_NE(page.find("<a href=\"" + https_url("/ok") + "\""), std::string::npos);
 }
