@@ -22,6 +22,7 @@
 #include "site/page.h"
 #include "site/page_writer.h"
 #include "zet/link_checks.h"
+#include "zetbuild/clean.h"
 
 static int g_exit_status;
 
@@ -404,6 +405,19 @@ static void build_run_end(BuildRun *run) {
   arena_release(run->arena);
 }
 
+// A run on one document cannot know the rest of the site, so it leaves the
+// manifest and every other page alone.
+static void clean_after_run(BuildRun *run, const BuildOptions *options) {
+  if (target_is_file(options->target_path)) {
+    console_print("  clean: a run on one document removes nothing and keeps the manifest.\n");
+    return;
+  }
+  ArenaMark scratch = scratch_begin_avoiding(run->arena);
+  StringList produced = clean_produced_paths(scratch.arena, run->options.site_root, &run->pages, run->index_path);
+  if (!clean_stale_pages(scratch.arena, run->options.site_root, &produced)) run->page.output_failures += 1;
+  scratch_end(scratch);
+}
+
 int build_site(const BuildOptions *options) {
   bool url_checks = start_url_checks(options->site.url_checks);
   BuildRun run = {};
@@ -424,6 +438,7 @@ int build_site(const BuildOptions *options) {
   write_kept_documents(&run);
   console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)run.pages_written);
   write_index_page(&run.page, &run.pages, &run.folders);
+  if (options->clean) clean_after_run(&run, options);
   console_print("  All done. program terminated.");
   int status = run.page.output_failures ? 1 : 0;
   u64 findings = options->option_warnings + run.documents_flagged + run.wrong_paths.count + broken_links + run.warnings;

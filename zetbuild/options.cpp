@@ -16,6 +16,7 @@ constexpr OptionRow k_build_options[] = {
     {"file_p_check", "", "list local links to files that do not exist"},
     {"check_urls", "", "request remote links and list the broken ones"},
     {"wait_urls", "", "with check_urls: wait for every check before listing"},
+    {"clean", "", "remove the pages an earlier clean run made that this run no longer makes"},
     {"strict", "", "warn about likely mistakes; any warning or error gives exit status 1"},
     {"new_site", "PATH", "make a new site in the folder instead of building"},
 };
@@ -88,6 +89,7 @@ BuildOptions settle_build_options(Arena *arena, const ArgTable *table) {
   site.file_checks = arg_flag(table, S("file_p_check"));
   site.url_checks = arg_flag(table, S("check_urls"));
   o.wait_urls = arg_flag(table, S("wait_urls"));
+  o.clean = arg_flag(table, S("clean"));
   o.strict = arg_flag(table, S("strict"));
 
   if (o.strict) o.option_warnings = warn_unknown_options(arena, table) + warn_site_url(arena, table);

@@ -12,6 +12,7 @@ struct BuildOptions {
   String target_path;  // absolute
   SiteOptions site;
   bool wait_urls;  // wait for every queued URL check before reporting
+  bool clean;      // remove the pages an earlier run produced and this one does not
   // Likely mistakes are reported as warnings, and any warning or error
   // makes the exit status 1.
   bool strict;

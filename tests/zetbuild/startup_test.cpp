@@ -89,7 +89,7 @@ TEST(ZetbuildStartup, UsageTextForAHelpArgumentAlone) {
     EXPECT_EQ(r.exit_status, 0) << help;
     EXPECT_EQ(r.output.rfind("usage: " + program + " targ_p=PATH root_p=PATH [option ...]\n", 0), 0u) << r.output;
     for (const char *option : {"\n  targ_p=PATH ", "\n  root_p=PATH ", "\n  deploy ", "\n  js ", "\n  dev_js ",
-                               "\n  file_p_check ", "\n  check_urls ", "\n  wait_urls ", "\n  strict ",
+                               "\n  file_p_check ", "\n  check_urls ", "\n  wait_urls ", "\n  clean ", "\n  strict ",
                                "\n  new_site=PATH "}) {
       EXPECT_NE(r.output.find(option), std::string::npos) << help << ": " << option;
     }
