@@ -1,5 +1,7 @@
 #include "foundation/args.h"
 
+#include "foundation/format.h"
+
 StringList argument_pieces(Arena *arena, int count, char **vector) {
   StringList pieces = {};
   for (int i = 1; i < count; ++i) {
@@ -30,6 +32,7 @@ static ArgEntry *arg_table_add(Arena *arena, ArgTable *table, String key) {
   entry->key = key;
   ArgBucket *bucket = &table->buckets[string_hash(key) % table->bucket_count];
   SLL_QUEUE_PUSH(bucket->first, bucket->last, entry);
+  SLL_QUEUE_PUSH_N(table->first_given, table->last_given, entry, next_given);
   return entry;
 }
 
@@ -107,4 +110,42 @@ bool arg_flag(const ArgTable *table, String name) {
   if (!entry) return false;
   if (entry->value.size == 0) return true;
   return string_match(entry->value, S("true"), MatchCaseInsensitive) || string_equal(entry->value, S("1"));
+}
+
+bool args_ask_for_usage(int count, char **vector) {
+  if (count != 2 || !vector[1]) return false;
+  String argument = string_from_cstring(vector[1]);
+  return string_equal(argument, S("--help")) || string_equal(argument, S("-h")) || string_equal(argument, S("help"));
+}
+
+const OptionRow *option_row_find(const OptionRow *rows, u64 count, String name) {
+  for (u64 i = 0; i < count; ++i) {
+    if (string_equal(string_from_literal(rows[i].name), name)) return &rows[i];
+  }
+  return 0;
+}
+
+// The width of "name" (a flag) or "name=VALUE".
+static u64 option_form_width(const OptionRow *row) { return row->name.size + (row->value.size ? 1 + row->value.size : 0); }
+
+// Needs no memory: the usage text is printed before the program starts up.
+void print_usage(String program, String synopsis, const OptionRow *rows, u64 count, const StringLiteral *examples,
+                 u64 example_count) {
+  u64 width = 0;
+  for (u64 i = 0; i < count; ++i) width = MAX(width, option_form_width(&rows[i]));
+  console_print("usage: %.*s %.*s\n\noptions:\n", (int)program.size, (const char *)program.data, (int)synopsis.size,
+                (const char *)synopsis.data);
+  for (u64 i = 0; i < count; ++i) {
+    const OptionRow *row = &rows[i];
+    int padding = (int)(width - option_form_width(row)) + 2;
+    if (row->value.size) {
+      console_print("  %s=%s%*s%s\n", row->name.text, row->value.text, padding, "", row->meaning.text);
+    } else {
+      console_print("  %s%*s%s\n", row->name.text, padding, "", row->meaning.text);
+    }
+  }
+  console_print("\nA flag is written name, -name or --name; a value name=value or name:value.\n\nexamples:\n");
+  for (u64 i = 0; i < example_count; ++i) {
+    console_print("  %.*s %s\n", (int)program.size, (const char *)program.data, examples[i].text);
+  }
 }

@@ -35,8 +35,9 @@ typedef double f64;
 #define U64_MAX 0xFFFFFFFFFFFFFFFFull
 #define DEADLINE_NONE U64_MAX
 
-// Singly linked queue helpers for arena-built lists (first/last/next).
-#define SLL_QUEUE_PUSH(f, l, n)                                                                    \
+// Singly linked queue helpers for arena-built lists (first/last/next, or
+// another link field).
+#define SLL_QUEUE_PUSH_N(f, l, n, next)                                                            \
   do {                                                                                             \
     (n)->next = 0;                                                                                 \
     if ((f) == 0) {                                                                                \
@@ -46,3 +47,4 @@ typedef double f64;
       (l) = (n);                                                                                   \
     }                                                                                              \
   } while (0)
+#define SLL_QUEUE_PUSH(f, l, n) SLL_QUEUE_PUSH_N(f, l, n, next)

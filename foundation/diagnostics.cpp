@@ -25,6 +25,25 @@ void diag_merge(DiagnosticList *target, DiagnosticList *other) {
   *other = DiagnosticList{};
 }
 
+void diag_merge_by_offset(DiagnosticList *target, DiagnosticList *other) {
+  Diagnostic head = {};
+  Diagnostic *tail = &head;
+  Diagnostic *a = target->first, *b = other->first;
+  while (a && b) {
+    Diagnostic **smaller = b->offset < a->offset ? &b : &a;
+    tail->next = *smaller;
+    tail = *smaller;
+    *smaller = (*smaller)->next;
+  }
+  tail->next = a ? a : b;
+  // The rest of target keeps its last; the rest of other brings its own.
+  if (!a) target->last = b ? other->last : (tail == &head ? 0 : tail);
+  target->first = head.next;
+  target->count += other->count;
+  target->max_level = MAX(target->max_level, other->max_level);
+  *other = DiagnosticList{};
+}
+
 String diag_level_name(s32 level) {
   switch (level) {
     case DiagnosticNote: return S("note");

@@ -33,6 +33,10 @@ struct DiagnosticList {
 void diag_add(Arena *arena, DiagnosticList *list, const void *subject, u64 offset, s32 level, String message);
 // Links other's diagnostics after target's and clears other.
 void diag_merge(DiagnosticList *target, DiagnosticList *other);
+// Merges two lists that are each in the order of their offsets into
+// target, in that order (target's first where offsets are equal), and
+// clears other.
+void diag_merge_by_offset(DiagnosticList *target, DiagnosticList *other);
 // "note", "warning", "error", "fatal error"; empty for any other level.
 String diag_level_name(s32 level);
 // Three lines per diagnostic: the level name, the message, "path:line:column".

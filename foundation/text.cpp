@@ -179,3 +179,47 @@ String string_from_date(Arena *arena, DateTime date) {
   return string_format(arena, "%d %S %d, %02d:%02d:%02d %s", (int)date.day, month, (int)date.year, (int)hour12,
                        (int)date.minute, (int)date.second, date.hour < 12 ? "am" : "pm");
 }
+
+// ---- Real dates ----
+
+static bool is_leap_year(u32 year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+static u32 days_in_month(u32 year, u32 month) {
+  static constexpr u8 days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && is_leap_year(year)) return 29;
+  return days[month - 1];
+}
+
+// The number of a piece of a date: digits, then blanks; 0 when it is not.
+static u32 date_number(String piece, u64 min_digits, u64 max_digits) {
+  String digits = trim_trailing(piece);
+  if (digits.size < min_digits || digits.size > max_digits) return 0;
+  for (u64 i = 0; i < digits.size; ++i) {
+    if (!char_is_digit(digits.data[i])) return 0;
+  }
+  return (u32)parse_unsigned(digits, 10);
+}
+
+static bool is_date_separator(u8 c) { return c == '/' || c == '.' || c == '-' || c == ':'; }
+
+bool real_date_from_text(String text, DateTime *date) {
+  *date = DateTime{};
+  String rest = trim(text);
+  String pieces[3] = {};
+  u64 count = 0;
+  for (u64 start = 0, i = 0; i <= rest.size; ++i) {
+    if (i < rest.size && !is_date_separator(rest.data[i])) continue;
+    if (count == 3) return false;
+    pieces[count++] = substring(rest, IndexRange{start, i});
+    start = i + 1;
+  }
+  if (count != 3) return false;
+  u32 year = date_number(pieces[0], 4, 4);
+  u32 month = date_number(pieces[1], 1, 2);
+  u32 day = date_number(pieces[2], 1, 2);
+  if (year == 0 || month == 0 || month > 12 || day == 0 || day > days_in_month(year, month)) return false;
+  date->year = (u16)year;
+  date->month = (u8)month;
+  date->day = (u8)day;
+  return true;
+}

@@ -36,4 +36,11 @@ String string_from_unsigned(Arena *arena, u64 value, u32 radix, u32 min_digits, 
 
 String month_name(u32 month);
 DateTime parse_date(String s);
+// A date as documents write it: year, month and day in this order, as
+// digits separated by one of "/", ".", "-" and ":" ("2024-01-05",
+// "2024/1/5"); a four-digit year; a day that the month has in that year.
+// Blanks around the whole text and after each number are allowed, nothing
+// else; false for anything else, the date left zero. The time is midnight:
+// documents carry no time of day.
+bool real_date_from_text(String text, DateTime *date);
 String string_from_date(Arena *arena, DateTime date);

@@ -88,13 +88,6 @@ bool site_url_is_valid(String url);
 // title.
 FeedSite feed_site_make(Arena *arena, String site_url, String site_title, String site_author);
 
-// A date as documents write it: year, month and day in this order, as
-// digits separated by one of "/", ".", "-" and ":" ("2024-01-05",
-// "2024/1/5"); a four-digit year; a day that the month has in that year.
-// Blanks around the whole text and after each number are allowed, nothing
-// else; false for anything else, the date left zero. The time is midnight:
-// documents carry no time of day.
-bool real_date_from_text(String text, DateTime *date);
 // "2024-01-05T00:00:00Z".
 String rfc3339_from_date(Arena *arena, DateTime date);
 

@@ -298,9 +298,12 @@ String page_title(Arena *arena, const ParseResult *document, String fallback_pat
   DocNode *title = document->title;
   if (!node_is_nil(title)) {
     for (DocNode *word = title->first_child; !node_is_nil(word); word = word->next) {
-      if (word->kind != DocKind::Word || (word->flags & k_markup_word_flags)) continue;
-      list_push(scratch.arena, &pieces, word->source_text);
-      if (word->flags & DocFlag::SpaceAfter) list_push(scratch.arena, &pieces, S(" "));
+      if (word->kind != DocKind::Word) continue;
+      // A closing "_" or "__" is left out, the blank after it is not.
+      bool shown = !(word->flags & k_markup_word_flags);
+      bool closing = (word->flags & (DocFlag::StrongClose | DocFlag::EmphasisClose)) != 0;
+      if (shown) list_push(scratch.arena, &pieces, word->source_text);
+      if ((shown || closing) && (word->flags & DocFlag::SpaceAfter)) list_push(scratch.arena, &pieces, S(" "));
     }
   }
   String text = string_join(arena, &pieces, 0);

@@ -7,6 +7,7 @@
 #include "site/icons.h"
 #include "site/images.h"
 #include "site/presentation.h"
+#include "zet/metadata_values.h"
 
 // ============================================================================
 // Names and numbers
@@ -321,12 +322,10 @@ static void flush_date(Renderer *r, String text) {
   append_to_current(r, time);
 }
 
-// The word's text without its first byte and its enclosing quotes, as
-// pieces between ";".
+// One tag per name of the category value the word belongs to.
 static void flush_category(Renderer *r, DocNode *word) {
   if (node_is_nil(word)) return;
-  String text = strip_quotes(string_skip(word->text, 1));
-  StringList pieces = string_split_by(r->scratch, text, S(";"), 0);
+  StringList pieces = category_names(r->scratch, word->parent);
   for (StringNode *piece = pieces.first; piece; piece = piece->next) {
     HtmlNode *span = element_new_by_id(r->arena, TagIdSpan, piece->string);
     class_add(r->arena, span, S("cat-it"));

@@ -2,6 +2,7 @@
 // quotes, context blocks with the metadata header, and code blocks.
 #include "zet/blocks.h"
 
+#include "foundation/format.h"
 #include "zet/metadata_keys.h"
 
 // ===========================================================================
@@ -218,14 +219,42 @@ bool rule_block_end_anywhere(Parser *p) {
 }
 
 // The key of a "key: value" line: the text before the first colon, when that
-// colon comes before the line end and before any "``".
-static const MetadataKey *key_of_line(Parser *p, Token t) {
+// colon comes before the line end and before any "``"; empty otherwise.
+static String key_text_of_line(Parser *p, Token t) {
   u64 colon = next_colon_offset(p, t.start);
   u64 line_end = token_at(p, next_newline_index(p, p->index)).start;
   u64 block_end = next_double_backtick_offset(p, t.start);
-  if (colon >= MIN(line_end, block_end)) return 0;
-  String key = trim_trailing(substring(p->source, IndexRange{t.start, colon}));
-  return metadata_key_find(key, !p->options->ignore_toc_key);
+  if (colon >= MIN(line_end, block_end)) return String{};
+  return trim_trailing(substring(p->source, IndexRange{t.start, colon}));
+}
+
+// Text before a colon that is written like a key: one word of letters,
+// digits, "_" and "-" that starts with a letter or "_".
+static bool looks_like_key(String text) {
+  if (text.size == 0 || !(char_is_letter(text.data[0]) || text.data[0] == '_')) return false;
+  for (u64 i = 0; i < text.size; ++i) {
+    u8 c = text.data[i];
+    if (!char_is_letter(c) && !char_is_digit(c) && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
+// A strict parse reports a header line written like a key that no key
+// matches, with the key it was probably meant to be.
+static void warn_unknown_key(Parser *p, Token t, String key) {
+  if (!p->options->warn_mistakes || p->top->node != p->result.document_context || !looks_like_key(key)) return;
+  String nearest = metadata_key_nearest(key, !p->options->ignore_toc_key);
+  String message = nearest.size ? string_format(p->arena, "Unknown header key \"%S\", did you mean %S?", key, nearest)
+                                 : string_format(p->arena, "Unknown header key \"%S\".", key);
+  diag_add(p->arena, &p->result.diagnostics, p->top->node, t.start, DiagnosticWarning, message);
+}
+
+static const MetadataKey *key_of_line(Parser *p, Token t) {
+  String key = key_text_of_line(p, t);
+  if (key.size == 0) return 0;
+  const MetadataKey *found = metadata_key_find(key, !p->options->ignore_toc_key);
+  if (!found) warn_unknown_key(p, t, key);
+  return found;
 }
 
 // The value of the status and toc keys: the first token after the colon
@@ -246,6 +275,8 @@ static void rule_keyword(Parser *p, const MetadataKey *key) {
   node_append(p->top->node, keyword);
   while (p->index < p->count && !is_kind(current_token(p), Tok::Punct)) consume(p);
   if (p->index < p->count) consume(p);
+  bool checked = key->number == KeyOutputPath || key->group == MetadataGroupDate;
+  if (checked && p->options->warn_mistakes) node_list_push(p->scratch, &p->checked_values, keyword);
   if (node_is_nil(p->title) && key->number == KeyTitle) {
     p->title = keyword;
   } else if (key->number == KeyStatus) {

@@ -15,6 +15,12 @@
 // References: footnotes and internal links
 // ===========================================================================
 
+// A strict parse checks every reference against the footnotes and anchors
+// once the whole document is read.
+static void note_reference(Parser *p, DocNode *reference) {
+  if (p->options->warn_mistakes) node_list_push(p->scratch, &p->references, reference);
+}
+
 // "[*N" after a word is a footnote reference, at a line start a footnote;
 // "[#N]_" anchors the node before it; "[#N" is a reference to an anchor,
 // with an optional "(description)".
@@ -34,6 +40,7 @@ bool rule_reference_check(Parser *p) {
   if (star && holder->kind == DocKind::Word) {
     reference->kind = DocKind::FootNoteReference;
     node_append(holder, reference);
+    note_reference(p, reference);
     pop_context(p);
   } else if (star) {
     node_list_push(p->arena, &p->result.footnotes, reference);
@@ -47,6 +54,7 @@ bool rule_reference_check(Parser *p) {
   } else {
     reference->kind = DocKind::InternalLinkReference;
     node_append(holder, reference);
+    note_reference(p, reference);
     Token after = token_at(p, i + 1);
     if (has_text(p, after, S("("))) {
       DocNode *description = make_node(p, DocKind::Desc, flags_from_token(t), t);
@@ -201,6 +209,26 @@ static u64 marker_flags(Parser *p, u64 open, u64 close, u64 extra) {
   return 0;
 }
 
+// Whether a blank after the node is the next word's to keep: the node is a
+// construct that holds no blank of its own after it (inline code, a link
+// drawn as a remote link or an image, an embedded tag block, an inline list,
+// an inline context block, a check box, a word that an anchor marker
+// follows). Footnote and internal link references are left out: their
+// links keep a margin in place of the blank.
+static bool blank_goes_to_next_word(const DocNode *node) {
+  switch (node->kind) {
+    case DocKind::UnformatedText:
+    case DocKind::HtmlBlock:
+    case DocKind::Checkbox: return true;
+    case DocKind::List: return (node->flags & DocFlag::ListInline) != 0;
+    case DocKind::Context: return (node->flags & DocFlag::ContextInline) != 0;
+    case DocKind::Word:
+      if (node->flags & (DocFlag::LinkRemote | DocFlag::LinkUnderscored)) return true;
+      return (node->flags & DocFlag::HasAnchor) && !(node->flags & DocFlag::SpaceAfter);
+    default: return false;
+  }
+}
+
 bool rule_word(Parser *p) {
   ParseContext *x = p->top;
   Token t = current_token(p);
@@ -209,8 +237,7 @@ bool rule_word(Parser *p) {
   DocNode *word = make_text_node(p, DocKind::Word, flags_from_token(t), t);
   u64 extra = 0;
   DocNode *last = line->last_child;
-  bool after_span = last->kind == DocKind::UnformatedText || (last->flags & DocFlag::LinkRemote);
-  if (after_span && is_kind(previous_token(p), Tok::Space)) extra |= DocFlag::SpaceBefore;
+  if (blank_goes_to_next_word(last) && is_kind(previous_token(p), Tok::Space)) extra |= DocFlag::SpaceBefore;
   if (is_kind(next_token(p), Tok::Space)) extra |= DocFlag::SpaceAfter;
   if (is_unescaped(t, Tok::Symbol)) {
     if (line->parent->kind == DocKind::TableHeaderColumn && has_text(p, t, S("-"))) {

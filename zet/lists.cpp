@@ -65,7 +65,9 @@ void rule_list(Parser *p) {
     if (list->kind != DocKind::List) {
       continues = false;
     } else if (list->indent < m) {
-      nested = continues = true;
+      // Deeper in, only a marker nests a list; any other line (a
+      // paragraph, a quote, a table) ends the lists and is read whole.
+      nested = continues = starts_list_line(p);
     } else {
       continues = marker_continues(p, list, t);
     }

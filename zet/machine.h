@@ -101,6 +101,11 @@ struct Parser {
   u64 column_line_start;
   u64 column_chars;
 
+  // With warn_mistakes, in the scratch arena: what the checks at the end of
+  // the parse look at besides the result (zet/mistakes.h).
+  DocNodeList references;      // footnote references and internal link references
+  DocNodeList checked_values;  // keywords whose values are checked: dates, output paths
+
   SearchCache colon;           // next ':' byte
   SearchCache double_backtick; // next "``" bytes
   SearchCache newline;         // next Newline token (token index)

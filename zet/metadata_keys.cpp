@@ -1,5 +1,6 @@
 #include "zet/metadata_keys.h"
 
+#include "foundation/nearest_name.h"
 #include "zet/nodes.h"
 
 // Key, number, group, hidden, value style flags, icon. Searched in this
@@ -27,4 +28,13 @@ const MetadataKey *metadata_key_find(String key, bool knows_toc_key) {
     if (string_match(key, string_from_literal(row.key), MatchCaseInsensitive)) return &row;
   }
   return 0;
+}
+
+String metadata_key_nearest(String key, bool knows_toc_key) {
+  String names[METADATA_KEY_COUNT];
+  u64 count = 0;
+  for (const MetadataKey &row : g_metadata_keys) {
+    if (knows_toc_key || row.number != KeyToc) names[count++] = string_from_literal(row.key);
+  }
+  return nearest_name(key, names, count, MatchCaseInsensitive);
 }

@@ -54,3 +54,7 @@ extern const MetadataKey g_metadata_keys[METADATA_KEY_COUNT];
 // The row for a key (compared without regard to letter case), or null. The
 // "toc" key is known only when asked for.
 const MetadataKey *metadata_key_find(String key, bool knows_toc_key);
+// The known key nearest to an unknown one when it is close enough to be a
+// slip of the keyboard (compared without regard to letter case); empty
+// otherwise.
+String metadata_key_nearest(String key, bool knows_toc_key);

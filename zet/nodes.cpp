@@ -166,19 +166,42 @@ static String copy_word_text(Arena *arena, String text, bool space_after) {
   return space_after ? string_format(arena, "%S ", text) : string_copy(arena, text);
 }
 
+static bool ends_with_blank(const DocNode *copy) {
+  if (node_is_nil(copy->last_child)) return false;
+  String text = copy->last_child->text;
+  return text.size && text.data[text.size - 1] == ' ';
+}
+
+static void append_word_copy(Arena *arena, DocNode *copy, const DocNode *word) {
+  bool space_after = (word->flags & DocFlag::SpaceAfter) != 0;
+  String text = word->text;
+  String source_text = word->source_text;
+  // The blank kept before a word that follows a construct, once.
+  if ((word->flags & DocFlag::SpaceBefore) && !node_is_nil(copy->last_child) && !ends_with_blank(copy)) {
+    text = string_format(arena, " %S", text);
+    source_text = string_equal(word->text, word->source_text) ? text : string_format(arena, " %S", source_text);
+  }
+  String word_text = copy_word_text(arena, text, space_after);
+  String word_source = string_equal(text, source_text) ? word_text : copy_word_text(arena, source_text, space_after);
+  node_append(copy, node_new(arena, DocKind::Word, 0, word_text, word_source, word->offset));
+}
+
+// The words of inline code as written: the entry shows them as text.
+static void append_code_copy(Arena *arena, DocNode *copy, const DocNode *code) {
+  for (DocNode *word = code->first_child; !node_is_nil(word); word = word->next) {
+    String text = string_copy(arena, word->source_text);
+    node_append(copy, node_new(arena, DocKind::Word, 0, text, text, word->offset));
+  }
+}
+
 DocNode *heading_copy(Arena *arena, DocNode *heading) {
   String text = string_copy(arena, heading->text);
   String source_text = string_equal(heading->text, heading->source_text) ? text : string_copy(arena, heading->source_text);
   DocNode *copy = node_new(arena, heading->kind, 0, text, source_text, heading->offset);
   copy->level = heading->level;
   for (DocNode *child = heading->first_child; !node_is_nil(child); child = child->next) {
-    if (child->kind != DocKind::Word) continue;
-    bool space_after = (child->flags & DocFlag::SpaceAfter) != 0;
-    String word_text = copy_word_text(arena, child->text, space_after);
-    String word_source = string_equal(child->text, child->source_text)
-                             ? word_text
-                             : copy_word_text(arena, child->source_text, space_after);
-    node_append(copy, node_new(arena, DocKind::Word, 0, word_text, word_source, child->offset));
+    if (child->kind == DocKind::Word) append_word_copy(arena, copy, child);
+    if (child->kind == DocKind::UnformatedText) append_code_copy(arena, copy, child);
   }
   return copy;
 }

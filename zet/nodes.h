@@ -192,6 +192,8 @@ PreorderStep node_preorder_next(DocNode *node, DocNode *root);
 // when container itself is at that level. Adds the nodes it passed to
 // *walked (when given).
 DocNode *node_find_heading(DocNode *container, u8 level, u32 kind, u64 *walked);
+// A detached copy of a heading for the table of contents: its words and the
+// words of its inline code as plain words, each with the blank after it.
 DocNode *heading_copy(Arena *arena, DocNode *heading);
 
 void node_list_push(Arena *arena, DocNodeList *list, DocNode *node);

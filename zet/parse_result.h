@@ -13,6 +13,11 @@ struct ParseOptions {
   b32 ignore_toc_key;        // "toc" is no metadata key: its line stays a line of text
   b32 keep_angles_in_code;   // "<" and ">" in inline code stay as written, not "&lt;" and "&gt;"
   b32 add_toc_and_footnote_lists;  // see toc_node and footnote_list below
+  // Likely mistakes of the author are reported as warnings (zetbuild's
+  // strict runs): unknown header keys, dates that are no dates, a header
+  // never closed, output paths that give no page, footnotes and anchors
+  // missing or given twice. Without it the parse looks for none of them.
+  b32 warn_mistakes;
 };
 
 // The work a parse did, counted so that tests can check it grows in step

@@ -1,12 +1,14 @@
 // The parse loop: every step tries the rules of the top context in one
 // global order, taken from the stages: block rules (zet/blocks.h), running
-// text (zet/inline.h), lists and tables (zet/lists.h).
+// text (zet/inline.h), lists and tables (zet/lists.h); a strict parse ends
+// with the checks of zet/mistakes.h.
 #include "zet/parser.h"
 
 #include "zet/blocks.h"
 #include "zet/inline.h"
 #include "zet/lists.h"
 #include "zet/machine.h"
+#include "zet/mistakes.h"
 
 // Tries the rules of the top context in the global order; the last resort
 // reports the token as unexpected.
@@ -117,6 +119,7 @@ ParseResult parse_document(Arena *arena, String source, TokenArray tokens, const
 
   parse_tokens(p);
 
+  if (p->options->warn_mistakes) report_mistakes(p);
   if (p->options->add_toc_and_footnote_lists) add_toc_and_footnote_lists(p);
   ParseResult result = p->result;
   result.root = p->root;

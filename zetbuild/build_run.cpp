@@ -117,6 +117,7 @@ void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome
       list_push_format(outcome->keep, &outcome->lines,
                        "  warning: %S: output path outside the site root refused: %S\n", document->source_path,
                        path);
+      outcome->warnings += 1;
       continue;
     }
     bool keep_tree = string_equal(path, run->index_path);
@@ -133,6 +134,7 @@ static void gather_outcome(BuildRun *run, PageOutcome *outcome) {
     add_page_folder(run, node->page->output_path);
   }
   run->pages_written += outcome->written;
+  run->warnings += outcome->warnings;
   for (StringNode *line = outcome->lines.first; line; line = line->next) {
     list_push(run->arena, &run->page_lines, line->string);
   }
@@ -141,12 +143,16 @@ static void gather_outcome(BuildRun *run, PageOutcome *outcome) {
 // ---- First pass ----
 
 // zetbuild reads the language with the "toc" key and escapes angle
-// brackets in inline code; it adds no TOC or footnote list nodes.
-static ParseOptions parse_options_of(const SiteOptions *site) {
+// brackets in inline code; it adds no TOC or footnote list nodes. A strict
+// run has the likely mistakes reported.
+static ParseOptions parse_options_of(const BuildRun *run) {
   ParseOptions options = {};
-  options.site_root = site->site_root;
+  options.site_root = run->options.site_root;
+  options.warn_mistakes = run->strict;
   return options;
 }
+
+static bool has_findings(const ParseResult *result) { return result->diagnostics.max_level >= DiagnosticWarning; }
 
 // The checks of a parsed document's links, as the run asks for them. The
 // wrong file paths outlive every document's memory.
@@ -165,7 +171,7 @@ static bool is_document(String path) { return string_equal(file_extension(path),
 // are parsed and kept: a link found broken later marks its node before the
 // pages are built. Returns the number parsed.
 static u64 parse_documents_to_keep(BuildRun *run, StringList *files) {
-  ParseOptions options = parse_options_of(&run->options);
+  ParseOptions options = parse_options_of(run);
   u64 parsed = 0;
   for (StringNode *file = files->first; file; file = file->next) {
     String content = file_content(file->string);
@@ -174,6 +180,7 @@ static u64 parse_documents_to_keep(BuildRun *run, StringList *files) {
     record.result = parse_document_file(run->page.arena, file->string, content, &options);
     record.source_path = file->string;
     check_document_links(&run->options, &record, content, run->arena, &run->wrong_paths);
+    run->documents_flagged += has_findings(&record.result);
     parsed += 1;
     document_list_push(run->page.arena, &run->documents, &record);
   }
@@ -194,6 +201,7 @@ struct DocumentOutcome {
   DiagnosticList wrong_paths;
   PageOutcome pages;
   b32 parsed;
+  b32 flagged;  // its diagnostics hold a warning or an error
 };
 
 struct DocumentWork {
@@ -213,7 +221,7 @@ struct DocumentWork {
 static void build_document(const BuildRun *run, PageContext *context, Arena *keep, String path, String content,
                            DocumentOutcome *outcome) {
   ArenaMark memory = mark_begin(context->arena);
-  ParseOptions options = parse_options_of(&run->options);
+  ParseOptions options = parse_options_of(run);
   DocumentRecord record = {};
   console_capture_begin(keep, &outcome->console);
   record.result = parse_document_file(context->arena, path, content, &options);
@@ -221,6 +229,7 @@ static void build_document(const BuildRun *run, PageContext *context, Arena *kee
   record.source_path = path;
   check_document_links(&run->options, &record, content, keep, &outcome->wrong_paths);
   outcome->parsed = true;
+  outcome->flagged = has_findings(&record.result);
   outcome->pages.keep = keep;
   build_document_pages(run, context, &outcome->pages, &record, content);
   if (!publishes_to(&record, run->index_path)) mark_end(memory);
@@ -302,6 +311,7 @@ static u64 build_documents(BuildRun *run, StringList *files) {
     diag_merge(&run->wrong_paths, &outcome->wrong_paths);
     gather_outcome(run, &outcome->pages);
     parsed += outcome->parsed;
+    run->documents_flagged += outcome->flagged;
   }
   return parsed;
 }
@@ -337,19 +347,22 @@ static void wait_for_url_checks(bool wait_for_all) {
 }
 
 // Each broken link is marked in its document, whose pages are written
-// afterwards, and listed.
-static void report_broken_links(void) {
+// afterwards, and listed. Returns the number listed.
+static u64 report_broken_links(void) {
   LinkReport *report = url_checks_report();
-  if (!report) return;
+  if (!report) return 0;
   ArenaMark scratch = scratch_begin();
   LinkReport snapshot = link_report_snapshot(scratch.arena, report);
   if (snapshot.count) console_print("\tBroken URI links: \n");
+  u64 listed = 0;
   for (LinkReportEntry *entry = snapshot.first; entry; entry = entry->next) {
     console_print("\t");
     mark_broken_link(entry->location);
     print_broken_link(entry);
+    listed += 1;
   }
   scratch_end(scratch);
+  return listed;
 }
 
 // ---- Second pass ----
@@ -372,6 +385,7 @@ static void write_kept_documents(BuildRun *run) {
 
 static void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks) {
   run->arena = arena_create_sized(GB(8), KB(64));
+  run->strict = options->strict;
   run->options = options->site;
   run->options.site_root = string_copy(run->arena, options->site.site_root);
   run->options.url_checks = url_checks;
@@ -418,7 +432,7 @@ int build_site(const BuildOptions *options) {
   print_wrong_file_paths(&run.wrong_paths);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
   if (url_checks) wait_for_url_checks(options->wait_urls);
-  report_broken_links();
+  u64 broken_links = report_broken_links();
 
   print_lines(&run.page_lines);
   write_kept_documents(&run);
@@ -427,6 +441,8 @@ int build_site(const BuildOptions *options) {
   if (options->clean) clean_after_run(&run, options);
   console_print("  All done. program terminated.");
   int status = run.page.output_failures ? 1 : 0;
+  u64 findings = options->option_warnings + run.documents_flagged + run.wrong_paths.count + broken_links + run.warnings;
+  if (options->strict && findings) status = 1;
   build_run_end(&run);
   return status;
 }
@@ -446,7 +462,8 @@ void build_run(ArgTable *table) {
     g_exit_status = make_new_site(scratch.arena, table);
   } else {
     BuildOptions options = settle_build_options(scratch.arena, table);
-    g_exit_status = options.aborted ? 0 : build_site(&options);
+    // A run stopped by a missing option exits with 0, unless strict.
+    g_exit_status = options.aborted ? (options.strict ? 1 : 0) : build_site(&options);
   }
   scratch_end(scratch);
 }

@@ -17,6 +17,7 @@ struct PageOutcome {
   StringList lines;
   PageList pages;
   u64 written;
+  u64 warnings;  // warning lines among the lines
 };
 
 // The context of one run: its options as the run uses them (URL checks off
@@ -34,6 +35,9 @@ struct BuildRun {
   StringList folders;         // the folders pages were written to, in order
   StringList page_lines;      // console lines the pages left for after the summary
   u64 pages_written;
+  bool strict;            // likely mistakes reported; any warning or error fails the run
+  u64 documents_flagged;  // documents whose diagnostics hold a warning or an error
+  u64 warnings;           // warning lines of the pages
   DocumentThread *threads;  // the first pass's helpers, whose memory lives until the end
   u64 thread_count;
 };
@@ -46,7 +50,9 @@ void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome
                           const DocumentRecord *document, String content);
 
 // A whole run with settled options; returns the exit status: 0, or 1 when
-// an output file could not be written.
+// an output file could not be written, or, with strict, when anything was
+// reported: a document's warning or error, a wrong file path, a broken
+// link, a refused output path, a warning about the command line.
 int build_site(const BuildOptions *options);
 
 // The program's entry: the options settled from the table, then build_site.

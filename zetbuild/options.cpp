@@ -1,7 +1,77 @@
 #include "zetbuild/options.h"
 
 #include "foundation/format.h"
+#include "foundation/nearest_name.h"
 #include "platform/files.h"
+#include "site/feeds.h"
+
+// Every option zetbuild reads, in the order the usage text lists them; any
+// other name is unknown (a warning with strict, ignored without).
+constexpr OptionRow k_build_options[] = {
+    {"targ_p", "PATH", "the document, or the folder of documents, to build (required)"},
+    {"root_p", "PATH", "the site root: templates are read and pages written under it (required)"},
+    {"deploy", "", "build for a web server whose root is html/; no local checks"},
+    {"js", "", "pages load the site's script, minified"},
+    {"dev_js", "", "pages load the site's script, readable; implies js"},
+    {"file_p_check", "", "list local links to files that do not exist"},
+    {"check_urls", "", "request remote links and list the broken ones"},
+    {"wait_urls", "", "with check_urls: wait for every check before listing"},
+    {"clean", "", "remove the pages an earlier clean run made that this run no longer makes"},
+    {"strict", "", "warn about likely mistakes; any warning or error gives exit status 1"},
+    {"new_site", "PATH", "make a new site in the folder instead of building"},
+};
+
+constexpr StringLiteral k_build_examples[] = {
+    "targ_p=docs root_p=.",
+    "targ_p=docs root_p=/srv/site deploy strict",
+};
+
+void print_build_usage(String program) {
+  print_usage(program, S("targ_p=PATH root_p=PATH [option ...]"), k_build_options, ARRAY_COUNT(k_build_options),
+              k_build_examples, ARRAY_COUNT(k_build_examples));
+}
+
+// ---- Command-line warnings ----
+
+static bool option_known(String name) {
+  return option_row_find(k_build_options, ARRAY_COUNT(k_build_options), name) != 0;
+}
+
+// The three lines of a diagnostic, located on the command line.
+static void print_option_warning(String message) {
+  String level = diag_level_name(DiagnosticWarning);
+  console_print("%.*s: \ntoken: %.*s\ncommand line\n", (int)level.size, (const char *)level.data, (int)message.size,
+                (const char *)message.data);
+}
+
+// An option no row names, with the known one nearest to it when close
+// (names compared without regard to letter case).
+static u64 warn_unknown_options(Arena *arena, const ArgTable *table) {
+  String names[ARRAY_COUNT(k_build_options)];
+  for (u64 i = 0; i < ARRAY_COUNT(k_build_options); ++i) names[i] = string_from_literal(k_build_options[i].name);
+  u64 warnings = 0;
+  for (ArgEntry *entry = table->first_given; entry; entry = entry->next_given) {
+    if (option_known(entry->key)) continue;
+    String nearest = nearest_name(entry->key, names, ARRAY_COUNT(names), MatchCaseInsensitive);
+    print_option_warning(nearest.size
+                             ? string_format(arena, "Unknown option \"%S\", did you mean %S?", entry->key, nearest)
+                             : string_format(arena, "Unknown option \"%S\".", entry->key));
+    warnings += 1;
+  }
+  return warnings;
+}
+
+// The site's public address, once zetbuild reads site_url: an absolute
+// http or https address. Checked only when the option is in the table.
+static u64 warn_site_url(Arena *arena, const ArgTable *table) {
+  if (!option_known(S("site_url")) || !arg_present(table, S("site_url"))) return 0;
+  String url = arg_value(table, S("site_url"));
+  if (site_url_is_valid(url)) return 0;
+  print_option_warning(string_format(arena, "site_url \"%S\" is not an absolute http or https address.", url));
+  return 1;
+}
+
+// ---- Settling ----
 
 static String absolute_site_root(Arena *arena, String root) {
   String absolute = make_absolute(arena, root);
@@ -20,7 +90,9 @@ BuildOptions settle_build_options(Arena *arena, const ArgTable *table) {
   site.url_checks = arg_flag(table, S("check_urls"));
   o.wait_urls = arg_flag(table, S("wait_urls"));
   o.clean = arg_flag(table, S("clean"));
+  o.strict = arg_flag(table, S("strict"));
 
+  if (o.strict) o.option_warnings = warn_unknown_options(arena, table) + warn_site_url(arena, table);
   if (site.site_root.size == 0) {
     console_print("  No root path provided, use 'root_p' argument\n");
     o.aborted = true;

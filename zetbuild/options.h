@@ -1,5 +1,6 @@
-// zetbuild's command line: the named options settled into run values, with
-// the run-mode lines printed as the options are read.
+// zetbuild's command line: the table of its options, the named options
+// settled into run values, with the run-mode lines printed as the options
+// are read, and the usage text.
 #pragma once
 
 #include "foundation/args.h"
@@ -12,9 +13,17 @@ struct BuildOptions {
   SiteOptions site;
   bool wait_urls;  // wait for every queued URL check before reporting
   bool clean;      // remove the pages an earlier run produced and this one does not
+  // Likely mistakes are reported as warnings, and any warning or error
+  // makes the exit status 1.
+  bool strict;
+  u64 option_warnings;  // warnings about the command line (strict only)
   bool aborted;
 };
 
 // Reads the options, prints the start-up lines and, when a required option
-// is missing, its message and "  aborted".
+// is missing, its message and "  aborted". With strict, warnings about the
+// command line come first.
 BuildOptions settle_build_options(Arena *arena, const ArgTable *table);
+
+// The usage text, for "--help", "-h" or "help" alone.
+void print_build_usage(String program);

@@ -11,21 +11,10 @@
 #include "zetpress/html_intake.h"
 #include "zetpress/link_metadata.h"
 #include "zetpress/page_output.h"
+#include "zetpress/press_options.h"
 #include "zet/link_checks.h"
 
 #define PAGE_LOOP_PAUSE_MS 300
-
-struct PressOptions {
-  String target_path;
-  String root_path;
-  String server_root_path;
-  String local_path;
-  String dest_path;
-  bool listen;
-  bool url_checks;
-  bool file_checks;
-  bool print_todos;
-};
 
 static int g_exit_status;
 
@@ -34,21 +23,7 @@ static void print_line(const char *text) { console_print("%s", text); }
 static void print_path_line(String path) { console_print("%.*s: \n\t", (int)path.size, (const char *)path.data); }
 
 //------------------------------------------------------------------------------
-// Options and site root
-
-static PressOptions read_press_options(const ArgTable *table) {
-  PressOptions options = {};
-  options.target_path = arg_value(table, S("target_path"));
-  options.root_path = arg_value(table, S("root_path"));
-  options.server_root_path = arg_value(table, S("server_root_path"));
-  options.local_path = arg_value(table, S("local_path"));
-  options.dest_path = arg_value(table, S("dest_path"));
-  options.listen = arg_flag(table, S("listen"));
-  options.url_checks = arg_flag(table, S("check_urls"));
-  options.file_checks = arg_flag(table, S("check_file_paths"));
-  options.print_todos = arg_flag(table, S("print_todos"));
-  return options;
-}
+// Site root
 
 static bool path_exists(String path) { return path.size && (file_exists(path) || path_properties(path).is_folder); }
 

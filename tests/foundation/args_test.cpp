@@ -75,3 +75,30 @@ TEST(Args, OddPiecesNeverFail) {
   // Each later piece continues the open option: "1," then ",x=1" 4999 times.
   EXPECT_EQ(q.value("x").size(), 2u + 4999u * 4u);
 }
+
+TEST(Args, EntriesInTheOrderGiven) {
+  Parsed p({"root_p=/x", "deploi", "targ_p=", "docs", "-h", "root_p=/y"});
+  std::vector<std::string> keys;
+  for (ArgEntry *entry = p.table.first_given; entry; entry = entry->next_given) keys.push_back(std_of(entry->key));
+  EXPECT_EQ(keys, (std::vector<std::string>{"root_p", "deploi", "targ_p", "h", "root_p"}));
+}
+
+// Only one argument, written one of three ways, asks for the usage text.
+TEST(Args, UsageIsAskedByOneHelpArgumentAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    bool asks;
+  } cases[] = {
+      {{"--help"}, true},          {{"-h"}, true},           {{"help"}, true},
+      {{"-help"}, false},          {{"HELP"}, false},        {{"help="}, false},
+      {{"--help", "x"}, false},    {{"help", "help"}, false}, {{}, false},
+      {{"targ_p=help"}, false},
+  };
+  for (Case &c : cases) {
+    std::vector<char *> argv;
+    static char program[] = "zetbuild";
+    argv.push_back(program);
+    for (std::string &a : c.args) argv.push_back(a.data());
+    EXPECT_EQ(args_ask_for_usage((int)argv.size(), argv.data()), c.asks) << (c.args.empty() ? "" : c.args[0]);
+  }
+}

@@ -2,6 +2,8 @@
 // columns.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/diagnostics.h"
 #include "foundation/format.h"
 #include "tests/support/test_support.h"
@@ -73,6 +75,38 @@ TEST_F(DiagnosticsTest, LineCursorGoesForwardAndStartsAgainWhenAskedBehind) {
     LineColumn at = line_cursor_locate(&cursor, c.offset);
     EXPECT_EQ(at.line, c.line) << c.offset;
     EXPECT_EQ(at.column, c.column) << c.offset;
+  }
+}
+
+// Two lists each in the order of the text become one in that order; at
+// the same offset the target's diagnostic comes first.
+TEST_F(DiagnosticsTest, MergingByOffsetKeepsTheOrderOfTheText) {
+  int subject = 0;
+  struct Case {
+    std::vector<u64> target, other;
+    std::string order;  // messages: t<offset> and o<offset>
+  } cases[] = {
+      {{1, 5, 9}, {2, 5, 10}, "t1 o2 t5 o5 t9 o10"},
+      {{}, {3, 4}, "o3 o4"},
+      {{3, 4}, {}, "t3 t4"},
+      {{}, {}, ""},
+      {{7}, {1, 2}, "o1 o2 t7"},
+  };
+  for (const Case &c : cases) {
+    DiagnosticList target = {}, other = {};
+    for (u64 at : c.target) diag_add(arena, &target, &subject, at, DiagnosticError, string_format(arena, "t%llu", (unsigned long long)at));
+    for (u64 at : c.other) diag_add(arena, &other, &subject, at, DiagnosticWarning, string_format(arena, "o%llu", (unsigned long long)at));
+    diag_merge_by_offset(&target, &other);
+    std::string order;
+    Diagnostic *walked_last = nullptr;
+    for (Diagnostic *d = target.first; d; d = d->next) {
+      order += (order.empty() ? "" : " ") + std_of(d->message);
+      walked_last = d;
+    }
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(target.last, walked_last) << c.order;
+    EXPECT_EQ(target.count, c.target.size() + c.other.size());
+    EXPECT_EQ(other.first, nullptr);
   }
 }
 

@@ -65,7 +65,7 @@ const EarlierCase k_cases[] = {
     // context still leave it.
     {"default styles", "an inline context has no default style", "Head\n  one ``a | b`` two\n",
      HEAD "<p>one " SWITCH("2") "<span class=\"toggle-content_i_2 coi_\"  id=\"co_2\" ><span id=\"co_p_0\" >a </span> \xC2\xB7 "
-     "<span id=\"co_p_0\" >b</span></span>two</p>" NO_FOOTNOTES},
+     "<span id=\"co_p_0\" >b</span></span> two</p>" NO_FOOTNOTES},
 
     // Paragraphs: no id and no margin from the heading before; a quote's
     // paragraphs keep their style, and its elements their numbers.

@@ -64,13 +64,13 @@ static const RenderCase k_render_cases[] = {
      "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >run <code id=\"unt_1\" >a &lt;b</code> now</p>"},
     {"code block", "```\nx <y>\n```\n", "<span class=\"blo\" >x &lt;y>\n</span>"},
     {"check boxes and embedded tags", "Head\n  x [x] y [ ] z ~{<b>bold</b>}~ w\n",
-     "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >x <span class=\"icon icon-Check\" ></span>y "
-     "<span class=\"icon icon-CheckEmpty\" ></span>z <b>bold</b>w</p>"},
+     "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >x <span class=\"icon icon-Check\" ></span> y "
+     "<span class=\"icon icon-CheckEmpty\" ></span> z <b>bold</b> w</p>"},
     {"separator lands in the container", "Head\n  1. one\n  ---\n",
      "<h2>Head</h2><ol style=\"margin-left:1rem\"  id=\"lin_1\" ><li id=\"ite_0\" >one</li></ol><hr>"},
     {"internal link anchor and references", "Head\n  Target word[#1]_ here\n  see [#1] and [#1](the label) ok\n",
      "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >Target <span class=\"icon icon-Eye\"  "
-     "style=\"color:#a9a9a9;transform:translate(0.3em, 0.2em) rotate(90deg);font-size:0.8em;margin:0;\"  id=\"int_1\" ></span>wordhere</p>"
+     "style=\"color:#a9a9a9;transform:translate(0.3em, 0.2em) rotate(90deg);font-size:0.8em;margin:0;\"  id=\"int_1\" ></span>word here</p>"
      "<p id=\"par_1\"  style=\"margin-left:1rem\" >see <a href=\"#int_1\"  style=\"margin-right:.3em;\" >"
      "<span style=\"border: 0px solid grey;border-bottom-width:0.1em;left:0;top:0;font-size:0.6rem;font-family:Fira Code;line-height:1;\" >"
      "<span style=\"vertical-align:text-top;margin-right:0.2em;\" >1</span></span><span class=\"icon icon-Eye\" ></span></a>and "
@@ -97,7 +97,7 @@ static const RenderCase k_render_cases[] = {
     {"inline context: parts with dots, the words after it stay in the paragraph", "Head\n  one ``a | b`` two\n",
      "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >one <input class=\"icon icon-Info\"  style=\"color:#9f9480;margin:0 0.3em;\"  "
      "id=\"toggle-checkbox_1\"  type=\"checkbox\" ><span class=\"toggle-content_i_1 contexi\"  id=\"contex_1\" ><span id=\"pac_2\" >a </span> \xC2\xB7 "
-     "<span id=\"pac_3\" >b</span></span>two</p>"},
+     "<span id=\"pac_3\" >b</span></span> two</p>"},
     {"block context: a heading inside is a span", "Head\n  text\n  ``\n  inner line\n  ``\n",
      "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >text</p><input class=\"icon icon-Info\"  style=\"color:#9f9480;margin:0 0.3em;\"  "
      "id=\"toggle-checkbox_1\"  type=\"checkbox\" ><div class=\"toggle-content_1 contex\"  id=\"contex_1\" ><span id=\"hec_2\" >inner line</span></div>"},
@@ -114,7 +114,7 @@ static const RenderCase k_render_cases[] = {
      "<strong id=\"wob_2\" >b </strong>c</li></ol>"},
     {"image from its description", "Head\n  img _\"/img/p.jpg\"(640x480, \"A cat\") after\n",
      "<h2>Head</h2><p id=\"par_0\"  style=\"margin-left:1rem\" >img <img src=\"file:///srv/site/html/img/p.jpg\"  alt=\"A cat\"  width=\"640\"  "
-     "height=\"480\"  style=\"max-width:640px\"  data-title=\"A cat\"  draggable=\"false\" >after</p>"},
+     "height=\"480\"  style=\"max-width:640px\"  data-title=\"A cat\"  draggable=\"false\" > after</p>"},
 };
 
 TEST_F(Render, DocumentsAgainstTheirHtml) {

@@ -136,9 +136,8 @@ TEST_F(Toc, EntryKeepsTheInlineCodeOfItsCopy) {
 }
 
 // Through the parser: the copy the parser makes of a heading for the table
-// of contents holds its Word children only. Disabled until heading copies
-// keep inline code and the blanks around it.
-TEST_F(Toc, DISABLED_EntryKeepsEveryWordOfItsHeading) {
+// of contents keeps inline code and the blanks around it.
+TEST_F(Toc, EntryKeepsEveryWordOfItsHeading) {
   TocPage page = toc_page("Using `make` daily\n  text\n");
   std::string entry = html_of(render_test_arena(), related(page.toc, HtmlKindContent)->last_child);
   std::string text;

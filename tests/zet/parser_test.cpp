@@ -358,7 +358,7 @@ TEST(Parser, ContextBlocksAndTheMetadataHeader) {
        "      Word 'v'+\n"
        "    Paragraph {InContext}\n"
        "      Word 'other'\n"
-       "  Word 'b'\n"},
+       "  Word {SpaceBefore} 'b'\n"},
       {"a quoted string in a block is a context string",
        "``\nremark: \"said\"\n``\n",
        "ContextDocument {ContextBlock}\n"
@@ -484,7 +484,7 @@ TEST(Parser, InlineCodeStrongAndEmphasis) {
        "Heading\n"
        "  Word 'tag'+\n"
        "  HtmlBlock '<b>hi</b>'\n"
-       "  Word 'after'+\n"
+       "  Word {SpaceBefore} 'after'+\n"
        "  HtmlBlock 'open\\n'\n"},
   };
   CHECK_TREES(cases);
@@ -519,7 +519,7 @@ TEST(Parser, Links) {
        "    Desc {Punctuation}\n"
        "      Word {Numeric} '300'\n"
        "      Word 'left'\n"
-       "  Word 'x'\n"},
+       "  Word {SpaceBefore} 'x'\n"},
       {"strings that are no links; a drive path; the empty string",
        "a \"/x y\" \"C:/p/q.txt\" \"\" \"rel/a\" \"http://localhost/x\" \"https://a b.c\"\n",
        "Heading\n"
@@ -549,7 +549,7 @@ TEST(Parser, FootnotesReferencesAndCheckBoxes) {
        "Heading\n"
        "  Word 'Anchor'+\n"
        "  Word {HasAnchor} 'here'\n"
-       "  Word 'and'+\n"
+       "  Word {SpaceBefore} 'and'+\n"
        "  Word 'ref'+\n"
        "    InternalLinkReference L2\n"
        "  Word 'and'+\n"
@@ -563,12 +563,60 @@ TEST(Parser, FootnotesReferencesAndCheckBoxes) {
        "Heading\n"
        "  Word 'x'+\n"
        "  Checkbox\n"
-       "  Word 'y'+\n"
+       "  Word {SpaceBefore} 'y'+\n"
        "  Checkbox {Ticked}\n"
-       "  Word 'z'+\n"
+       "  Word {SpaceBefore} 'z'+\n"
        "  Checkbox {Ticked}\n"
-       "  Word 'w'+\n"
+       "  Word {SpaceBefore} 'w'+\n"
        "  Checkbox {Ticked}\n"},
+  };
+  CHECK_TREES(cases);
+}
+
+// The blank between a construct and the word after it: the word keeps it
+// (SpaceBefore) unless the construct's own word already has it, or the
+// construct draws a margin in its place (footnote and anchor references).
+TEST(Parser, BlanksAfterConstructsStayWithTheNextWord) {
+  const TreeCase cases[] = {
+      {"after an anchor marker", "notes[#1]_ explain\n",
+       "Heading\n"
+       "  Word {HasAnchor} 'notes'\n"
+       "  Word {SpaceBefore} 'explain'\n"},
+      {"an anchor marker after a blank: the word before holds the blank", "notes [#1]_ explain\n",
+       "Heading\n"
+       "  Word {HasAnchor} 'notes'+\n"
+       "  Word 'explain'\n"},
+      {"after an embedded tag block, and none without a blank", "a ~{<b>x</b>}~ b ~{<i>y</i>}~c\n",
+       "Heading\n"
+       "  Word 'a'+\n"
+       "  HtmlBlock '<b>x</b>'\n"
+       "  Word {SpaceBefore} 'b'+\n"
+       "  HtmlBlock '<i>y</i>'\n"
+       "  Word 'c'\n"},
+      {"after an inline list", "Plan 1. draft 2. review. Then rest\n",
+       "Heading\n"
+       "  Word 'Plan'+\n"
+       "  List L1 {ListNumbered|ListInline}\n"
+       "    Item\n"
+       "      Word 'draft'+\n"
+       "    Item L1\n"
+       "      Word 'review'\n"
+       "  Word {SpaceBefore} 'Then'+\n"
+       "  Word 'rest'\n"},
+      {"after an image", "see _\"/a.png\" here\n",
+       "Heading\n"
+       "  Word 'see'+\n"
+       "  Word {Quoted|LinkLocal|LinkUnderscored} '/a.png'\n"
+       "  Word {SpaceBefore} 'here'\n"},
+      {"references keep their margin instead", "word[*1] next and see[#2] then\n",
+       "Heading\n"
+       "  Word 'word'\n"
+       "    FootNoteReference L1\n"
+       "  Word 'next'+\n"
+       "  Word 'and'+\n"
+       "  Word 'see'\n"
+       "    InternalLinkReference L2\n"
+       "  Word 'then'\n"},
   };
   CHECK_TREES(cases);
 }
@@ -624,7 +672,7 @@ TEST(Parser, Lists) {
        "      Word 'do'+\n"
        "    Item L1\n"
        "      Word 'that'\n"
-       "  Word 'end'\n"},
+       "  Word {SpaceBefore} 'end'\n"},
       {"a word with a period starts a lettered list",
        "Hello. World\n",
        "List {ListAlpha}\n"
@@ -643,6 +691,62 @@ TEST(Parser, Lists) {
        "      Word 'more'\n"
        "Heading\n"
        "  Word 'next'\n"},
+  };
+  CHECK_TREES(cases);
+}
+
+// A line deeper than a list that starts with no marker ends the list and
+// is read as if the list were not there: nothing of it is lost.
+TEST(Parser, DeeperLinesWithoutAMarkerEndTheList) {
+  const TreeCase cases[] = {
+      {"a paragraph keeps its first word", "Head\n  1. one\n  2. two\n    deeper text\n  after\n",
+       "Heading\n"
+       "  Word 'Head'\n"
+       "  List L1 {ListNumbered}\n"
+       "    Item\n"
+       "      Word 'one'\n"
+       "    Item L1\n"
+       "      Word 'two'\n"
+       "  Heading L2\n"
+       "    Word 'deeper'+\n"
+       "    Word 'text'\n"
+       "  Paragraph L1\n"
+       "    Word 'after'\n"},
+      {"a quote keeps its marker", "Head\n  . one\n    > quoted\n",
+       "Heading\n"
+       "  Word 'Head'\n"
+       "  List L1 {ListDot}\n"
+       "    Item L1\n"
+       "      Word 'one'\n"
+       "Quote\n"
+       "  Paragraph\n"
+       "    Word 'quoted'\n"},
+      {"a table is kept whole", "Head\n  a. one\n    |-------|\n    | x | y |\n    |-------|\n",
+       "Heading\n"
+       "  Word 'Head'\n"
+       "  List L1 {ListAlpha}\n"
+       "    Item\n"
+       "      Word 'one'\n"
+       "  Table\n"
+       "    TableHeaderColumn\n"
+       "      Word 'x'+\n"
+       "    TableHeaderColumn L1\n"
+       "      Word 'y'+\n"},
+      {"an escaped number is no marker", "1. one\n  \\2. two\n",
+       "List {ListNumbered}\n"
+       "  Item\n"
+       "    Word 'one'\n"
+       "Paragraph L1\n"
+       "  Word {Numeric} '2'\n"
+       "  Word {Punctuation} '.'+\n"
+       "  Word 'two'\n"},
+      {"a deeper marker still nests", "1. one\n  a. sub\n",
+       "List {ListNumbered}\n"
+       "  Item\n"
+       "    Word 'one'\n"
+       "    List L1 {ListAlpha|ListNested}\n"
+       "      Item\n"
+       "        Word 'sub'\n"},
   };
   CHECK_TREES(cases);
 }

@@ -69,6 +69,10 @@ std::string block_openers(uint64_t n) { return repeat("``\nkey: value\n", n); }
 std::string unclosed_quotes(uint64_t n) { return repeat("a \" b ", n) + "\n"; }
 std::string emphasis_markers(uint64_t n) { return repeat("_a __b _ __ ", n) + "\n"; }
 std::string keys_without_colons(uint64_t n) { return "``\n" + repeat("title value\n", n) + "``\n"; }
+std::string misspelt_keys(uint64_t n) { return "``\n" + repeat("titel: value\ncreation_date: 2024-13-45\n", n) + "``\n"; }
+std::string one_long_key(uint64_t n) { return "``\n" + repeat("k", 16 * n) + ": value\n``\n"; }
+std::string references_without_targets(uint64_t n) { return repeat("w[*1] x[#2]_ see [#3] ", n) + "\n"; }
+std::string lists_ended_by_deeper_lines(uint64_t n) { return repeat("1. item\n    deeper line\n", n); }
 
 }  // namespace
 
@@ -95,6 +99,10 @@ const PathologicalPattern kPathologicalPatterns[] = {
     {"quotes without a close", unclosed_quotes, 5300},
     {"strong and emphasis markers", emphasis_markers, 2600},
     {"block lines that look like keys", keys_without_colons, 2700},
+    {"header lines with misspelt keys and dates", misspelt_keys, 800},
+    {"a header key of one long word", one_long_key, 2000},
+    {"references without footnotes, anchors set again", references_without_targets, 1400},
+    {"lists ended by deeper lines", lists_ended_by_deeper_lines, 1300},
 };
 
 const uint64_t kPathologicalPatternCount = sizeof kPathologicalPatterns / sizeof kPathologicalPatterns[0];

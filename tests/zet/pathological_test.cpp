@@ -80,6 +80,13 @@ TEST(LinearWork, PathologicalInputsAsZetpressReadsThem) {
   expect_linear_work(&options, "zetpress");
 }
 
+// A strict parse checks more (keys, values, references) and reports more.
+TEST(LinearWork, PathologicalInputsWithMistakesReported) {
+  ParseOptions options = {};
+  options.warn_mistakes = 1;
+  expect_linear_work(&options, "strict");
+}
+
 // The check itself tells a quadratic count from a linear one.
 TEST(LinearWork, TheGrowthCheckRejectsQuadraticWork) {
   EXPECT_TRUE(grows_linearly(1000, 8000, 100, 800));

@@ -425,6 +425,10 @@ TEST(ParseOptions, ZetpressFormNoTocKeyAnglesKeptAndListsAdded) {
             "TOC\n"
             "  Heading\n"
             "    Word 'x '\n"
+            "    Word 'a'\n"
+            "    Word '<'\n"
+            "    Word 'b'\n"
+            "    Word '>'\n"
             "FootnoteList\n");
 }
 

@@ -79,3 +79,30 @@ TEST(ZetbuildStartup, NewSiteMakesASiteOnceAndRefusesAFolderInUse) {
   EXPECT_EQ(built.exit_status, 0) << built.output;
   EXPECT_EQ(built.output.find("error"), std::string::npos) << built.output;
 }
+
+// "--help", "-h" or "help" alone prints the usage text and exits 0; any
+// other argument list is read as before.
+TEST(ZetbuildStartup, UsageTextForAHelpArgumentAlone) {
+  std::string program = build_dir() + "/zetbuild";
+  for (const char *help : {"--help", "-h", "help"}) {
+    RunResult r = zetbuild(help);
+    EXPECT_EQ(r.exit_status, 0) << help;
+    EXPECT_EQ(r.output.rfind("usage: " + program + " targ_p=PATH root_p=PATH [option ...]\n", 0), 0u) << r.output;
+    for (const char *option : {"\n  targ_p=PATH ", "\n  root_p=PATH ", "\n  deploy ", "\n  js ", "\n  dev_js ",
+                               "\n  file_p_check ", "\n  check_urls ", "\n  wait_urls ", "\n  clean ", "\n  strict ",
+                               "\n  new_site=PATH "}) {
+      EXPECT_NE(r.output.find(option), std::string::npos) << help << ": " << option;
+    }
+    EXPECT_NE(r.output.find("examples:\n  " + program + " targ_p=docs root_p=.\n  " + program +
+                            " targ_p=docs root_p=/srv/site deploy strict\n"),
+              std::string::npos)
+        << r.output;
+  }
+  const char *aborted = "  No root path provided, use 'root_p' argument\n  mode: local\n"
+                        "  No file to parse provided, use 'targ_p' argument\n  aborted";
+  for (const char *other : {"-help", "HELP", "help=", "help help", "--help root_p=", "h"}) {
+    RunResult r = zetbuild(other);
+    EXPECT_EQ(r.output, aborted) << other;
+    EXPECT_EQ(r.exit_status, 0) << other;
+  }
+}

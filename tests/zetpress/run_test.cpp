@@ -42,6 +42,35 @@ TEST(PressRun, WithoutOptionsPrintsThreeLinesAndStops) {
   EXPECT_EQ(run_command("ls -A '" + dir + "'").output, "");
 }
 
+// "--help", "-h" or "help" alone prints the usage text and exits 0,
+// touching no folder; any other argument list is read as before.
+TEST(PressRun, UsageTextForAHelpArgumentAlone) {
+  std::string dir = make_temp_dir("press_usage");
+  std::string program = build_dir() + "/zetpress";
+  for (const char *help : {"--help", "-h", "help"}) {
+    RunResult run = press(dir, help);
+    EXPECT_EQ(run.exit_status, 0) << help;
+    EXPECT_EQ(run.output.rfind("usage: " + program + " target_path=PATH root_path=PATH [option ...]\n", 0), 0u)
+        << run.output;
+    for (const char *option : {"\n  target_path=PATH ", "\n  root_path=PATH ", "\n  server_root_path=PATH ",
+                               "\n  local_path=PATH ", "\n  dest_path=PATH ", "\n  check_urls ",
+                               "\n  check_file_paths ", "\n  listen ", "\n  print_todos "}) {
+      EXPECT_TRUE(contains(run.output, option)) << help << ": " << option;
+    }
+    EXPECT_TRUE(contains(run.output, "examples:\n  " + program + " target_path=pages root_path=site\n")) << run.output;
+  }
+  EXPECT_EQ(run_command("ls -A '" + dir + "'").output, "");
+  for (const char *other : {"-help", "help=", "help listen"}) {
+    RunResult run = press(dir, other);
+    EXPECT_EQ(run.exit_status, 0) << other;
+    EXPECT_EQ(run.output,
+              "No file to parse provided, use 'target_path' argument\n"
+              "[root_path] was not valid\n"
+              "building [root_path] from the program location\n")
+        << other;
+  }
+}
+
 TEST(PressRun, ServerRootReplacesRootPath) {
   Site site = make_site("press_server_root");
   write_text_file(site.dir + "/docs/a.zet", "``\ntitle: A\noutput_path: \"zet/a.html\"\n``\nBody\n");
