@@ -39,15 +39,7 @@ void submit_remote_links(const ParseResult *result, String path, String source, 
   }
 }
 
-DocNode *broken_link_node(DocNode *root, const DocNode *link) {
-  if (node_is_nil(root)) return NIL_NODE;
-  for (DocNode *node = root->first_child; !node_is_nil(node); node = node_preorder_next(node, root).next) {
-    if (node->offset == link->offset) return node;
-  }
-  return NIL_NODE;
-}
-
 void mark_broken_link(LinkLocation location) {
-  DocNode *node = broken_link_node((DocNode *)location.document, (const DocNode *)location.node);
-  if (!node_is_nil(node)) node->flags |= DocFlag::LinkBroken;
+  DocNode *link = (DocNode *)location.node;
+  if (link && !node_is_nil(link)) link->flags |= DocFlag::LinkBroken;
 }

@@ -22,9 +22,6 @@ void check_local_links(const ParseResult *result, String path, String source, St
 // the result's root and its node the link's word.
 void submit_remote_links(const ParseResult *result, String path, String source, UrlSubmitFunction *submit);
 
-// The node a remote link found broken marks: the first node of the document
-// in pre-order (the root left out) that starts where the link starts. That
-// is the link's word, or the line it opens; NIL when the root is.
-DocNode *broken_link_node(DocNode *root, const DocNode *link);
-// Marks that node of a link submitted by submit_remote_links as broken.
+// Marks the word of a link submitted by submit_remote_links as broken: the
+// link itself, never the paragraph or line that starts at the same byte.
 void mark_broken_link(LinkLocation location);

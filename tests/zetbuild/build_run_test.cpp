@@ -365,21 +365,23 @@ TEST(BuildRun, UrlChecksWithoutAUsableLibcurl) {
   EXPECT_TRUE(site.has("html/a.html"));
 }
 
+// A broken link is drawn as a span with the broken-link icon instead of a
+// link, also when it opens its line; a working one stays a link.
 TEST(BuildRun, BrokenLinksAreListedAndMarked) {
   REQUIRE_LATE_SERVER();
   Site site("broken");
-  std::string url = https_url("/missing");
-  site.doc("a.zet", document("output_path: \"a.html\"\n", "Links\n  See \"" + url + "\" and \"" + https_url("/ok") + "\".\n"));
-  RunResult r = site.build("check_urls", route_server_environment(https_url("/save")));
+  std::string url = https_url("/missing"), opening = https_url("/opens-the-line");
+  site.doc("a.zet", document("output_path: \"a.html\"\n", "Links\n  See \"" + url + "\" and \"" + https_url("/ok") +
+                                                         "\".\n\n  \"" + opening + "\" opens the line.\n"));
+  RunResult r = site.build("check_urls wait_urls", route_server_environment(https_url("/save")));
   EXPECT_EQ(r.output, "  mode: local\n  check mode:[http]\n  ZET (parsing):    1 files processed.\n"
-                      "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n"
+                      "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n\ta.zet:7:3 " + opening + "\n"
                       "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
-  // The broken link is drawn as a span titled with its address (its slashes
-  // folded) instead of a link; the working one stays a link.
   std::string page = site.read("html/a.html");
-  std::string folded = "https:/" + url.substr(std::string("https://").size());
-  EXPECT_NE(page.find("<span title=\"" + folded + "\""), std::string::npos);
-  EXPECT_EQ(page.find("<a href=\"" + url + "\""), std::string::npos);
+  EXPECT_EQ(count_of(page, "icon-Unlink"), 2);
+  for (const std::string &broken : {url, opening}) {
+    EXPECT_EQ(page.find("<a href=\"" + broken + "\""), std::string::npos) << broken;
+  }
   EXPECT_NE(page.find("<a href=\"" + https_url("/ok") + "\""), std::string::npos);
 }
 
