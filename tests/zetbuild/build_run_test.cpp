@@ -378,7 +378,7 @@ TEST(BuildRun, BrokenLinksAreListedAndMarked) {
                       "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n\ta.zet:7:3 " + opening + "\n"
                       "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
   std::string page = site.read("html/a.html");
-  EXPECT_EQ(count_of(page, "icon-Unlink"), 2);
+  EXPECT_EQ(count_of(page.substr(page.find("<body")), "icon-Unlink"), 2);
   for (const std::string &broken : {url, opening}) {
     EXPECT_EQ(page.find("<a href=\"" + broken + "\""), std::string::npos) << broken;
   }
