@@ -162,7 +162,7 @@ void rewrite_shared_stylesheets(Arena *arena, PageContext *context) {
   FolderListing listing = folder_list_open(arena, folder);
   FolderEntry entry = {};
   while (folder_list_next(arena, &listing, &entry)) {
-    if (entry.properties.is_folder) continue;
+    if (entry.properties.is_folder || file_name_is_temporary(entry.name)) continue;
     String path = string_format(arena, "%S%S", folder, entry.name);
     String text = file_content(path);
     if (string_find(text, S("url("), 0, 0) >= text.size) continue;
