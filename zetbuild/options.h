@@ -12,6 +12,11 @@ struct BuildOptions {
   SiteOptions site;
   bool wait_urls;  // wait for every queued URL check before reporting
   bool aborted;
+  // The public address of the site's html/ folder (feeds and sitemap are
+  // written only with it), the feeds' title and author; empty when not given.
+  String site_url;
+  String site_title;
+  String site_author;
 };
 
 // Reads the options, prints the start-up lines and, when a required option
