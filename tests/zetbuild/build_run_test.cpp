@@ -90,14 +90,16 @@ TEST(BuildRun, WrongFilePathsAreListedBeforeTheSummary) {
 }
 
 // Documents are shared out among threads; the console, the wrong paths and
-// the index page must read as when one processor builds them in file order.
+// the index page must read as when one processor builds them in file order,
+// and a link to another document's page exists whichever is built first.
 TEST(BuildRun, ManyDocumentsReadAsIfBuiltOneAfterAnother) {
   Site site("order");
   for (int i = 0; i < 60; ++i) {
     std::string n = std::to_string(i);
     site.doc("s" + std::to_string(i % 3) + "/d" + n + ".zet",
              document("title: Page " + n + "\noutput_path: \"c" + std::to_string(i % 4) + "/d" + n + ".html\"\n",
-                      "Links\n  A \"/missing/" + n + ".html\" ] here.\n"));
+                      "Links\n  A \"/missing/" + n + ".html\" ] here.\n  And \"/c" + std::to_string((i + 7) % 4) +
+                          "/d" + std::to_string((i + 7) % 60) + ".html\" the page of another one.\n"));
   }
   RunResult threaded = site.build("file_p_check");
   std::string threaded_index = site.read("html/index.html");
@@ -118,10 +120,135 @@ TEST(BuildRun, TargetPathsFollowTheFileSystemFirst) {
   EXPECT_EQ(site.build("", "", site.root + "/docs/my.site").output, "  mode: local\n" + summary(1, 1));
   // An existing file without a dot is one file; it is loaded, not parsed.
   site.write("docs/plain", "text");
-  EXPECT_EQ(site.build("", "", site.root + "/docs/plain").output, "  mode: local\n" + summary(0, 0));
-  // A path that does not exist is a file when it holds a dot.
-  EXPECT_EQ(site.build("", "", site.root + "/docs/none.zet").output, "  mode: local\n" + summary(1, 0));
-  EXPECT_EQ(site.build("", "", site.root + "/docs/none").output, "  mode: local\n" + summary(0, 0));
+  std::string left = "  index page left as it was: " + site.root + "/html/index.html\n";
+  std::string one = summary(0, 0);
+  EXPECT_EQ(site.build("", "", site.root + "/docs/plain").output,
+            "  mode: local\n" + one.substr(0, one.rfind("  All done")) + left + "  All done. program terminated.");
+}
+
+// A target that does not exist is named; nothing is read, counted or
+// written, not even the templates or the index page, and the run fails.
+TEST(BuildRun, MissingTargetsAreNamedAndWriteNothing) {
+  for (const char *missing : {"/docs/none.zet", "/docs/none", "/nowhere/at/all/"}) {
+    Site site("missing_target");
+    site.doc("a.zet", document("output_path: \"a.html\"\n"));
+    RunResult r = site.build("file_p_check", "", site.root + missing);
+    EXPECT_EQ(r.output, "  mode: local\n  check mode:[file]\n  target not found: " + site.root + missing + "\n" +
+                            summary(0, 0)) << missing;
+    EXPECT_EQ(r.exit_status, 1) << missing;
+    EXPECT_EQ(site.read("html/shared/html/default_head.html"), kHeadTemplate) << missing;
+    EXPECT_FALSE(site.has("html/index.html")) << missing;
+    EXPECT_FALSE(site.has("html/a.html")) << missing;
+  }
+}
+
+// A run of one document cannot know the rest of the site: it writes the
+// document's pages but leaves the index page as the last full run left it,
+// also when the document is the one published there (its raw view is
+// written), and says so.
+TEST(BuildRun, OneDocumentRunsLeaveTheIndexPageAsItWas) {
+  struct Case {
+    const char *document;
+    const char *changed_page;  // written anew by the run of the document alone
+    int produced;
+  };
+  const Case cases[] = {
+      {"post.zet", "html/blog/post.html", 1},
+      {"home.zet", "html/raw_index.html", 0},
+  };
+  for (const Case &c : cases) {
+    Site site("one_document");
+    site.doc("home.zet", document("title: Home page\noutput_path: \"index.html\"\n"));
+    site.doc("post.zet", document("title: A post\noutput_path: \"blog/post.html\"\n"));
+    ASSERT_EQ(site.build().exit_status, 0);
+    std::string index = site.read("html/index.html");
+    ASSERT_NE(index.find(">A post</a>"), std::string::npos);
+    site.doc("home.zet", document("title: Home changed\noutput_path: \"index.html\"\n"));
+    site.doc("post.zet", document("title: Post changed\noutput_path: \"blog/post.html\"\n"));
+    RunResult r = site.build("", "", site.root + "/docs/" + c.document);
+    EXPECT_EQ(r.output, "  mode: local\n  ZET (parsing):    1 files processed.\n  HTML (production)  " +
+                            std::to_string(c.produced) + " HTML files produced.\n  index page left as it was: " +
+                            site.root + "/html/index.html\n  All done. program terminated.") << c.document;
+    EXPECT_EQ(r.exit_status, 0) << c.document;
+    EXPECT_EQ(site.read("html/index.html"), index) << c.document;
+    EXPECT_NE(site.read(c.changed_page).find("changed"), std::string::npos) << c.document;
+  }
+}
+
+// Two documents that write the same page: a line names both and the path,
+// the later one's page is the one left, and the run fails. Many pairs on
+// several threads, and on one processor, give the same lines and pages.
+TEST(BuildRun, DocumentsWritingTheSamePageAreNamedAndTheLaterOneStands) {
+  Site site("same_page");
+  // Neighbours in file order share a page, so that threads build them at
+  // the same time.
+  const int pairs = 20;
+  auto name = [](int i) { return std::string(i < 10 ? "d0" : "d") + std::to_string(i) + ".zet"; };
+  for (int i = 0; i < 2 * pairs; ++i) {
+    site.doc("a/" + name(i), document("title: Version " + std::to_string(i) + "\noutput_path: \"shared/p" +
+                                      std::to_string(i / 2) + ".html\"\n"));
+  }
+  site.doc("c/own.zet", document("output_path: \"own.html\"\noutput_path: \"own.html\"\n"));
+  for (const char *prefix : {"", "taskset -c 0 "}) {
+    RunResult r = site.build("", prefix);
+    EXPECT_EQ(r.exit_status, 1) << prefix;
+    std::string lines;
+    for (int i = 0; i < pairs; ++i) {
+      std::string path = site.root + "/html/shared/p" + std::to_string(i) + ".html";
+      lines += "  warning: " + site.root + "/docs/a/" + name(2 * i) + " and " + site.root + "/docs/a/" +
+               name(2 * i + 1) + " write the same output path: " + path + "\n";
+      std::string page = site.read("html/shared/p" + std::to_string(i) + ".html");
+      EXPECT_NE(page.find("<title>Version " + std::to_string(2 * i + 1) + "</title>"), std::string::npos) << prefix << i;
+      std::string raw = site.read("html/shared/raw_p" + std::to_string(i) + ".html");
+      EXPECT_NE(raw.find("Version " + std::to_string(2 * i + 1)), std::string::npos) << prefix << i;
+    }
+    EXPECT_EQ(r.output, "  mode: local\n  ZET (parsing):    41 files processed.\n" + lines +
+                            "  HTML (production)  42 HTML files produced.\n  All done. program terminated.")
+        << prefix;
+  }
+}
+
+// A local link to a file the run writes (a page of a later document, a raw
+// view, the index page) exists however far the run has got, on any number
+// of processors and in every run from the first; a draft's page, an output
+// that is not a page and a missing file do not. With URL checks the kept
+// documents give the same answer.
+TEST(BuildRun, LinksToFilesTheRunWritesExist) {
+  struct Case {
+    const char *link;
+    bool broken;
+  };
+  const Case cases[] = {
+      {"/z/last.html", false},    {"/z/raw_last.html", false}, {"/index.html", false},
+      {"/d/draft.html", true},    {"/c/c.htm", true},          {"/missing.html", true},
+  };
+  Site site("written_links");
+  std::string body = "Links\n";
+  for (const Case &c : cases) body += "  See \"" + std::string(c.link) + "\" here.\n";
+  site.doc("a/first.zet", document("output_path: \"a/first.html\"\n", body));
+  site.doc("b/draft.zet", document("status: draft\noutput_path: \"d/draft.html\"\n"));
+  site.doc("b/c.zet", document("output_path: \"c/c.htm\"\n"));
+  for (int i = 0; i < 30; ++i) site.doc("m/" + std::to_string(i) + ".zet", document("output_path: \"m/" + std::to_string(i) + ".html\"\n"));
+  site.doc("z/last.zet", document("output_path: \"z/last.html\"\n", "Back\n  See \"/a/first.html\" again.\n"));
+  std::string expected = "  mode: local\n  check mode:[file]\n"
+                         "------------------------------------------------------------\n  Wrong file path(s):\n";
+  int line = 5;
+  for (const Case &c : cases) {
+    if (c.broken) expected += "  first.zet:" + std::to_string(line) + ":7\n\t " + site.root + "/html" + c.link + "\n";
+    line += 1;
+  }
+  expected += summary(34, 32);
+  for (const char *prefix : {"", "taskset -c 0 ", ""}) {
+    RunResult r = site.build("file_p_check", prefix);
+    EXPECT_EQ(r.output, expected) << prefix;
+  }
+  std::string page = site.read("html/a/first.html");
+  EXPECT_EQ(count_of(page.substr(page.find("<body")), "icon-Unlink"), 3);
+  run_command("rm -rf '" + site.root + "/html/z' '" + site.root + "/html/a' '" + site.root + "/html/index.html'");
+  RunResult checked = site.build("file_p_check check_urls", "ZET_CONSENT_URL=https://127.0.0.1:1/ ");
+  EXPECT_EQ(checked.output, expected.substr(0, expected.find("  check mode")) + "  check mode:[file][http]\n"
+                            "  unable to connect, check your network connection.\n" +
+                            expected.substr(expected.find("----")));
 }
 
 // ---- Pages, raw views, categories and the index page ----
