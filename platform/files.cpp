@@ -530,6 +530,15 @@ FileProperties path_properties(String path) {
   return p;
 }
 
+bool paths_name_one_file(String a, String b) {
+  ArenaMark scratch = scratch_begin();
+  struct stat first, second;
+  bool same = stat(terminated(scratch.arena, a), &first) == 0 && stat(terminated(scratch.arena, b), &second) == 0 &&
+              first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  scratch_end(scratch);
+  return same;
+}
+
 String current_folder(Arena *arena) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   String result = {};

@@ -105,6 +105,9 @@ bool folder_list_next(Arena *arena, FolderListing *listing, FolderEntry *entry);
 // Properties of the file or folder at path (nothing is opened); zero when the
 // path does not exist.
 FileProperties path_properties(String path);
+// Whether two paths lead to one file (through links, say): true when both
+// exist and are the same file.
+bool paths_name_one_file(String a, String b);
 // The current directory, "/" separated, no trailing slash (except for "/").
 String current_folder(Arena *arena);
 

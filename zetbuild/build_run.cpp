@@ -181,13 +181,14 @@ void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome
 // ---- Pages two documents write ----
 
 // Called in file order: a page written before by another document is named
-// with both documents, and the later one becomes its owner.
+// with both documents, and the later one becomes its owner. One document
+// reached by two paths (through a folder link) is one document.
 static bool note_page_owner(BuildRun *run, String output_path, const String *source_path) {
   bool added = false;
   u64 *owner = string_map_put(run->arena, &run->page_owners, output_path, &added);
   const String *earlier = (const String *)(uintptr_t)*owner;
   *owner = (u64)(uintptr_t)source_path;
-  if (added || earlier == source_path) return false;
+  if (added || earlier == source_path || paths_name_one_file(*earlier, *source_path)) return false;
   list_push_format(run->arena, &run->page_lines, "  warning: %S and %S write the same output path: %S\n", *earlier,
                    *source_path, output_path);
   run->shared_outputs += 1;
