@@ -527,3 +527,136 @@ TEST(BuildRun, SlowChecksAreCountedOrAwaited) {
                            "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
   EXPECT_NE(site.read("html/a.html").find("icon-Unlink"), std::string::npos);
 }
+
+// ---- Feeds and sitemap of a site with an address ----
+
+namespace {
+
+// Dated, undated, drafted and categorised documents in two folders, and a
+// home page.
+Site &feed_site(Site &site) {
+  site.doc("home.zet", document("title: Home\noutput_path: \"index.html\"\n"));
+  site.doc("blog/a.zet", document("title: First post\ncreation_date: 2024-01-05\nlast_modification_date: 2024/03/10\n"
+                                  "author: Ann\nsummary: What the first post says.\ncategory: \"news;zet\"\n"
+                                  "output_path: \"blog/a.html\"\n",
+                                  "Links\n  The \"/feed.xml\" and the \"/notes/feed.xml\" and \"/sitemap.xml\".\n"));
+  site.doc("blog/b.zet", document("title: Second post\ncreation_date: 2024-03-01\nexcerpt: Only an excerpt\n"
+                                  "output_path: \"blog/b.html\"\n"));
+  site.doc("blog/draft.zet", document("title: Draft\ncreation_date: 2024-06-01\nstatus: draft\n"
+                                      "output_path: \"blog/draft.html\"\n"));
+  site.doc("notes/d.zet", document("title: Fish & <chips> à la française\ncreation_date: 2024.1.5\ncategory: \"food\"\n"
+                                   "output_path: \"notes/d.html\"\n"));
+  site.doc("notes/e.zet", document("title: Undated note\noutput_path: \"notes/e.html\"\n"));
+  return site;
+}
+
+const char *kSiteUrl = "site_url=https://example.org/~me site_title=Notes site_author=Ann";
+
+// The head links of a page: the alternate links, in order.
+std::string feed_links_of(const std::string &page) {
+  std::string head = head_of(page), links;
+  for (size_t at = head.find("<link rel=\"alternate\""); at != std::string::npos;
+       at = head.find("<link rel=\"alternate\"", at + 1)) {
+    links += head.substr(at, head.find('>', at) + 1 - at) + "\n";
+  }
+  return links;
+}
+
+std::string all_files(const std::string &root) {
+  return run_command("cd '" + root + "/html' && find . -type f | sort | xargs sha1sum").output;
+}
+
+}  // namespace
+
+// Atom feeds for the site and for each folder holding a dated page, and a
+// sitemap of every page: the entries newest first with their fields, as a
+// feed reader takes them; the head of each page links to the feeds that
+// exist, right after the charset; raw views link to none. Two runs give the
+// same bytes.
+TEST(BuildRun, FeedsAndSitemapOfASiteWithAnAddress) {
+  Site site("feeds");
+  feed_site(site);
+  RunResult r = site.build(std::string(kSiteUrl) + " file_p_check");
+  EXPECT_EQ(r.output, "  mode: local\n  check mode:[file]\n" + summary(6, 5));
+  EXPECT_EQ(r.exit_status, 0);
+  for (const char *file : {"html/feed.xml", "html/blog/feed.xml", "html/notes/feed.xml", "html/sitemap.xml"}) {
+    EXPECT_TRUE(site.has(file)) << file;
+  }
+  EXPECT_FALSE(site.has("html/blog/draft.html"));
+  std::string feeds = " '" + site.root + "/html/feed.xml' '" + site.root + "/html/blog/feed.xml' '" + site.root +
+                      "/html/notes/feed.xml'";
+  if (run_command("/usr/bin/python3 -c 'import feedparser'").exit_status == 0) {
+    RunResult read = run_command("/usr/bin/python3 '" + source_dir() + "/tests/site/read_feeds.py'" + feeds);
+    EXPECT_EQ(read.exit_status, 0) << read.output;
+    EXPECT_EQ(read.output,
+              "feed Notes by Ann https://example.org/~me/feed.xml updated 2024-03-10T00:00:00Z\n"
+              "  Second post | https://example.org/~me/blog/b.html | 2024-03-01T00:00:00Z 2024-03-01T00:00:00Z |  | "
+              "Only an excerpt | \n"
+              "  First post | https://example.org/~me/blog/a.html | 2024-01-05T00:00:00Z 2024-03-10T00:00:00Z | Ann | "
+              "What the first post says. | news,zet\n"
+              "  Fish & <chips> à la française | https://example.org/~me/notes/d.html | 2024-01-05T00:00:00Z "
+              "2024-01-05T00:00:00Z |  |  | food\n"
+              "feed Notes - blog by Ann https://example.org/~me/blog/feed.xml updated 2024-03-10T00:00:00Z\n"
+              "  Second post | https://example.org/~me/blog/b.html | 2024-03-01T00:00:00Z 2024-03-01T00:00:00Z |  | "
+              "Only an excerpt | \n"
+              "  First post | https://example.org/~me/blog/a.html | 2024-01-05T00:00:00Z 2024-03-10T00:00:00Z | Ann | "
+              "What the first post says. | news,zet\n"
+              "feed Notes - notes by Ann https://example.org/~me/notes/feed.xml updated 2024-01-05T00:00:00Z\n"
+              "  Fish & <chips> à la française | https://example.org/~me/notes/d.html | 2024-01-05T00:00:00Z "
+              "2024-01-05T00:00:00Z |  |  | food\n");
+  }
+  std::string sitemap = site.read("html/sitemap.xml");
+  std::string locations;
+  for (size_t at = sitemap.find("<loc>"); at != std::string::npos; at = sitemap.find("<loc>", at + 1)) {
+    locations += sitemap.substr(at + 5, sitemap.find("</loc>", at) - at - 5) + "\n";
+  }
+  EXPECT_EQ(locations, "https://example.org/~me/index.html\nhttps://example.org/~me/blog/a.html\n"
+                       "https://example.org/~me/blog/b.html\nhttps://example.org/~me/notes/d.html\n"
+                       "https://example.org/~me/notes/e.html\n");
+  if (path_exists("/usr/bin/xmllint")) {
+    RunResult lint = run_command("/usr/bin/xmllint --noout '" + site.root + "/html/sitemap.xml'" + feeds);
+    EXPECT_EQ(lint.exit_status, 0) << lint.output;
+  }
+
+  std::string site_link = "<link rel=\"alternate\"  type=\"application/atom+xml\"  title=\"Notes\"  "
+                          "href=\"https://example.org/~me/feed.xml\" >\n";
+  auto folder_link = [](const std::string &folder) {
+    return "<link rel=\"alternate\"  type=\"application/atom+xml\"  title=\"Notes - " + folder +
+           "\"  href=\"https://example.org/~me/" + folder + "/feed.xml\" >\n";
+  };
+  EXPECT_EQ(feed_links_of(site.read("html/blog/a.html")), site_link + folder_link("blog"));
+  EXPECT_EQ(feed_links_of(site.read("html/notes/e.html")), site_link + folder_link("notes"));
+  EXPECT_EQ(feed_links_of(site.read("html/index.html")), site_link);
+  EXPECT_EQ(feed_links_of(site.read("html/blog/raw_a.html")), "");
+  std::string head = head_of(site.read("html/blog/a.html"));
+  EXPECT_EQ(head.find(site_link.substr(0, site_link.size() - 1)),
+            head.find("<meta charset=\"utf-8\" >") + std::string("<meta charset=\"utf-8\" >").size());
+
+  std::string first = all_files(site.root);
+  site.build(std::string(kSiteUrl) + " file_p_check");
+  EXPECT_EQ(all_files(site.root), first);
+}
+
+// Without an address nothing of the feeds appears; a run of one document
+// neither writes nor replaces them, and its page links to the feeds on
+// disk.
+TEST(BuildRun, FeedsOnlyWithAnAddressAndNotFromOneDocument) {
+  Site plain("no_feeds");
+  feed_site(plain);
+  EXPECT_EQ(plain.build().output, "  mode: local\n" + summary(6, 5));
+  EXPECT_FALSE(plain.has("html/feed.xml"));
+  EXPECT_FALSE(plain.has("html/sitemap.xml"));
+  EXPECT_EQ(feed_links_of(plain.read("html/blog/a.html")), "");
+
+  Site site("feeds_one");
+  feed_site(site);
+  ASSERT_EQ(site.build(kSiteUrl).exit_status, 0);
+  std::string page = site.read("html/blog/b.html");
+  site.doc("blog/b.zet", document("title: Second post renamed\ncreation_date: 2024-09-01\n"
+                                  "output_path: \"blog/b.html\"\n"));
+  RunResult one = site.build(kSiteUrl, "", site.root + "/docs/blog/b.zet");
+  EXPECT_EQ(one.exit_status, 0) << one.output;
+  EXPECT_NE(site.read("html/feed.xml").find("Second post<"), std::string::npos);
+  EXPECT_EQ(site.read("html/feed.xml").find("renamed"), std::string::npos);
+  EXPECT_EQ(feed_links_of(site.read("html/blog/b.html")), feed_links_of(page));
+}
