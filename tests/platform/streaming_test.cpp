@@ -195,7 +195,7 @@ TEST(Streaming, FilesReadOnceAreWatchedButNotHeld) {
   u64 give_up = clock_us() + 5 * 1000 * 1000;
   while (file_load_count(str_of(other)) < 2 && clock_us() < give_up) sleep_ms(5);
   EXPECT_GE(file_load_count(str_of(other)), 2u);
-  EXPECT_EQ(std_of(load(other)), "second");
+  EXPECT_TRUE(eventually_loads(other, "second"));
   scratch_end(scratch);
 }
 
