@@ -280,10 +280,10 @@ static bool replace_file(String path, WriteData data, bool make_folders, u32 lin
         break;
       }
       if (errno != ENOENT) break;
+      // A temporary file is only ever left beside a file that existed.
       int result = write_new_file(cpath, path, data, make_folders);
       if (result >= 0) {
         done = result == 1;
-        if (done) unlink(temporary);
         break;
       }
     }

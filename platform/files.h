@@ -76,7 +76,8 @@ String file_read_all(Arena *arena, String path);
 //   file keeps the old one's permissions. A failed write removes its
 //   temporary file.
 // A symbolic link is followed: its target is what is replaced. A temporary
-// file that a killed run left beside the path is removed. Writers of one
+// file that a killed run left beside an existing file is removed (a killed
+// replacement leaves one only beside a file that exists). Writers of one
 // path in this process take turns.
 bool file_write_all(String path, String data, u32 flags);
 // file_write_all with the data given as pieces, in order, written with

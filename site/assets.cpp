@@ -173,6 +173,37 @@ void rewrite_shared_stylesheets(Arena *arena, PageContext *context) {
 
 // ---- The run's templates ----
 
+static bool is_written_text(HtmlNode *node) {
+  return !html_is_nil(node) && node->kind == HtmlKindContent && node->text.size;
+}
+
+// The tag parser keeps raw text (a style's, a script's) as one text node per
+// token, and every page writes the head's: each run of them is joined into
+// one node, so that a page writes its stylesheet as one text. What a page
+// says does not change: raw text is written as it was before escaping.
+static void join_raw_text_runs(Arena *arena, HtmlNode *head) {
+  for (HtmlNode *element = head; !html_is_nil(element); element = preorder_next(element, head).node) {
+    u32 tag = html_tag_id(element);
+    if (!html_is_element(element) || (tag != TagIdStyle && tag != TagIdScript)) continue;
+    for (HtmlNode *first = element->first_child; !html_is_nil(first); first = first->next) {
+      if (!is_written_text(first) || !is_written_text(first->next)) continue;
+      StringList texts = {}, written = {};
+      while (is_written_text(first->next)) {
+        HtmlNode *next = first->next;
+        if (texts.count == 0) {
+          list_push(arena, &texts, first->text);
+          list_push(arena, &written, first->source_text.size ? first->source_text : first->text);
+        }
+        list_push(arena, &texts, next->text);
+        list_push(arena, &written, next->source_text.size ? next->source_text : next->text);
+        html_detach(next);
+      }
+      first->text = string_join(arena, &texts, 0);
+      first->source_text = string_join(arena, &written, 0);
+    }
+  }
+}
+
 SiteTemplates *site_templates_create(PageContext *context) {
   Arena *arena = arena_create_sized(MB(64), KB(64));
   SiteTemplates *templates = PUSH_STRUCT(arena, SiteTemplates);
@@ -180,6 +211,7 @@ SiteTemplates *site_templates_create(PageContext *context) {
   // Everything but the kept templates is temporary.
   ArenaMark scratch = scratch_begin_avoiding(arena);
   templates->head = rewrite_head_template(scratch.arena, context, arena);
+  join_raw_text_runs(arena, templates->head);
   templates->menu = rewrite_menu_template(scratch.arena, context, arena);
   rewrite_shared_stylesheets(scratch.arena, context);
   scratch_end(scratch);

@@ -134,7 +134,7 @@ std::string temporary_of(const std::string &folder, const std::string &name) {
 // A replacement writes a new path directly, leaves a file that already
 // holds the data as it is (same inode), and puts any other file's new text
 // in place by a rename (a new inode) that keeps the old permissions. A
-// temporary file an earlier run left beside the path goes in every case.
+// temporary file an earlier run left beside an existing file goes.
 TEST(Files, ReplacementLeavesUnchangedFilesAndKeepsPermissions) {
   struct Case {
     const char *name;
@@ -153,8 +153,8 @@ TEST(Files, ReplacementLeavesUnchangedFilesAndKeepsPermissions) {
   for (const Case &c : cases) {
     std::string dir = make_temp_dir("replace");
     std::string path = dir + "/page.html", temporary = temporary_of(dir, "page.html");
-    write_text_file(temporary, "left by a killed run");
     if (c.before) {
+      write_text_file(temporary, "left by a killed run");  // only ever beside a file that exists
       write_text_file(path, c.before);
       chmod(path.c_str(), c.mode);
     }
