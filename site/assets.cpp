@@ -185,7 +185,8 @@ static void join_raw_text_runs(Arena *arena, HtmlNode *head) {
   for (HtmlNode *element = head; !html_is_nil(element); element = preorder_next(element, head).node) {
     u32 tag = html_tag_id(element);
     if (!html_is_element(element) || (tag != TagIdStyle && tag != TagIdScript)) continue;
-    for (HtmlNode *first = element->first_child; !html_is_nil(first); first = first->next) {
+    HtmlNode *content = related(element, HtmlKindContent);
+    for (HtmlNode *first = content->first_child; !html_is_nil(first); first = first->next) {
       if (!is_written_text(first) || !is_written_text(first->next)) continue;
       StringList texts = {}, written = {};
       while (is_written_text(first->next)) {
