@@ -217,11 +217,13 @@ SiteTemplates *site_templates_create(PageContext *context) {
   rewrite_shared_stylesheets(scratch.arena, context);
   scratch_end(scratch);
   templates->skeleton = page_skeleton_make(context->options, templates);
+  templates->raw_view = raw_view_skeleton_make(context->options, templates);
   return templates;
 }
 
 void site_templates_release(SiteTemplates *templates) {
   if (!templates) return;
   if (templates->skeleton.arena) arena_release(templates->skeleton.arena);
+  if (templates->raw_view.arena) arena_release(templates->raw_view.arena);
   arena_release(templates->arena);
 }
