@@ -187,13 +187,17 @@ static bool write_data(int fd, WriteData data) {
   return true;
 }
 
-// Whether the open file holds exactly the data.
-static bool holds_data(int fd, u64 file_size, WriteData data) {
-  if (file_size != data.size) return false;
-  if (data.size == 0) return true;
+// Whether the open file holds exactly the data: one byte more than the data
+// is asked for, so a longer file shows without its size being asked; a
+// folder reads nothing. One read, as a regular file gives it whole.
+static bool holds_data(int fd, WriteData data) {
   ArenaMark scratch = scratch_begin();
-  u8 *bytes = PUSH_ARRAY_NO_ZERO(scratch.arena, u8, data.size);
-  bool same = file_read_into(FileHandle{fd}, IndexRange{0, data.size}, bytes) == data.size;
+  u8 *bytes = PUSH_ARRAY_NO_ZERO(scratch.arena, u8, data.size + 1);
+  ssize_t got;
+  do {
+    got = pread(fd, bytes, data.size + 1, 0);
+  } while (got < 0 && errno == EINTR);
+  bool same = got == (ssize_t)data.size;  // a file past one read's limit (2 GB) is simply written
   for (u64 i = 0, at = 0; same && i < data.count; at += data.pieces[i].size, ++i) {
     same = data.pieces[i].size == 0 || memcmp(bytes + at, data.pieces[i].data, data.pieces[i].size) == 0;
   }
@@ -263,12 +267,15 @@ static bool replace_file(String path, WriteData data, bool make_folders, u32 lin
       int fd = open(cpath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       struct stat st;
       if (fd >= 0) {
+        if (holds_data(fd, data)) {
+          close(fd);
+          unlink(temporary);
+          done = true;
+          break;
+        }
         bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        bool same = regular && holds_data(fd, (u64)st.st_size, data);
         close(fd);
-        if (!regular) break;
-        if (same) unlink(temporary);
-        done = same || replace_through_temporary(cpath, temporary, data, st.st_mode & 07777);
+        done = regular && replace_through_temporary(cpath, temporary, data, st.st_mode & 07777);
         break;
       }
       if (errno == ELOOP && lstat(cpath, &st) == 0 && S_ISLNK(st.st_mode)) {
