@@ -78,13 +78,16 @@ static u32 page_output_of(const BuildRun *run, String path) {
 
 // ---- Pages ----
 
+// Folder names are compared ignoring ASCII letter case: each is filed under
+// its lower-case spelling.
 static void add_page_folder(BuildRun *run, String output_path) {
   String name = page_folder_name(output_path);
   if (string_match(name, S("html"), MatchCaseInsensitive)) return;
-  for (StringNode *folder = run->folders.first; folder; folder = folder->next) {
-    if (string_match(folder->string, name, MatchCaseInsensitive)) return;
-  }
-  list_push(run->arena, &run->folders, string_copy(run->arena, name));
+  String key = string_copy(run->arena, name);
+  for (u64 i = 0; i < key.size; ++i) key.data[i] = char_lower(key.data[i]);
+  bool added = false;
+  string_map_put(run->arena, &run->folder_names, key, &added);
+  if (added) list_push(run->arena, &run->folders, string_copy(run->arena, name));
 }
 
 static void note_page_notes(PageOutcome *outcome, const PageRecord *page) {

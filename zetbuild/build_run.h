@@ -35,6 +35,7 @@ struct BuildRun {
   DiagnosticList wrong_paths;  // wrong file paths found while parsing
   PageList pages;             // what the index page needs of every page written
   StringList folders;         // the folders pages were written to, in order
+  StringMap folder_names;     // the same, by their lower-case names
   StringList page_lines;      // console lines the pages left for after the summary
   u64 pages_written;
   // Every file the run writes (pages, raw views, the index page, feeds and
