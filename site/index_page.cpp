@@ -2,6 +2,7 @@
 
 #include "foundation/format.h"
 #include "foundation/string_map.h"
+#include "html/serialise.h"
 #include "site/addresses.h"
 #include "site/page.h"
 #include "site/page_writer.h"
@@ -72,6 +73,20 @@ static void list_folder(Arena *arena, const SiteOptions *options, HtmlNode *list
   content_append(list, group);
 }
 
+// A folder's list as its HTML in one text node: built in scratch memory,
+// serialised and let go, so the index page of a large site holds its lists
+// as text (a tenth of the memory) rather than as a dozen nodes per page. The
+// page says the same: a text node is written as it is stored.
+static HtmlNode *folder_list_text(Arena *arena, const SiteOptions *options, String folder,
+                                  const FolderPages *folders) {
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  HtmlNode *holder = element_new_by_id(scratch.arena, TagIdDiv, String{});
+  list_folder(scratch.arena, options, holder, folder, folders);
+  String html = html_serialise_text(arena, related(holder, HtmlKindContent));
+  scratch_end(scratch);
+  return html_node_new(arena, HtmlKindContent, 0, html, html, 0);
+}
+
 PageRecord *build_index_page(PageContext *context, const PageList *pages, const StringList *folders) {
   Arena *arena = context->arena;
   String index_path = index_page_path(arena, context->options->site_root);
@@ -85,7 +100,7 @@ PageRecord *build_index_page(PageContext *context, const PageList *pages, const 
   ArenaMark scratch = scratch_begin_avoiding(arena);
   FolderPages by_folder = folder_pages_of(scratch.arena, pages);
   for (StringNode *folder = folders->first; folder; folder = folder->next) {
-    list_folder(arena, context->options, list, folder->string, &by_folder);
+    content_append(list, folder_list_text(arena, context->options, folder->string, &by_folder));
   }
   scratch_end(scratch);
   content_append(element_by_id(page->root, S("left")), list);

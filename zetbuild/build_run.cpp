@@ -626,7 +626,9 @@ static void write_site_files(BuildRun *run) {
     add_feed_links(run->page.arena, &run->feed_site, &run->feed_plan, first_by_tag(index->root, TagIdHead),
                    run->index_path, run->options.site_root);
   }
-  page_write_reported(&run->page, index);
+  // Written from the serialiser's pieces, never joined: the index page of a
+  // large site is the largest page of all.
+  if (!page_write(run->page.arena, index)) report_unwritten(&run->page, index->output_path);
   if (run->feeds) write_site_feeds(&run->page, &run->feed_site, &run->feed_pages);
 }
 
@@ -690,6 +692,7 @@ int build_site(const BuildOptions *options) {
     check_kept_local_links(&run);
   } else {
     String *array = file_array(run.arena, &files);
+    run.page_owners = string_map_make(run.arena, files.count);
     make_document_threads(&run, files.count);
     if (needs_plan(&run)) plan_documents(&run, array, files.count);
     parsed = build_documents(&run, array, files.count);
