@@ -4,7 +4,9 @@
 // stb_sprintf's byte for byte.
 #include "foundation/format.h"
 
+#include <limits.h>
 #include <stdio.h>
+#include <string.h>
 
 #define STB_SPRINTF_IMPLEMENTATION
 #define STB_SPRINTF_STATIC
@@ -177,6 +179,50 @@ void stb_no_value(Sink *sink, const Directive *d, int stars[2]) {
   if (d->star_count == 2) stb_to_sink(sink, d->text, stars[0], stars[1]);
 }
 
+// "%d", "%u", "%i" with nothing between the '%' and the conversion but a
+// length ("l", "ll", "z", "j", "t", "I64"): written here in decimal, as
+// stb_sprintf writes them, without a round trip through it.
+bool is_plain_integer(const Directive *d) {
+  if (d->conversion != 'd' && d->conversion != 'u' && d->conversion != 'i') return false;
+  const char *length = d->text + 1;
+  u32 size = d->text_size - 2;
+  static const char *const plain[] = {"", "l", "ll", "z", "j", "t", "I64"};
+  for (const char *form : plain) {
+    if (strlen(form) == size && memcmp(form, length, size) == 0) return true;
+  }
+  return false;
+}
+
+void put_decimal(Sink *sink, bool negative, unsigned long long magnitude) {
+  char digits[24];
+  u32 at = sizeof digits;
+  do {
+    digits[--at] = (char)('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (negative) digits[--at] = '-';
+  sink_put(sink, digits + at, sizeof digits - at);
+}
+
+// The most negative number is left to stb_sprintf, which writes it its own
+// way.
+void put_plain_integer(Sink *sink, const Directive *d, va_list *args) {
+  if (d->conversion == 'u') {
+    unsigned long long value = d->wide ? va_arg(*args, unsigned long long) : va_arg(*args, unsigned int);
+    put_decimal(sink, false, value);
+    return;
+  }
+  if (d->wide) {
+    long long value = va_arg(*args, long long);
+    if (value == LLONG_MIN) return stb_to_sink(sink, d->text, value);
+    put_decimal(sink, value < 0, value < 0 ? (unsigned long long)-value : (unsigned long long)value);
+  } else {
+    int value = va_arg(*args, int);
+    if (value == INT_MIN) return stb_to_sink(sink, d->text, value);
+    put_decimal(sink, value < 0, value < 0 ? (unsigned long long)-(long long)value : (unsigned long long)value);
+  }
+}
+
 void put_string_directive(Sink *sink, const Directive *d, int stars[2], String s) {
   s64 width = d->width;
   if (width < 0) width = stars[0] > 0 ? stars[0] : 0;
@@ -208,6 +254,11 @@ void format_walk(Sink *sink, const char *format, va_list arguments) {
       case 'd':
       case 'i':
       case 'u':
+        if (d.star_count == 0 && is_plain_integer(&d)) {
+          put_plain_integer(sink, &d, &args);
+          break;
+        }
+        [[fallthrough]];
       case 'x':
       case 'X':
       case 'o':
@@ -281,13 +332,20 @@ u64 format_to_buffer_v(char *buffer, u64 capacity, const char *format, ...) {
   return n;
 }
 
+// Most texts are short: formatted once into a buffer on the stack and
+// copied; only a longer one is formatted a second time, into its memory.
 String string_format_v(Arena *arena, const char *format, va_list arguments) {
+  char first[256];
   va_list measure;
   va_copy(measure, arguments);
-  u64 size = format_to_buffer(0, 0, format, measure);
+  u64 size = format_to_buffer(first, sizeof first, format, measure);
   va_end(measure);
   char *data = PUSH_ARRAY_NO_ZERO(arena, char, size + 1);
-  format_to_buffer(data, size + 1, format, arguments);
+  if (size < sizeof first) {
+    memcpy(data, first, size + 1);
+  } else {
+    format_to_buffer(data, size + 1, format, arguments);
+  }
   return String{(u8 *)data, size};
 }
 

@@ -52,6 +52,12 @@ bool string_ends_with(String s, String suffix, u32 flags) {
 u64 string_find(String text, String needle, u64 start, u32 flags) {
   u64 found = text.size;
   u32 match_flags = flags & ~(u32)(MatchLongerRight | FindLast);
+  // The common case, an exact forward search, by the C library's search.
+  if (match_flags == 0 && !(flags & FindLast) && needle.size) {
+    if (start >= text.size || needle.size > text.size - start) return found;
+    const void *hit = memmem(text.data + start, text.size - start, needle.data, needle.size);
+    return hit ? (u64)((const u8 *)hit - text.data) : found;
+  }
   for (u64 p = start; p < text.size; ++p) {
     if (p + needle.size > text.size) break;
     if (string_match(needle, String{text.data + p, needle.size}, match_flags)) {

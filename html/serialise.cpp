@@ -5,28 +5,46 @@
 
 // ---- The text being written ----
 //
-// One buffer that doubles when full: a page is tens of thousands of small
-// pieces, and keeping them as a list to join afterwards costs more than
-// the text itself.
+// A page is tens of thousands of small pieces and a few large texts (the
+// site stylesheet of every page's head, a raw view's source). The small
+// pieces are copied into chunks filled one after the other; a large text
+// written as it stands becomes a piece of its own, not copied at all. So
+// nothing is copied twice, and a writer can hand the pieces to the kernel
+// in one gathered call.
+
+static const u64 kChunkSize = KB(16);
+static const u64 kSharedTextMin = 1024;  // a text this long is referenced, not copied
 
 struct TextOut {
   Arena *arena;
-  u8 *data;
+  StringList *pieces;
+  u8 *chunk;  // the chunk being filled: its bytes from chunk_start on are not listed yet
+  u64 chunk_start;
   u64 size;
   u64 capacity;
 };
 
+static void out_flush(TextOut *out) {
+  if (out->size > out->chunk_start) {
+    list_push(out->arena, out->pieces, String{out->chunk + out->chunk_start, out->size - out->chunk_start});
+  }
+  out->chunk_start = out->size;
+}
+
 static void out_put(TextOut *out, String text) {
   if (text.size == 0) return;
-  if (out->size + text.size > out->capacity) {
-    u64 capacity = MAX(out->capacity * 2, out->size + text.size);
-    capacity = MAX(capacity, (u64)KB(4));
-    u8 *data = PUSH_ARRAY_NO_ZERO(out->arena, u8, capacity);
-    if (out->size) memcpy(data, out->data, out->size);
-    out->data = data;
-    out->capacity = capacity;
+  if (text.size >= kSharedTextMin) {
+    out_flush(out);
+    list_push(out->arena, out->pieces, text);
+    return;
   }
-  memcpy(out->data + out->size, text.data, text.size);
+  if (out->size + text.size > out->capacity) {
+    out_flush(out);
+    out->chunk = PUSH_ARRAY_NO_ZERO(out->arena, u8, kChunkSize);
+    out->chunk_start = out->size = 0;
+    out->capacity = kChunkSize;
+  }
+  memcpy(out->chunk + out->size, text.data, text.size);
   out->size += text.size;
 }
 
@@ -104,10 +122,15 @@ static bool needs_defusing(String rest, String name, bool script) {
   return string_starts_with(rest, S("</")) && string_starts_with(string_skip(rest, 2), name, MatchCaseInsensitive);
 }
 
+static bool has_open_angle(String text) { return text.size && memchr(text.data, '<', text.size) != 0; }
+
 static void write_raw_text(String text, String name, bool script, TextOut *out) {
   u64 from = 0;
   for (u64 i = 0; i < text.size; ++i) {
-    if (text.data[i] != '<' || !needs_defusing(string_skip(text, i), name, script)) continue;
+    const u8 *angle = (const u8 *)memchr(text.data + i, '<', text.size - i);
+    if (!angle) break;
+    i = (u64)(angle - text.data);
+    if (!needs_defusing(string_skip(text, i), name, script)) continue;
     out_put(out, substring(text, IndexRange{from, i + 1}));
     out_put(out, S("\\"));
     from = i + 1;
@@ -117,15 +140,28 @@ static void write_raw_text(String text, String name, bool script, TextOut *out) 
 
 // Writes the run of text nodes that starts at first inside a raw-text
 // element as one text, so that a sequence split over several nodes is still
-// found; returns the last node of the run.
+// found; returns the last node of the run. A run without any "<" needs no
+// defusing: its texts are written as they stand.
 static HtmlNode *write_raw_run(HtmlNode *element, HtmlNode *first, TextOut *out) {
   HtmlNode *last = first;
+  bool angles = false;
+  for (HtmlNode *node = first; is_text(node); node = node->next) {
+    angles = angles || has_open_angle(written_text(node));
+    last = node;
+  }
+  if (!angles) {
+    for (HtmlNode *node = first;; node = node->next) {
+      out_put(out, written_text(node));
+      if (node == last) break;
+    }
+    return last;
+  }
   String text = written_text(first);
-  if (is_text(first->next)) {
+  if (last != first) {
     StringList pieces = {};
-    for (HtmlNode *node = first; is_text(node); node = node->next) {
+    for (HtmlNode *node = first;; node = node->next) {
       list_push(out->arena, &pieces, written_text(node));
-      last = node;
+      if (node == last) break;
     }
     text = string_join(out->arena, &pieces, 0);
   }
@@ -175,14 +211,18 @@ static void write_tree(HtmlNode *root, TextOut *out) {
   }
 }
 
-String html_serialise_text(Arena *arena, HtmlNode *root) {
-  if (html_is_nil(root)) return String{};
-  TextOut out = {arena, 0, 0, 0};
-  write_tree(root, &out);
-  return String{out.data, out.size};
+void html_serialise(Arena *arena, HtmlNode *root, StringList *out) {
+  if (html_is_nil(root)) return;
+  TextOut text = {arena, out, 0, 0, 0, 0};
+  write_tree(root, &text);
+  out_flush(&text);
 }
 
-void html_serialise(Arena *arena, HtmlNode *root, StringList *out) {
-  String text = html_serialise_text(arena, root);
-  if (text.size) list_push(arena, out, text);
+String html_serialise_text(Arena *arena, HtmlNode *root) {
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList pieces = {};
+  html_serialise(scratch.arena, root, &pieces);
+  String text = string_join(arena, &pieces, 0);
+  scratch_end(scratch);
+  return text;
 }

@@ -3,7 +3,10 @@
 
 #include "html/tree.h"
 
-// Appends the HTML of everything below root (not root itself) to out.
+// Appends the HTML of everything below root (not root itself) to out, as
+// pieces to be joined in order: small ones copied into the arena, long texts
+// of the tree (a stylesheet, say) referenced where they stand, so the pieces
+// are valid as long as the tree's texts are.
 // Elements print their schema name, attributes as written with a space
 // after each ("<div class=\"x\" >"), boolean attributes by name alone; void
 // elements get no closing tag. Text is written as it is stored, except

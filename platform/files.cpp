@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "foundation/format.h"
 
@@ -123,61 +125,221 @@ String file_read_all(Arena *arena, String path) {
   return content;
 }
 
-// Without a create flag the file must exist; it is cut to the new data so no
-// tail of a longer old text survives.
-static FileHandle open_for_whole_write(String path, u32 flags) {
-  if (flags & (WriteFileReplace | WriteFileCreateWithFolders)) {
-    return file_open(FileOpenWrite | FileOpenCreate, path);
+// ---------------------------------------------------------------------------
+// Whole-file writes
+//
+// The data of a write is a row of pieces, written with gathered writes. A
+// replacement never truncates a file in place: a new path is written
+// directly, an existing file through a temporary file renamed over it. On
+// ext4 a rename over an existing file makes the kernel start writing the new
+// data out at once (auto_da_alloc), which costs a rebuild dearly; a file that
+// already holds the data is therefore compared and left as it is, which
+// costs a read from the page cache instead of a write.
+
+static const String kTemporarySuffix = S(".zet-tmp");
+
+struct WriteData {
+  const String *pieces;
+  u64 count;
+  u64 size;
+};
+
+static WriteData write_data_of(const String *pieces, u64 count) {
+  WriteData data = {pieces, count, 0};
+  for (u64 i = 0; i < count; ++i) data.size += pieces[i].size;
+  return data;
+}
+
+// Every byte of the data from the start of the file; false on a short write.
+static bool write_data(int fd, WriteData data) {
+  static const u64 kMostPieces = 512;  // below the kernel's limit on one call
+  u64 offset = 0;
+  u64 piece = 0, skip = 0;  // the next byte to write: pieces[piece] from skip
+  while (offset < data.size) {
+    struct iovec vectors[kMostPieces];
+    int used = 0;
+    for (u64 i = piece, from = skip; i < data.count && used < (int)kMostPieces; ++i, from = 0) {
+      if (data.pieces[i].size == from) continue;
+      vectors[used].iov_base = data.pieces[i].data + from;
+      vectors[used].iov_len = data.pieces[i].size - from;
+      used += 1;
+    }
+    ssize_t put = pwritev(fd, vectors, used, (off_t)offset);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    offset += (u64)put;
+    for (u64 left = (u64)put; left;) {
+      u64 rest = data.pieces[piece].size - skip;
+      if (left < rest) {
+        skip += left;
+        left = 0;
+      } else {
+        left -= rest;
+        piece += 1;
+        skip = 0;
+      }
+    }
+    while (piece < data.count && data.pieces[piece].size == skip) {
+      piece += 1;
+      skip = 0;
+    }
   }
-  if (path.size == 0) return kInvalidFile;
+  return true;
+}
+
+// Whether the open file holds exactly the data: one byte more than the data
+// is asked for, so a longer file shows without its size being asked; a
+// folder reads nothing. One read, as a regular file gives it whole.
+static bool holds_data(int fd, WriteData data) {
   ArenaMark scratch = scratch_begin();
-  int fd = open(terminated(scratch.arena, path), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  u8 *bytes = PUSH_ARRAY_NO_ZERO(scratch.arena, u8, data.size + 1);
+  ssize_t got;
+  do {
+    got = pread(fd, bytes, data.size + 1, 0);
+  } while (got < 0 && errno == EINTR);
+  bool same = got == (ssize_t)data.size;  // a file past one read's limit (2 GB) is simply written
+  for (u64 i = 0, at = 0; same && i < data.count; at += data.pieces[i].size, ++i) {
+    same = data.pieces[i].size == 0 || memcmp(bytes + at, data.pieces[i].data, data.pieces[i].size) == 0;
+  }
   scratch_end(scratch);
-  return FileHandle{fd < 0 ? -1 : fd};
+  return same;
+}
+
+// ".NAME.zet-tmp" in the folder of the path.
+static const char *temporary_path(Arena *arena, String path) {
+  String folder = string_prefix(path, path.size - file_name(path).size);
+  return (const char *)string_format(arena, "%S.%S%S", folder, file_name(path), kTemporarySuffix).data;
+}
+
+bool file_name_is_temporary(String name) {
+  return name.size > kTemporarySuffix.size + 1 && name.data[0] == '.' && string_ends_with(name, kTemporarySuffix);
 }
 
 // A file made anew; fails with EEXIST when the path is taken.
-static int open_fresh(String path) {
+static int open_fresh(const char *path) { return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
+// Writes the file to a new path; -1 with errno EEXIST when a file appeared
+// there meanwhile, 0 on failure, 1 when written. A short write (a full disk)
+// removes the cut file, which would pass for a whole one.
+static int write_new_file(const char *cpath, String path, WriteData data, bool make_folders) {
+  int fd = open_fresh(cpath);
+  if (fd < 0 && errno == ENOENT && make_folders) {
+    folders_make_for(path);
+    fd = open_fresh(cpath);
+  }
+  if (fd < 0) return errno == EEXIST ? -1 : 0;
+  bool written = write_data(fd, data);
+  close(fd);
+  if (!written) unlink(cpath);
+  return written ? 1 : 0;
+}
+
+// Writes a temporary file beside the path and renames it over the path.
+static bool replace_through_temporary(const char *cpath, const char *temporary, WriteData data, mode_t mode) {
+  int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == ELOOP) {  // a link where the temporary file goes
+    unlink(temporary);
+    fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
+  if (fd < 0) return false;
+  bool written = fchmod(fd, mode) == 0 && write_data(fd, data);
+  written = close(fd) == 0 && written;
+  if (written && rename(temporary, cpath) == 0) return true;
+  unlink(temporary);
+  return false;
+}
+
+// Writers of one path take turns: two replacements at once would share the
+// temporary file. The locks are few and chosen by the path's hash.
+static std::mutex g_replace_locks[64];
+
+static bool replace_file(String path, WriteData data, bool make_folders, u32 links_followed) {
+  if (path.size == 0) return false;
+  ArenaMark scratch = scratch_begin();
+  const char *cpath = terminated(scratch.arena, path);
+  const char *temporary = temporary_path(scratch.arena, path);
+  bool done = false;
+  bool follow = false;
+  String target = {};
+  {
+    std::lock_guard<std::mutex> turn(g_replace_locks[string_hash(path) % ARRAY_COUNT(g_replace_locks)]);
+    for (u32 attempt = 0; attempt < 2 && !done; ++attempt) {
+      int fd = open(cpath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      struct stat st;
+      if (fd >= 0) {
+        if (holds_data(fd, data)) {
+          close(fd);
+          unlink(temporary);
+          done = true;
+          break;
+        }
+        bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        close(fd);
+        done = regular && replace_through_temporary(cpath, temporary, data, st.st_mode & 07777);
+        break;
+      }
+      if (errno == ELOOP && lstat(cpath, &st) == 0 && S_ISLNK(st.st_mode)) {
+        follow = true;
+        break;
+      }
+      if (errno == EACCES && lstat(cpath, &st) == 0 && S_ISREG(st.st_mode)) {  // writable, not readable
+        done = replace_through_temporary(cpath, temporary, data, st.st_mode & 07777);
+        break;
+      }
+      if (errno != ENOENT) break;
+      // A temporary file is only ever left beside a file that existed.
+      int result = write_new_file(cpath, path, data, make_folders);
+      if (result >= 0) {
+        done = result == 1;
+        break;
+      }
+    }
+  }
+  if (follow) {
+    // A link is replaced at its target; a link to nothing makes its target.
+    char *resolved = realpath(cpath, 0);
+    if (resolved) {
+      target = string_copy(scratch.arena, string_from_cstring(resolved));
+      free(resolved);
+      done = links_followed < 8 && replace_file(target, data, make_folders, links_followed + 1);
+    } else {
+      int fd = open(cpath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      done = fd >= 0 && write_data(fd, data);
+      if (fd >= 0) close(fd);
+    }
+  }
+  scratch_end(scratch);
+  return done;
+}
+
+// Without a create flag the file must exist; it is cut to the new data so no
+// tail of a longer old text survives.
+static int open_for_whole_write(String path, u32 flags) {
   if (path.size == 0) return -1;
   ArenaMark scratch = scratch_begin();
-  int fd = open(terminated(scratch.arena, path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int mode = O_WRONLY | O_TRUNC | O_CLOEXEC;
+  if (flags & WriteFileCreateWithFolders) mode |= O_CREAT;
+  int fd = open(terminated(scratch.arena, path), mode, 0666);
   scratch_end(scratch);
   return fd;
 }
 
-// A replaced file is deleted before it is made again, so a link at the path
-// is replaced rather than written through. The common case, a path that does
-// not exist yet in an existing folder, takes a single open; folders are made
-// only when that open finds one missing.
-static FileHandle open_replacing(String path, bool make_folders) {
-  int fd = open_fresh(path);
-  if (fd < 0 && errno == EEXIST) {
-    file_delete(path);
-    fd = open_fresh(path);
-  }
-  if (fd < 0 && errno == ENOENT && make_folders) {
-    folders_make_for(path);
-    fd = open_fresh(path);
-  }
-  return FileHandle{fd < 0 ? -1 : fd};
-}
-
-bool file_write_all(String path, String data, u32 flags) {
+bool file_write_pieces(String path, const String *pieces, u64 count, u32 flags) {
+  WriteData data = write_data_of(pieces, count);
   bool make_folders = flags & (WriteFileCreateWithFolders | WriteFileMakeFolders);
-  FileHandle file = kInvalidFile;
-  if (flags & WriteFileReplace) {
-    file = open_replacing(path, make_folders);
-  } else {
-    if (make_folders) folders_make_for(path);
-    file = open_for_whole_write(path, flags);
-  }
-  u64 written = file_write(file, IndexRange{0, data.size}, data);
-  file_close(file);
+  if (flags & WriteFileReplace) return replace_file(path, data, make_folders, 0) && data.size > 0;
+  if (make_folders) folders_make_for(path);
+  int fd = open_for_whole_write(path, flags);
+  if (fd < 0) return false;
+  bool written = write_data(fd, data);
+  close(fd);
   // A short write (a full disk) is no success, and the cut file it leaves
   // would pass for a whole one: it is removed.
-  if (file_valid(file) && written < data.size) file_delete(path);
-  return data.size > 0 && written == data.size;
+  if (!written) file_delete(path);
+  return written && data.size > 0;
 }
+
+bool file_write_all(String path, String data, u32 flags) { return file_write_pieces(path, &data, 1, flags); }
 
 bool file_exists(String path) {
   FileHandle file = file_open(FileOpenRead | FileOpenShareRead, path);
@@ -373,6 +535,15 @@ FileProperties path_properties(String path) {
   if (stat(terminated(scratch.arena, path), &st) == 0) p = properties_from_stat(&st);
   scratch_end(scratch);
   return p;
+}
+
+bool paths_name_one_file(String a, String b) {
+  ArenaMark scratch = scratch_begin();
+  struct stat first, second;
+  bool same = stat(terminated(scratch.arena, a), &first) == 0 && stat(terminated(scratch.arena, b), &second) == 0 &&
+              first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  scratch_end(scratch);
+  return same;
 }
 
 String current_folder(Arena *arena) {

@@ -43,7 +43,7 @@ struct FolderListing {
 enum WriteFileFlags : u32 {
   WriteFileCreateWithFolders = 2,  // create the file, making missing folders first
   WriteFileMakeFolders = 4,
-  WriteFileReplace = 8,  // delete an existing file first, then create it
+  WriteFileReplace = 8,  // replace the file whole, in one step (see file_write_all)
 };
 
 FileHandle file_open(u32 flags, String path);
@@ -62,8 +62,31 @@ u64 file_read_into(FileHandle handle, IndexRange range, u8 *buffer);
 u64 file_write(FileHandle handle, IndexRange range, String data);
 
 String file_read_all(Arena *arena, String path);
-// True when every byte was written; empty data writes nothing and gives false.
+// True when every byte was written; empty data writes nothing and gives false
+// (with a create or replace flag the file is still there, empty).
+//
+// With WriteFileReplace every reader sees the old file or the new one whole,
+// never a part of either, and a process killed at any moment leaves the old
+// file or the new one:
+// - a path where no file exists is written directly (nobody can be reading
+//   it), its folders made when WriteFileMakeFolders asks for them;
+// - a file that already holds exactly the data is left untouched;
+// - any other file is written to a temporary file in its folder (see
+//   file_name_is_temporary), which then takes its place by a rename; the new
+//   file keeps the old one's permissions. A failed write removes its
+//   temporary file.
+// A symbolic link is followed: its target is what is replaced. A temporary
+// file that a killed run left beside an existing file is removed (a killed
+// replacement leaves one only beside a file that exists). Writers of one
+// path in this process take turns.
 bool file_write_all(String path, String data, u32 flags);
+// file_write_all with the data given as pieces, in order, written with
+// gathered writes (no copy into one buffer).
+bool file_write_pieces(String path, const String *pieces, u64 count, u32 flags);
+// Whether a file name is that of a temporary file made by a replacement:
+// "." before the replaced file's name and ".zet-tmp" after it. No page can
+// have such a name (a page's name ends in "html").
+bool file_name_is_temporary(String name);
 bool file_exists(String path);
 bool file_delete(String path);
 bool folder_make(String path);
@@ -83,6 +106,9 @@ bool folder_list_next(Arena *arena, FolderListing *listing, FolderEntry *entry);
 // Properties of the file or folder at path (nothing is opened); zero when the
 // path does not exist.
 FileProperties path_properties(String path);
+// Whether two paths lead to one file (through links, say): true when both
+// exist and are the same file.
+bool paths_name_one_file(String a, String b);
 // The current directory, "/" separated, no trailing slash (except for "/").
 String current_folder(Arena *arena);
 

@@ -474,6 +474,43 @@ FileRequestResult file_request(String path, u64 deadline) {
   return result;
 }
 
+// A path seen but not held: entry state 0, as for a path never loaded, so
+// that a later request loads it. Whoever first finds the entry unwatched
+// adds the watch, before the read.
+String file_content_once(Arena *arena, String path) {
+  if (!g_paths || path.size > kMaxQueuedPath) return file_read_all(arena, path);
+  u64 bucket = path_bucket_of(path);
+  PathStripe *stripe = path_stripe_of(bucket);
+  rwlock_lock_shared(stripe->lock);
+  PathEntry *entry = path_find(bucket, path);
+  bool held = entry && state_of(entry) != 0;
+  rwlock_unlock_shared(stripe->lock);
+  if (held) return file_content(path);
+  if (!entry) path_add(bucket, path, 0);
+  rwlock_lock_exclusive(stripe->lock);
+  entry = path_find(bucket, path);
+  bool watch = state_of(entry) == 0 && !entry->watched;
+  if (watch) entry->watched = 1;
+  rwlock_unlock_exclusive(stripe->lock);
+  if (watch) {
+    entry->watch_request.path = entry->path;
+    file_watch_add(g_paths->watch, &entry->watch_request);
+  }
+  FileProperties properties;
+  FileHandle file = file_open_with_properties(FileOpenRead | FileOpenShareRead, path, &properties);
+  String text = file_read(arena, file, IndexRange{0, properties.size});
+  file_close(file);
+  ContentKey key = content_key_of(text);
+  rwlock_lock_exclusive(stripe->lock);
+  if (state_of(entry) == 0) {
+    entry->key = key;
+    entry->last_write_time = properties.last_write_time;
+    entry->load_count += 1;
+  }
+  rwlock_unlock_exclusive(stripe->lock);
+  return text;
+}
+
 u64 file_load_count(String path) {
   if (!g_paths) return 0;
   u64 bucket = path_bucket_of(path);

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Whole-site benchmark: zetbuild against Hugo and against copying its own
-# output tree, on generated sites of 1,000 and 10,000 documents, then one
-# build of 100,000 documents that must finish. Installs hugo and time when
-# missing, builds the Release tree, and keeps the generated sites in
-# $ZET_BENCH_DIR (default /tmp/zet-bench; about 7 GB with the largest site).
+# output tree, on generated sites of 1,000 and 10,000 documents, each built
+# fresh and rebuilt over the tree it left; then 100,000 documents built fresh
+# and rebuilt, which must finish (time per page against the 10,000-document
+# site, peak memory against 256 MB); then the link checks (file_p_check, and
+# check_urls with every document kept, on 1,000 documents and nothing sent
+# off the machine). One command prints every ratio and memory figure.
+# Installs hugo and time when missing, builds the Release tree, and keeps the
+# generated sites in $ZET_BENCH_DIR (default /tmp/zet-bench; about 7 GB with
+# the largest site).
 #   bash scripts/bench_site.sh                       everything
 #   bash scripts/bench_site.sh --sizes 1000 --huge 0 a quick look
 # Options go to bench/zetbuild/run_bench.py (--sizes, --runs, --huge,
-# --memory-cap, --work, --seed); --build-dir DIR uses a tree other than build/.
+# --checks, --memory-cap, --work, --seed); --build-dir DIR uses a tree other
+# than build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=build

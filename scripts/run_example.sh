@@ -5,9 +5,12 @@
 # stylesheets that every run rewrites in place read the same wherever the
 # repository lies. Serve the pages with, for example,
 #   python3 -m http.server --directory examples/site/html
+# The site's address is the one that serves it so, so that its Atom feeds
+# (html/feed.xml and one per folder with dated posts) and html/sitemap.xml
+# work from there; a site of your own gives its public address.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-./build/zetbuild targ_p=examples/site/docs root_p=examples/site deploy "$@"
+./build/zetbuild targ_p=examples/site/docs root_p=examples/site deploy site_url=http://127.0.0.1:8000/ site_title=Veltara "$@"
 echo

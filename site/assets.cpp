@@ -169,7 +169,7 @@ void rewrite_shared_stylesheets(Arena *arena, PageContext *context) {
   FolderListing listing = folder_list_open(arena, folder);
   FolderEntry entry = {};
   while (folder_list_next(arena, &listing, &entry)) {
-    if (entry.properties.is_folder) continue;
+    if (entry.properties.is_folder || file_name_is_temporary(entry.name)) continue;
     String path = string_format(arena, "%S%S", folder, entry.name);
     String text = file_content(path);
     if (string_find(text, S("url("), 0, 0) >= text.size) continue;
@@ -180,6 +180,38 @@ void rewrite_shared_stylesheets(Arena *arena, PageContext *context) {
 
 // ---- The run's templates ----
 
+static bool is_written_text(HtmlNode *node) {
+  return !html_is_nil(node) && node->kind == HtmlKindContent && node->text.size;
+}
+
+// The tag parser keeps raw text (a style's, a script's) as one text node per
+// token, and every page writes the head's: each run of them is joined into
+// one node, so that a page writes its stylesheet as one text. What a page
+// says does not change: raw text is written as it was before escaping.
+static void join_raw_text_runs(Arena *arena, HtmlNode *head) {
+  for (HtmlNode *element = head; !html_is_nil(element); element = preorder_next(element, head).node) {
+    u32 tag = html_tag_id(element);
+    if (!html_is_element(element) || (tag != TagIdStyle && tag != TagIdScript)) continue;
+    HtmlNode *content = related(element, HtmlKindContent);
+    for (HtmlNode *first = content->first_child; !html_is_nil(first); first = first->next) {
+      if (!is_written_text(first) || !is_written_text(first->next)) continue;
+      StringList texts = {}, written = {};
+      while (is_written_text(first->next)) {
+        HtmlNode *next = first->next;
+        if (texts.count == 0) {
+          list_push(arena, &texts, first->text);
+          list_push(arena, &written, first->source_text.size ? first->source_text : first->text);
+        }
+        list_push(arena, &texts, next->text);
+        list_push(arena, &written, next->source_text.size ? next->source_text : next->text);
+        html_detach(next);
+      }
+      first->text = string_join(arena, &texts, 0);
+      first->source_text = string_join(arena, &written, 0);
+    }
+  }
+}
+
 SiteTemplates *site_templates_create(PageContext *context) {
   Arena *arena = arena_create_sized(MB(64), KB(64));
   SiteTemplates *templates = PUSH_STRUCT(arena, SiteTemplates);
@@ -187,15 +219,18 @@ SiteTemplates *site_templates_create(PageContext *context) {
   // Everything but the kept templates is temporary.
   ArenaMark scratch = scratch_begin_avoiding(arena);
   templates->head = rewrite_head_template(scratch.arena, context, arena);
+  join_raw_text_runs(arena, templates->head);
   templates->menu = rewrite_menu_template(scratch.arena, context, arena);
   rewrite_shared_stylesheets(scratch.arena, context);
   scratch_end(scratch);
   templates->skeleton = page_skeleton_make(context->options, templates);
+  templates->raw_view = raw_view_skeleton_make(context->options, templates);
   return templates;
 }
 
 void site_templates_release(SiteTemplates *templates) {
   if (!templates) return;
   if (templates->skeleton.arena) arena_release(templates->skeleton.arena);
+  if (templates->raw_view.arena) arena_release(templates->raw_view.arena);
   arena_release(templates->arena);
 }

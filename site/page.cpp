@@ -256,24 +256,24 @@ static HtmlNode *moved(HtmlNode *node, String memory, s64 delta) {
   return lies_in(node, memory) ? (HtmlNode *)((u8 *)node + delta) : node;
 }
 
-// The copy of a skeleton whose nodes fill one stretch of memory: the stretch
+// The copy of a tree whose nodes fill one stretch of memory: the stretch
 // copied whole, then every link between its nodes moved by the distance
-// between the two stretches. Texts stay shared with the skeleton.
-static HtmlNode *copy_of_stretch(Arena *arena, const PageSkeleton *skeleton, PageRegions *regions) {
-  String memory = skeleton->memory;
+// between the two stretches; each of the given nodes is found in the copy.
+// Texts stay shared with the original.
+static HtmlNode *copy_of_stretch(Arena *arena, String memory, HtmlNode *root, HtmlNode *const *from, HtmlNode **to,
+                                 u32 count) {
   u8 *copy = (u8 *)arena_push(arena, memory.size, 64);
   memcpy(copy, memory.data, memory.size);
   s64 delta = copy - memory.data;
-  HtmlNode *root = skeleton->root;
   for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
-    HtmlNode *to = (HtmlNode *)((u8 *)node + delta);
-    to->next = moved(node->next, memory, delta);
-    to->prev = moved(node->prev, memory, delta);
-    to->parent = moved(node->parent, memory, delta);
-    to->first_child = moved(node->first_child, memory, delta);
-    to->last_child = moved(node->last_child, memory, delta);
+    HtmlNode *moved_node = (HtmlNode *)((u8 *)node + delta);
+    moved_node->next = moved(node->next, memory, delta);
+    moved_node->prev = moved(node->prev, memory, delta);
+    moved_node->parent = moved(node->parent, memory, delta);
+    moved_node->first_child = moved(node->first_child, memory, delta);
+    moved_node->last_child = moved(node->last_child, memory, delta);
   }
-  for (u32 i = 0; i < RegionCount; ++i) regions->at[i] = moved(skeleton->regions.at[i], memory, delta);
+  for (u32 i = 0; i < count; ++i) to[i] = moved(from[i], memory, delta);
   return moved(root, memory, delta);
 }
 
@@ -286,7 +286,10 @@ static HtmlNode *page_skeleton_copy(PageContext *context, PageRegions *regions) 
     *regions = regions_of(root);
     return root;
   }
-  if (skeleton->memory.size) return copy_of_stretch(context->arena, skeleton, regions);
+  if (skeleton->memory.size) {
+    return copy_of_stretch(context->arena, skeleton->memory, skeleton->root, skeleton->regions.at, regions->at,
+                           RegionCount);
+  }
   return html_subtree_copy_tracking(context->arena, skeleton->root, skeleton->regions.at, regions->at, RegionCount);
 }
 
@@ -403,12 +406,18 @@ static ParseResult parse_empty_code_block(Arena *arena, String site_root, String
   return parse_document(arena, text, tokens, &options);
 }
 
+// The address the raw view at raw_path links back to: its page's.
+static String raw_view_back_address(Arena *arena, const SiteOptions *options, String raw_path) {
+  return page_address(arena, options, string_replace_all(arena, raw_path, S("/raw_"), S("/")));
+}
+
 // The view shows the source exactly as written. Parsed as the code block it
 // stands for, it would lose its backslashes (the lexer reads them as
 // escapes) and cost a second parse of every document; so the page is
 // assembled from an empty code block, whose element then takes the whole
 // source as one text.
-PageRecord *assemble_raw_page(PageContext *context, String source, const DocumentRecord *document, String raw_path) {
+static PageRecord *assemble_raw_page_anew(PageContext *context, String source, const DocumentRecord *document,
+                                          String raw_path) {
   Arena *arena = context->arena;
   String text = string_format(arena, "```\n%S```", source);
   DocumentRecord copy = *document;
@@ -439,8 +448,81 @@ PageRecord *assemble_raw_page(PageContext *context, String source, const Documen
   HtmlNode *icon = icon_element(arena, IconLeftDir);
   attribute_set(arena, icon, AttributeIdStyle, S("background-color:#dfddda;padding:0.5rem 0.9rem;border-radius:0.3rem;"));
   content_append(back, icon);
-  attribute_set(arena, back, AttributeIdHref, page_address(arena, context->options, string_replace_all(arena, raw_path, S("/raw_"), S("/"))));
+  attribute_set(arena, back, AttributeIdHref, raw_view_back_address(arena, context->options, raw_path));
   attribute_set(arena, back, AttributeIdStyle, S("font-size:1rem;margin:0;"));
   content_append(page->regions.at[RegionTopLeft], back);
+  return page;
+}
+
+// ---- Raw views from one skeleton ----
+//
+// A raw view depends on a document only through its title (the raw file's
+// name), its source and its link back; the rest is the same for every
+// document of a run. So the view is assembled once with marker texts in
+// those three places, which are then found by their texts (wherever page
+// assembly put them), and each document's view is a copy that takes its
+// own three texts.
+
+static const String g_raw_marker_folder = S("zet-raw-view-marker/");
+static const String g_raw_marker_name = S("zet-raw-view-marker");
+static const String g_raw_marker_source = S("zet-raw-view-marker source");
+
+// The one node of the tree of a kind whose text is the text; nil when there
+// is none or more than one.
+static HtmlNode *only_node_with_text(HtmlNode *root, u32 kind, String text) {
+  HtmlNode *found = html_nil();
+  for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
+    if (node->kind != kind || !string_equal(node->text, text)) continue;
+    if (!html_is_nil(found)) return html_nil();
+    found = node;
+  }
+  return found;
+}
+
+RawViewSkeleton raw_view_skeleton_make(const SiteOptions *options, const SiteTemplates *templates) {
+  RawViewSkeleton raw = {};
+  raw.arena = arena_create_sized(MB(64), KB(64));
+  PageContext context = page_context_make(raw.arena, options, templates);
+  String raw_path = string_format(raw.arena, "%Shtml/%Sraw_%S.html", options->site_root, g_raw_marker_folder,
+                                  g_raw_marker_name);
+  DocumentRecord document = {};
+  document.source_path = raw_path;
+  PageRecord *page = assemble_raw_page_anew(&context, g_raw_marker_source, &document, raw_path);
+  HtmlNode *marked[3] = {
+      only_node_with_text(page->root, HtmlKindContent, page->title),
+      only_node_with_text(page->root, HtmlKindContent, g_raw_marker_source),
+      only_node_with_text(page->root, HtmlKindValue, raw_view_back_address(raw.arena, options, raw_path)),
+  };
+  for (HtmlNode *node : marked) {
+    if (html_is_nil(node)) return raw;
+  }
+  if (page->notes.count || !string_equal(page->title, S("raw_zet-raw-view-marker"))) return raw;
+  // The nodes copied into a stretch of their own.
+  u8 *begin = (u8 *)raw.arena + arena_pos(raw.arena);
+  HtmlNode *copied[3];
+  HtmlNode *root = html_subtree_copy_tracking(raw.arena, page->root, marked, copied, 3);
+  raw.memory = skeleton_stretch(raw.arena, begin, root);
+  if (raw.memory.size == 0) return raw;
+  raw.root = root;
+  raw.title = copied[0];
+  raw.source = copied[1];
+  raw.back = copied[2];
+  return raw;
+}
+
+PageRecord *assemble_raw_page(PageContext *context, String source, const DocumentRecord *document, String raw_path) {
+  const RawViewSkeleton *raw = context->templates ? &context->templates->raw_view : 0;
+  if (!raw || !raw->root) return assemble_raw_page_anew(context, source, document, raw_path);
+  Arena *arena = context->arena;
+  PageRecord *page = PUSH_STRUCT(arena, PageRecord);
+  HtmlNode *const from[3] = {raw->title, raw->source, raw->back};
+  HtmlNode *to[3];
+  page->root = copy_of_stretch(arena, raw->memory, raw->root, from, to, 3);
+  page->title = string_copy(arena, chop_extension(file_name(raw_path)));
+  page->output_path = raw_path;
+  to[0]->text = to[0]->source_text = page->title;
+  to[1]->text = to[1]->source_text = source;
+  String back = raw_view_back_address(arena, context->options, raw_path);
+  to[2]->text = to[2]->source_text = back;
   return page;
 }

@@ -34,8 +34,12 @@ bool output_gets_pages(const SiteOptions *options, String output_path);
 // The page of a parsed document; its output path is left for the caller.
 // The context starts a new page (page counter 0, no list number given).
 PageRecord *assemble_page(PageContext *context, const DocumentRecord *document, String output_path, String source);
-// The raw view: the source shown as one code block, with a link back.
+// The raw view: the source shown as one code block, with a link back. With
+// the run's templates it is a copy of their raw-view skeleton.
 PageRecord *assemble_raw_page(PageContext *context, String source, const DocumentRecord *document, String raw_path);
+// The raw view every document of a run shares, built once (arena of its
+// own); its root is null when its three variable texts cannot be told apart.
+RawViewSkeleton raw_view_skeleton_make(const SiteOptions *options, const SiteTemplates *templates);
 
 // The words of the document's title, each followed by a blank when one
 // followed it in the text, markup words left out; without any, the file

@@ -30,12 +30,18 @@ String page_text(Arena *arena, PageRecord *page) {
 
 bool page_write(Arena *arena, PageRecord *page) {
   ASSERT(string_equal(file_extension(page->output_path), S("html")));
-  String text = page_text(arena, page);
-  return file_write_all(page->output_path, text, WriteFileReplace | WriteFileMakeFolders);
+  StringList pieces = {};
+  html_serialise(arena, page->root, &pieces);
+  String *array = PUSH_ARRAY_NO_ZERO(arena, String, pieces.count + 1);
+  u64 count = 0;
+  for (StringNode *piece = pieces.first; piece; piece = piece->next) array[count++] = piece->string;
+  return file_write_pieces(page->output_path, array, count, WriteFileReplace | WriteFileMakeFolders);
 }
 
 bool page_write_reported(PageContext *context, PageRecord *page) {
-  bool written = page_write(context->arena, page);
+  ASSERT(string_equal(file_extension(page->output_path), S("html")));
+  String text = page_text(context->arena, page);
+  bool written = file_write_all(page->output_path, text, WriteFileReplace | WriteFileMakeFolders);
   if (!written) report_unwritten(context, page->output_path);
   return written;
 }

@@ -4,15 +4,16 @@
 
 #include "site/records.h"
 
-// Serialises the page into the arena, keeps the text in its root (text and
-// source_text) and writes it to the output path, replacing any file there
-// and making missing folders. The output path must end in "html". True when
-// written.
+// Serialises the page into the arena and writes it to the output path, in
+// one gathered write of the serialiser's pieces (never joined into one
+// text), replacing any file there in one step (platform/files.h) and making
+// missing folders. The output path must end in "html". True when written.
 bool page_write(Arena *arena, PageRecord *page);
-// The serialised page, also kept in its root; nothing is written.
+// The serialised page, also kept in its root (text and source_text);
+// nothing is written.
 String page_text(Arena *arena, PageRecord *page);
-// page_write into the context's arena; a page that could not be written is
-// reported.
+// page_text into the context's arena, then written as page_write does; a
+// page that could not be written is reported. The text stays in the root.
 bool page_write_reported(PageContext *context, PageRecord *page);
 
 // The lines below count a failure in the context: the run will fail.

@@ -64,14 +64,29 @@ struct PageSkeleton {
   String memory;
 };
 
+// The raw view of a run's documents, built once: views differ only in their
+// title, their source and their link back to the page, the three nodes
+// whose texts each copy takes. memory holds every node (as a skeleton's
+// does); the texts live in the arena.
+struct RawViewSkeleton {
+  Arena *arena;
+  HtmlNode *root;  // null when the view could not be built once
+  String memory;
+  HtmlNode *title;    // the text node of the head's title
+  HtmlNode *source;   // the text node of the source's script
+  HtmlNode *back;     // the value node of the back link's href
+};
+
 // What a run prepares once for all its pages: the head and menu elements as
 // the template rewrite left them (nil when a template gave no element) and
-// the page skeleton built from them. Everything lives in the arena.
+// the page and raw-view skeletons built from them. Everything lives in the
+// arenas.
 struct SiteTemplates {
   Arena *arena;
   HtmlNode *head;
   HtmlNode *menu;
   PageSkeleton skeleton;
+  RawViewSkeleton raw_view;
 };
 
 // The list numbers given on one page: a bit per number (lists are numbered

@@ -4,15 +4,34 @@
 #include "links/link_paths.h"
 #include "platform/files.h"
 
+String written_file_key(Arena *arena, String path) {
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList parts = string_split_by(scratch.arena, path, S("/\\"), 0);
+  StringList resolved = resolve_dots(scratch.arena, &parts);
+  bool rooted = path.size && char_is_slash(path.data[0]);
+  JoinParts slashes = {rooted ? S("/") : String{}, S("/"), String{}};
+  String key = string_join(arena, &resolved, &slashes);
+  scratch_end(scratch);
+  return key;
+}
+
+static bool is_written(const StringMap *written, String path) {
+  if (!written) return false;
+  ArenaMark scratch = scratch_begin();
+  bool found = string_map_get(written, written_file_key(scratch.arena, path)) != 0;
+  scratch_end(scratch);
+  return found;
+}
+
 void check_local_links(const ParseResult *result, String path, String source, String site_root,
-                       const WrongPaths *wrong_paths) {
+                       const WrongPaths *wrong_paths, const StringMap *written) {
   LineCursor cursor = line_cursor(source);
   String name = file_name(path);
   for (DocNodeRef *ref = result->local_links.first; ref; ref = ref->next) {
     DocNode *link = ref->node;
     ArenaMark scratch = scratch_begin_avoiding(wrong_paths ? wrong_paths->arena : 0);
     String resolved = site_file_path(scratch.arena, link->text, PathDrive, site_root);
-    if (resolved.size && file_exists(resolved)) {
+    if (resolved.size && (is_written(written, resolved) || file_exists(resolved))) {
       link->flags |= DocFlag::LinkLocal;
     } else {
       link->flags |= DocFlag::LinkBroken;
@@ -39,15 +58,7 @@ void submit_remote_links(const ParseResult *result, String path, String source, 
   }
 }
 
-DocNode *broken_link_node(DocNode *root, const DocNode *link) {
-  if (node_is_nil(root)) return NIL_NODE;
-  for (DocNode *node = root->first_child; !node_is_nil(node); node = node_preorder_next(node, root).next) {
-    if (node->offset == link->offset) return node;
-  }
-  return NIL_NODE;
-}
-
 void mark_broken_link(LinkLocation location) {
-  DocNode *node = broken_link_node((DocNode *)location.document, (const DocNode *)location.node);
-  if (!node_is_nil(node)) node->flags |= DocFlag::LinkBroken;
+  DocNode *link = (DocNode *)location.node;
+  if (link && !node_is_nil(link)) link->flags |= DocFlag::LinkBroken;
 }

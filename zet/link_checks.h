@@ -3,6 +3,7 @@
 // files under the site root, remote links handed to the URL checks.
 #pragma once
 
+#include "foundation/string_map.h"
 #include "links/url_queue.h"
 #include "zet/parse_result.h"
 
@@ -12,19 +13,24 @@ struct WrongPaths {
   DiagnosticList *list;
 };
 
-// Marks each local link of the document whose file is missing as broken.
-// With a wrong-path list, each is also listed there as a warning
+// The spelling of a path under which a run files what it writes: its "."
+// parts dropped, each ".." taking away the part before it and runs of
+// slashes read as one, so that two spellings of one file meet.
+String written_file_key(Arena *arena, String path);
+
+// Marks each local link of the document whose file is missing as broken. A
+// file is there when it is on disk or when written (when not null) holds
+// it, by written_file_key: the files the run itself writes, so that the
+// answer does not depend on which of them are written yet. With a
+// wrong-path list, each broken link is also listed there as a warning
 // "name:line:column\n\t <resolved path>" (name: the document's file name).
 void check_local_links(const ParseResult *result, String path, String source, String site_root,
-                       const WrongPaths *wrong_paths);
+                       const WrongPaths *wrong_paths, const StringMap *written = 0);
 // Hands each remote link of the document to submit, in document order,
 // located by path, line, column and byte offset; the location's document is
 // the result's root and its node the link's word.
 void submit_remote_links(const ParseResult *result, String path, String source, UrlSubmitFunction *submit);
 
-// The node a remote link found broken marks: the first node of the document
-// in pre-order (the root left out) that starts where the link starts. That
-// is the link's word, or the line it opens; NIL when the root is.
-DocNode *broken_link_node(DocNode *root, const DocNode *link);
-// Marks that node of a link submitted by submit_remote_links as broken.
+// Marks the word of a link submitted by submit_remote_links as broken: the
+// link itself, never the paragraph or line that starts at the same byte.
 void mark_broken_link(LinkLocation location);

@@ -1,11 +1,24 @@
 // The build run, step by step: start-up lines and the HTTP service, the
 // run context and shared assets, the file walk, the first pass that parses
 // every document, the reports (wrong file paths, summary, broken links), the
-// second pass that writes pages and raw views, and the index page. Without
-// URL checks nothing can change a parsed document any more, so the first
-// pass writes each document's pages at once, on as many threads as there
-// are processors; the console lines stay in file order. Everything a run
-// uses is made by the run and released at its end.
+// second pass that writes pages and raw views, the index page, and the
+// feeds and sitemap of a site with an address. Without URL checks nothing
+// can change a parsed document any more, so the first pass writes each
+// document's pages at once, on as many threads as there are processors; the
+// console lines stay in file order. Everything a run uses is made by the
+// run and released at its end.
+//
+// Whatever the order the threads take the documents in, every run of the
+// same site gives the same pages and console:
+// - a local link counts as existing when the run writes its file, so when
+//   local links are checked, the files the whole run writes are known first:
+//   a first look parses every document for its output paths and status
+//   (only then; a run without file checks writes as it parses). The same
+//   look gives the feeds' plan, which every page's head depends on;
+// - two documents that write the same page are found in file order, and the
+//   later one's page is written once more at the end, so that it stands;
+// - every file is replaced in one step (platform/files.h), so no check and
+//   no reader sees a page missing or cut.
 #include "zetbuild/build_run.h"
 
 #include "foundation/format.h"
@@ -23,6 +36,7 @@
 #include "site/page_writer.h"
 #include "zet/link_checks.h"
 #include "zetbuild/clean.h"
+#include "zetbuild/site_feeds.h"
 
 static int g_exit_status;
 
@@ -42,19 +56,40 @@ static bool start_url_checks(bool url_checks) {
   return false;
 }
 
-// ---- Pages ----
+// ---- Outputs ----
 
 static bool is_draft(const DocumentRecord *document) {
   return string_match(document->result.status, S("draft"), MatchCaseInsensitive);
 }
 
+static bool is_document(String path) { return string_equal(file_extension(path), S("zet")); }
+
+enum PageOutput : u32 {
+  PageSkipped,    // no ".html" output: nothing is written
+  PageRefused,    // outside the site root
+  PageRawOnly,    // the index page's path in a run of one document: only the raw view
+  PageWritten,
+};
+
+static u32 page_output_of(const BuildRun *run, String path) {
+  if (path.size == 0 || !string_equal(file_extension(path), S("html"))) return PageSkipped;
+  if (!path_inside_folder(path, run->options.site_root)) return PageRefused;
+  if (run->single_document && string_equal(path, run->index_path)) return PageRawOnly;
+  return PageWritten;
+}
+
+// ---- Pages ----
+
+// Folder names are compared ignoring ASCII letter case: each is filed under
+// its lower-case spelling.
 static void add_page_folder(BuildRun *run, String output_path) {
   String name = page_folder_name(output_path);
   if (string_match(name, S("html"), MatchCaseInsensitive)) return;
-  for (StringNode *folder = run->folders.first; folder; folder = folder->next) {
-    if (string_match(folder->string, name, MatchCaseInsensitive)) return;
-  }
-  list_push(run->arena, &run->folders, string_copy(run->arena, name));
+  String key = string_copy(run->arena, name);
+  for (u64 i = 0; i < key.size; ++i) key.data[i] = char_lower(key.data[i]);
+  bool added = false;
+  string_map_put(run->arena, &run->folder_names, key, &added);
+  if (added) list_push(run->arena, &run->folders, string_copy(run->arena, name));
 }
 
 static void note_page_notes(PageOutcome *outcome, const PageRecord *page) {
@@ -79,18 +114,35 @@ static PageRecord *kept_page_record(Arena *keep, const PageRecord *page, bool ke
   return kept;
 }
 
-// The page and its raw view, built in the context's arena and written.
-static void write_document_page(PageContext *context, PageOutcome *outcome, bool keep_tree,
-                                const DocumentRecord *document, String output_path, String content) {
-  Arena *arena = context->arena;
+// The page of a document at one output path, its feed links in its head.
+static PageRecord *document_page(const BuildRun *run, PageContext *context, const DocumentRecord *document,
+                                 String output_path, String content) {
   PageRecord *page = assemble_page(context, document, output_path, content);
   page->output_path = output_path;
-  page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree));
-  String raw_path = raw_page_path(arena, output_path);
+  if (run->feeds) {
+    add_feed_links(context->arena, &run->feed_site, &run->feed_plan, page->regions.at[RegionHead], output_path,
+                   run->options.site_root);
+  }
+  return page;
+}
+
+static bool write_raw_view(PageContext *context, PageOutcome *outcome, const DocumentRecord *document,
+                           String output_path, String content) {
+  String raw_path = raw_page_path(context->arena, output_path);
   PageRecord *raw = assemble_raw_page(context, content, document, raw_path);
   note_page_notes(outcome, raw);
-  if (!page_write(arena, raw)) note_unwritten(context, outcome->keep, &outcome->lines, raw->output_path);
-  if (page_write(arena, page)) {
+  bool written = page_write(context->arena, raw);
+  if (!written) note_unwritten(context, outcome->keep, &outcome->lines, raw->output_path);
+  return written;
+}
+
+// The page and its raw view, built in the context's arena and written.
+static void write_document_page(const BuildRun *run, PageContext *context, PageOutcome *outcome, bool keep_tree,
+                                const DocumentRecord *document, String output_path, String content) {
+  PageRecord *page = document_page(run, context, document, output_path, content);
+  page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree));
+  write_raw_view(context, outcome, document, output_path, content);
+  if (page_write(context->arena, page)) {
     outcome->written += 1;
   } else {
     note_unwritten(context, outcome->keep, &outcome->lines, page->output_path);
@@ -112,26 +164,51 @@ void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome
   if (is_draft(document)) return;
   for (StringNode *output = document->result.output_paths.first; output; output = output->next) {
     String path = output->string;
-    if (path.size == 0 || !string_equal(file_extension(path), S("html"))) continue;
-    if (!path_inside_folder(path, run->options.site_root)) {
+    u32 kind = page_output_of(run, path);
+    if (kind == PageSkipped) continue;
+    if (kind == PageRefused) {
       list_push_format(outcome->keep, &outcome->lines,
                        "  warning: %S: output path outside the site root refused: %S\n", document->source_path,
                        path);
       outcome->warnings += 1;
       continue;
     }
-    bool keep_tree = string_equal(path, run->index_path);
     ArenaMark page_memory = mark_begin(context->arena);
-    write_document_page(context, outcome, keep_tree, document, path, content);
+    bool keep_tree = kind == PageWritten && string_equal(path, run->index_path);
+    if (kind == PageRawOnly) {
+      write_raw_view(context, outcome, document, path, content);
+    } else {
+      write_document_page(run, context, outcome, keep_tree, document, path, content);
+    }
     if (!keep_tree) mark_end(page_memory);
   }
 }
 
+// ---- Pages two documents write ----
+
+// Called in file order: a page written before by another document is named
+// with both documents, and the later one becomes its owner. One document
+// reached by two paths (through a folder link) is one document.
+static bool note_page_owner(BuildRun *run, String output_path, const String *source_path) {
+  bool added = false;
+  u64 *owner = string_map_put(run->arena, &run->page_owners, output_path, &added);
+  const String *earlier = (const String *)(uintptr_t)*owner;
+  *owner = (u64)(uintptr_t)source_path;
+  if (added || earlier == source_path || paths_name_one_file(*earlier, *source_path)) return false;
+  list_push_format(run->arena, &run->page_lines, "  warning: %S and %S write the same output path: %S\n", *earlier,
+                   *source_path, output_path);
+  run->shared_outputs += 1;
+  return true;
+}
+
 // The outcome's pages join the run's page list and folders, in order.
-static void gather_outcome(BuildRun *run, PageOutcome *outcome) {
+static void gather_outcome(BuildRun *run, PageOutcome *outcome, const String *source_path, StringList *shared) {
   for (PageNode *node = outcome->pages.first; node; node = node->next) {
     page_list_push(run->arena, &run->pages, node->page);
     add_page_folder(run, node->page->output_path);
+    if (note_page_owner(run, node->page->output_path, source_path) && shared) {
+      list_push(run->arena, shared, node->page->output_path);
+    }
   }
   run->pages_written += outcome->written;
   run->warnings += outcome->warnings;
@@ -140,7 +217,7 @@ static void gather_outcome(BuildRun *run, PageOutcome *outcome) {
   }
 }
 
-// ---- First pass ----
+// ---- Parsing and link checks ----
 
 // zetbuild reads the language with the "toc" key and escapes angle
 // brackets in inline code; it adds no TOC or footnote list nodes. A strict
@@ -154,127 +231,107 @@ static ParseOptions parse_options_of(const BuildRun *run) {
 
 static bool has_findings(const ParseResult *result) { return result->diagnostics.max_level >= DiagnosticWarning; }
 
-// The checks of a parsed document's links, as the run asks for them. The
-// wrong file paths outlive every document's memory.
-static void check_document_links(const SiteOptions *site, const DocumentRecord *record, String content,
-                                 Arena *wrong_paths_arena, DiagnosticList *wrong_paths) {
-  WrongPaths wrong = {wrong_paths_arena, wrong_paths};
-  if (site->file_checks) {
-    check_local_links(&record->result, record->source_path, content, site->site_root, &wrong);
-  }
-  if (site->url_checks) submit_remote_links(&record->result, record->source_path, content, url_check_submit);
-}
-
-static bool is_document(String path) { return string_equal(file_extension(path), S("zet")); }
-
-// With URL checks, every file is loaded and those with the extension "zet"
-// are parsed and kept: a link found broken later marks its node before the
-// pages are built. Returns the number parsed.
-static u64 parse_documents_to_keep(BuildRun *run, StringList *files) {
+// The document parsed, its diagnostics captured into the console list in
+// the keep memory, or dropped when console is null (they were printed
+// already, or will be by the pass that builds its pages).
+static DocumentRecord parse_quietly(Arena *arena, Arena *keep, const BuildRun *run, String path, String content,
+                                    StringList *console) {
   ParseOptions options = parse_options_of(run);
-  u64 parsed = 0;
-  for (StringNode *file = files->first; file; file = file->next) {
-    String content = file_content(file->string);
-    if (!is_document(file->string)) continue;
-    DocumentRecord record = {};
-    record.result = parse_document_file(run->page.arena, file->string, content, &options);
-    record.source_path = file->string;
-    check_document_links(&run->options, &record, content, run->arena, &run->wrong_paths);
-    run->documents_flagged += has_findings(&record.result);
-    parsed += 1;
-    document_list_push(run->page.arena, &run->documents, &record);
-  }
-  return parsed;
+  DocumentRecord record = {};
+  StringList dropped = {};
+  console_capture_begin(console ? keep : arena, console ? console : &dropped);
+  record.result = parse_document_file(arena, path, content, &options);
+  console_capture_end();
+  record.source_path = path;
+  return record;
 }
 
-// ---- First pass writing pages, on several threads ----
+// The local links of a parsed document, checked against the disk and the
+// files the run writes. The wrong file paths outlive every document's
+// memory.
+static void check_document_local_links(const BuildRun *run, const DocumentRecord *record, String content,
+                                       Arena *wrong_paths_arena, DiagnosticList *wrong_paths) {
+  if (!run->options.file_checks) return;
+  WrongPaths wrong = {wrong_paths_arena, wrong_paths};
+  check_local_links(&record->result, record->source_path, content, run->options.site_root, &wrong, run->written);
+}
+
+// ---- Documents shared out among threads ----
 //
-// Without URL checks nothing can change a parsed document any more, so each
-// document's pages are written as soon as it is parsed and its memory is
-// used again. The documents are shared out among threads; each thread has
-// its own page context, keeps what each document leaves in a
-// DocumentOutcome, and the main thread then prints and gathers the outcomes
-// in file order, so the console and the index page read as with one thread.
+// The files are shared out among the main thread and helpers, each with a
+// page context of its own and a memory for what it keeps; a step's results
+// are kept per file and gathered by the main thread in file order, so the
+// console and the index page read as with one thread.
 
-struct DocumentOutcome {
-  StringList console;  // the document's diagnostics
-  DiagnosticList wrong_paths;
-  PageOutcome pages;
-  b32 parsed;
-  b32 flagged;  // its diagnostics hold a warning or an error
-};
+struct FileWork;
+typedef void FileStep(const BuildRun *run, PageContext *context, Arena *keep, FileWork *work, u64 index);
 
-struct DocumentWork {
+struct FileWork {
   String *files;
-  DocumentOutcome *outcomes;
   u64 count;
   u64 next;  // the next file to take, taken atomically
   const BuildRun *run;
+  FileStep *step;
+  void *results;  // one per file, of the step's own kind
   Mutex *lock;
   CondVar *finished;
   u64 threads_running;
-  u64 output_failures;
 };
 
-// The document parsed and its pages written; what they leave goes to the
-// outcome, in keep.
-static void build_document(const BuildRun *run, PageContext *context, Arena *keep, String path, String content,
-                           DocumentOutcome *outcome) {
-  ArenaMark memory = mark_begin(context->arena);
-  ParseOptions options = parse_options_of(run);
-  DocumentRecord record = {};
-  console_capture_begin(keep, &outcome->console);
-  record.result = parse_document_file(context->arena, path, content, &options);
-  console_capture_end();
-  record.source_path = path;
-  check_document_links(&run->options, &record, content, keep, &outcome->wrong_paths);
-  outcome->parsed = true;
-  outcome->flagged = has_findings(&record.result);
-  outcome->pages.keep = keep;
-  build_document_pages(run, context, &outcome->pages, &record, content);
-  if (!publishes_to(&record, run->index_path)) mark_end(memory);
-}
-
-static void take_documents(DocumentWork *work, PageContext *context, Arena *keep) {
-  for (;;) {
-    u64 index = __atomic_fetch_add(&work->next, 1, __ATOMIC_RELAXED);
-    if (index >= work->count) return;
-    String path = work->files[index];
-    String content = file_content(path);
-    if (!is_document(path)) continue;
-    build_document(work->run, context, keep, path, content, &work->outcomes[index]);
-  }
-}
-
-// A thread's own page context and the memory its outcomes are kept in; both
+// A thread's own page context and the memory its results are kept in; both
 // live until the run ends (the index page may be built on a page of it).
 struct DocumentThread {
-  DocumentWork *work;
+  FileWork *work;
   PageContext page;
   Arena *keep;
 };
 
+static void take_files(FileWork *work, PageContext *context, Arena *keep) {
+  for (;;) {
+    u64 index = __atomic_fetch_add(&work->next, 1, __ATOMIC_RELAXED);
+    if (index >= work->count) return;
+    if (!is_document(work->files[index])) continue;
+    work->step(work->run, context, keep, work, index);
+  }
+}
+
 static void document_thread(u64 argument) {
   DocumentThread *thread = (DocumentThread *)argument;
-  DocumentWork *work = thread->work;
+  FileWork *work = thread->work;
   thread_set_name("[Pages]");
-  take_documents(work, &thread->page, thread->keep);
+  take_files(work, &thread->page, thread->keep);
   mutex_lock(work->lock);
   work->threads_running -= 1;
   cond_wake_all(work->finished);
   mutex_unlock(work->lock);
 }
 
-static DocumentThread *start_document_threads(BuildRun *run, DocumentWork *work, u64 count) {
-  DocumentThread *threads = PUSH_ARRAY(run->arena, DocumentThread, count + 1);
-  work->threads_running = count;
-  for (u64 i = 0; i < count; ++i) {
-    threads[i].work = work;
-    threads[i].page = page_context_make(arena_create_sized(MB(64), KB(64)), &run->options, run->templates);
-    threads[i].keep = arena_create_sized(MB(64), KB(64));
+// The helpers' contexts, made once per run for every parallel step.
+static void make_document_threads(BuildRun *run, u64 files) {
+  if (run->threads) return;
+  u64 helpers = MIN(processor_count(), (u64)8) - 1;
+  if (helpers > files / 2) helpers = files / 2;
+  run->threads = PUSH_ARRAY(run->arena, DocumentThread, helpers + 1);
+  run->thread_count = helpers;
+  for (u64 i = 0; i < helpers; ++i) {
+    run->threads[i].page = page_context_make(arena_create_sized(MB(64), KB(64)), &run->options, run->templates);
+    run->threads[i].keep = arena_create_sized(MB(64), KB(64));
   }
-  for (u64 i = 0; i < count; ++i) thread_start((u64)&threads[i], document_thread);
-  return threads;
+}
+
+static void run_on_threads(BuildRun *run, FileWork *work) {
+  work->run = run;
+  work->lock = mutex_create();
+  work->finished = cond_create();
+  work->threads_running = run->thread_count;
+  for (u64 i = 0; i < run->thread_count; ++i) {
+    run->threads[i].work = work;
+    thread_start((u64)&run->threads[i], document_thread);
+  }
+  take_files(work, &run->page, run->arena);
+  mutex_lock(work->lock);
+  while (work->threads_running) cond_wait_mutex(work->finished, work->lock, DEADLINE_NONE);
+  mutex_unlock(work->lock);
 }
 
 static String *file_array(Arena *arena, const StringList *files) {
@@ -284,36 +341,217 @@ static String *file_array(Arena *arena, const StringList *files) {
   return array;
 }
 
+// ---- The run's outputs, known first ----
+
+// What a document writes: its pages (absolute output paths) and, with
+// feeds, their feed records.
+struct DocumentPlan {
+  StringList pages;
+  FeedPageList feed_pages;
+};
+
+static void plan_document_pages(const BuildRun *run, Arena *keep, const DocumentRecord *record, DocumentPlan *plan) {
+  if (is_draft(record)) return;
+  for (StringNode *output = record->result.output_paths.first; output; output = output->next) {
+    u32 kind = page_output_of(run, output->string);
+    if (kind == PageRawOnly) list_push(keep, &plan->pages, raw_page_path(keep, output->string));
+    if (kind != PageWritten) continue;
+    String path = string_copy(keep, output->string);
+    list_push(keep, &plan->pages, path);
+    list_push(keep, &plan->pages, raw_page_path(keep, path));
+    if (run->feeds) {
+      FeedPage page = feed_page_of(keep, record, path, run->options.site_root);
+      feed_page_list_push(keep, &plan->feed_pages, &page);
+    }
+  }
+}
+
+// The first look at a document: parsed for its outputs only; its
+// diagnostics are printed by the pass that builds its pages.
+static void plan_document(const BuildRun *run, PageContext *context, Arena *keep, FileWork *work, u64 index) {
+  String path = work->files[index];
+  ArenaMark memory = mark_begin(context->arena);
+  String content = file_content_once(context->arena, path);
+  DocumentRecord record = parse_quietly(context->arena, keep, run, path, content, 0);
+  plan_document_pages(run, keep, &record, &((DocumentPlan *)work->results)[index]);
+  mark_end(memory);
+}
+
+static void add_written(BuildRun *run, StringMap *written, String path) {
+  string_map_put(run->arena, written, written_file_key(run->arena, path), 0);
+}
+
+// The documents' plans, in file order, become the run's: the files it
+// writes and, with feeds, which feeds it writes.
+static void settle_plan(BuildRun *run, const DocumentPlan *plans, u64 count) {
+  StringMap *written = PUSH_STRUCT(run->arena, StringMap);
+  *written = string_map_make(run->arena, 1024);
+  for (u64 i = 0; i < count; ++i) {
+    for (StringNode *page = plans[i].pages.first; page; page = page->next) add_written(run, written, page->string);
+    for (FeedPageNode *node = plans[i].feed_pages.first; node; node = node->next) {
+      feed_page_list_push(run->arena, &run->feed_pages, &node->page);
+    }
+  }
+  if (!run->single_document) add_written(run, written, run->index_path);
+  if (run->feeds && !run->single_document) {
+    bool has_index = false;
+    for (FeedPageNode *node = run->feed_pages.first; node && !has_index; node = node->next) {
+      has_index = string_equal(node->page.output_path, S("index.html"));
+    }
+    // The index page is the site's first page.
+    if (!has_index) {
+      FeedPageNode *index = PUSH_STRUCT(run->arena, FeedPageNode);
+      index->page.title = S("Veltara | Home");
+      index->page.output_path = S("index.html");
+      index->next = run->feed_pages.first;
+      run->feed_pages.first = index;
+      if (!run->feed_pages.last) run->feed_pages.last = index;
+      run->feed_pages.count += 1;
+    }
+  }
+  if (run->feeds) {
+    run->feed_plan = run->single_document ? feed_plan_on_disk(run->arena, run->options.site_root, &run->feed_pages)
+                                          : feed_plan_from_pages(run->arena, &run->feed_pages);
+    if (!run->single_document) {
+      StringList files = feed_file_paths(run->arena, run->options.site_root, &run->feed_plan, &run->feed_pages);
+      for (StringNode *file = files.first; file; file = file->next) add_written(run, written, file->string);
+    }
+  }
+  run->written = written;
+}
+
+static bool needs_plan(const BuildRun *run) { return run->options.file_checks || run->feeds; }
+
+static void plan_documents(BuildRun *run, String *files, u64 count) {
+  FileWork work = {};
+  work.files = files;
+  work.count = count;
+  work.step = plan_document;
+  work.results = PUSH_ARRAY(run->arena, DocumentPlan, count + 1);
+  run_on_threads(run, &work);
+  settle_plan(run, (DocumentPlan *)work.results, count);
+}
+
+// ---- First pass writing pages, on several threads ----
+//
+// Without URL checks nothing can change a parsed document any more, so each
+// document's pages are written as soon as it is parsed, and its text and
+// memory are let go.
+
+struct DocumentOutcome {
+  StringList console;  // the document's diagnostics
+  DiagnosticList wrong_paths;
+  PageOutcome pages;
+  b32 parsed;
+  b32 flagged;  // its diagnostics hold a warning or an error
+};
+
+// The document parsed and its pages written; what they leave goes to the
+// outcome, in keep.
+static void build_document(const BuildRun *run, PageContext *context, Arena *keep, FileWork *work, u64 index) {
+  String path = work->files[index];
+  DocumentOutcome *outcome = &((DocumentOutcome *)work->results)[index];
+  ArenaMark memory = mark_begin(context->arena);
+  String content = file_content_once(context->arena, path);
+  DocumentRecord record = parse_quietly(context->arena, keep, run, path, content, &outcome->console);
+  check_document_local_links(run, &record, content, keep, &outcome->wrong_paths);
+  outcome->parsed = true;
+  outcome->flagged = has_findings(&record.result);
+  outcome->pages.keep = keep;
+  build_document_pages(run, context, &outcome->pages, &record, content);
+  if (!publishes_to(&record, run->index_path)) mark_end(memory);
+}
+
+// The page a document shares with an earlier one, written once more so
+// that the later document's stands; its diagnostics were printed already.
+static void rewrite_shared_page(BuildRun *run, String source_path, String output_path) {
+  PageContext *context = &run->page;
+  ArenaMark memory = mark_begin(context->arena);
+  String content = file_content_once(context->arena, source_path);
+  DocumentRecord record = parse_quietly(context->arena, context->arena, run, source_path, content, 0);
+  DiagnosticList wrong = {};
+  check_document_local_links(run, &record, content, context->arena, &wrong);
+  PageRecord *page = document_page(run, context, &record, output_path, content);
+  String raw_path = raw_page_path(context->arena, output_path);
+  PageRecord *raw = assemble_raw_page(context, content, &record, raw_path);
+  if (!page_write(context->arena, raw)) note_unwritten(context, run->arena, &run->page_lines, raw_path);
+  if (!page_write(context->arena, page)) note_unwritten(context, run->arena, &run->page_lines, output_path);
+  mark_end(memory);
+}
+
+static void rewrite_shared_pages(BuildRun *run, const StringList *shared) {
+  for (StringNode *path = shared->first; path; path = path->next) {
+    if (string_equal(path->string, run->index_path)) continue;  // the index page is written over it anyway
+    const String *owner = (const String *)(uintptr_t)*string_map_get(&run->page_owners, path->string);
+    rewrite_shared_page(run, *owner, path->string);
+  }
+}
+
 // Returns the number of documents parsed.
-static u64 build_documents(BuildRun *run, StringList *files) {
-  DocumentWork work = {};
-  work.files = file_array(run->arena, files);
-  work.count = files->count;
-  work.outcomes = PUSH_ARRAY(run->arena, DocumentOutcome, work.count + 1);
-  work.run = run;
-  work.lock = mutex_create();
-  work.finished = cond_create();
-  u64 helpers = MIN(processor_count(), (u64)8) - 1;
-  if (helpers > work.count / 2) helpers = work.count / 2;
-  DocumentThread *threads = start_document_threads(run, &work, helpers);
-  take_documents(&work, &run->page, run->arena);
-  mutex_lock(work.lock);
-  while (work.threads_running) cond_wait_mutex(work.finished, work.lock, DEADLINE_NONE);
-  mutex_unlock(work.lock);
-  for (u64 i = 0; i < helpers; ++i) run->page.output_failures += threads[i].page.output_failures;
-  run->threads = threads;
-  run->thread_count = helpers;
+static u64 build_documents(BuildRun *run, String *files, u64 count) {
+  FileWork work = {};
+  work.files = files;
+  work.count = count;
+  work.step = build_document;
+  work.results = PUSH_ARRAY(run->arena, DocumentOutcome, count + 1);
+  run_on_threads(run, &work);
+  for (u64 i = 0; i < run->thread_count; ++i) {
+    run->page.output_failures += run->threads[i].page.output_failures;
+    run->threads[i].page.output_failures = 0;
+  }
 
   u64 parsed = 0;
-  for (u64 i = 0; i < work.count; ++i) {
-    DocumentOutcome *outcome = &work.outcomes[i];
+  StringList shared = {};
+  DocumentOutcome *outcomes = (DocumentOutcome *)work.results;
+  for (u64 i = 0; i < count; ++i) {
+    DocumentOutcome *outcome = &outcomes[i];
     for (StringNode *piece = outcome->console.first; piece; piece = piece->next) console_write(piece->string);
     diag_merge(&run->wrong_paths, &outcome->wrong_paths);
-    gather_outcome(run, &outcome->pages);
+    gather_outcome(run, &outcome->pages, &files[i], &shared);
     parsed += outcome->parsed;
     run->documents_flagged += outcome->flagged;
   }
+  rewrite_shared_pages(run, &shared);
   return parsed;
+}
+
+// ---- With URL checks: every document kept ----
+
+// Every file is loaded and those with the extension "zet" are parsed and
+// kept: a link found broken later marks its node before the pages are
+// built. Remote links are handed to the checks at once. Returns the number
+// parsed.
+static u64 parse_documents_to_keep(BuildRun *run, StringList *files) {
+  ParseOptions options = parse_options_of(run);
+  u64 parsed = 0;
+  for (StringNode *file = files->first; file; file = file->next) {
+    if (!is_document(file->string)) continue;
+    String content = file_content(file->string);
+    DocumentRecord record = {};
+    record.result = parse_document_file(run->page.arena, file->string, content, &options);
+    record.source_path = file->string;
+    submit_remote_links(&record.result, record.source_path, content, url_check_submit);
+    run->documents_flagged += has_findings(&record.result);
+    parsed += 1;
+    document_list_push(run->page.arena, &run->documents, &record);
+  }
+  return parsed;
+}
+
+static void plan_kept_documents(BuildRun *run) {
+  DocumentPlan *plans = PUSH_ARRAY(run->arena, DocumentPlan, run->documents.count + 1);
+  u64 i = 0;
+  for (DocumentNode *node = run->documents.first; node; node = node->next) {
+    plan_document_pages(run, run->arena, &node->record, &plans[i++]);
+  }
+  settle_plan(run, plans, run->documents.count);
+}
+
+static void check_kept_local_links(BuildRun *run) {
+  for (DocumentNode *node = run->documents.first; node; node = node->next) {
+    String content = file_content(node->record.source_path);
+    check_document_local_links(run, &node->record, content, run->arena, &run->wrong_paths);
+  }
 }
 
 static void print_wrong_file_paths(const DiagnosticList *wrong) {
@@ -368,7 +606,8 @@ static u64 report_broken_links(void) {
 // ---- Second pass ----
 
 // The documents kept by the first pass, their pages written now that
-// broken links are marked.
+// broken links are marked; in file order, so a later document's page
+// stands over an earlier one's.
 static void write_kept_documents(BuildRun *run) {
   for (DocumentNode *node = run->documents.first; node; node = node->next) {
     const DocumentRecord *document = &node->record;
@@ -376,9 +615,36 @@ static void write_kept_documents(BuildRun *run) {
     PageOutcome outcome = {};
     outcome.keep = run->arena;
     build_document_pages(run, &run->page, &outcome, document, content);
-    gather_outcome(run, &outcome);
+    gather_outcome(run, &outcome, &document->source_path, 0);
     print_lines(&run->page_lines);
   }
+}
+
+// ---- Index page, feeds and sitemap ----
+
+static bool document_at_index(const BuildRun *run) {
+  for (PageNode *node = run->pages.first; node; node = node->next) {
+    if (string_equal(node->page->output_path, run->index_path)) return true;
+  }
+  return false;
+}
+
+// A run of one document cannot know the rest of the site: the index page,
+// the feeds and the sitemap stay as they are.
+static void write_site_files(BuildRun *run) {
+  if (run->single_document) {
+    print_string("  index page left as it was: %.*s\n", run->index_path);
+    return;
+  }
+  PageRecord *index = build_index_page(&run->page, &run->pages, &run->folders);
+  if (run->feeds && !document_at_index(run)) {
+    add_feed_links(run->page.arena, &run->feed_site, &run->feed_plan, first_by_tag(index->root, TagIdHead),
+                   run->index_path, run->options.site_root);
+  }
+  // Written from the serialiser's pieces, never joined: the index page of a
+  // large site is the largest page of all.
+  if (!page_write(run->page.arena, index)) report_unwritten(&run->page, index->output_path);
+  if (run->feeds) write_site_feeds(&run->page, &run->feed_site, &run->feed_pages);
 }
 
 // ---- The run ----
@@ -393,6 +659,11 @@ static void build_run_begin(BuildRun *run, const BuildOptions *options, bool url
   run->templates = site_templates_create(&run->page);
   run->page.templates = run->templates;
   run->index_path = index_page_path(run->arena, run->options.site_root);
+  run->single_document = target_is_file(options->target_path);
+  if (options->site_url.size) {
+    run->feeds = true;
+    run->feed_site = feed_site_make(run->arena, options->site_url, options->site_title, options->site_author);
+  }
 }
 
 static void build_run_end(BuildRun *run) {
@@ -407,8 +678,8 @@ static void build_run_end(BuildRun *run) {
 
 // A run on one document cannot know the rest of the site, so it leaves the
 // manifest and every other page alone.
-static void clean_after_run(BuildRun *run, const BuildOptions *options) {
-  if (target_is_file(options->target_path)) {
+static void clean_after_run(BuildRun *run) {
+  if (run->single_document) {
     console_print("  clean: a run on one document removes nothing and keeps the manifest.\n");
     return;
   }
@@ -418,17 +689,43 @@ static void clean_after_run(BuildRun *run, const BuildOptions *options) {
   scratch_end(scratch);
 }
 
+static bool target_exists(String target) {
+  FileProperties properties = path_properties(target);
+  return properties.is_folder || properties.last_write_time || file_exists(target);
+}
+
+// Nothing is read, written or counted.
+static int report_missing_target(String target) {
+  print_string("  target not found: %.*s\n", target);
+  console_print("  ZET (parsing):    0 files processed.\n");
+  console_print("  HTML (production)  0 HTML files produced.\n");
+  console_print("  All done. program terminated.");
+  return 1;
+}
+
 int build_site(const BuildOptions *options) {
+  if (!target_exists(options->target_path)) return report_missing_target(options->target_path);
   bool url_checks = start_url_checks(options->site.url_checks);
   BuildRun run = {};
   build_run_begin(&run, options, url_checks);
 
   ArenaMark scratch = scratch_begin_avoiding(run.arena);
-  StringList files = target_files(run.arena, options->target_path, true);
+  StringList files = target_files(run.arena, options->target_path, false);
   load_known_searches(run.arena, run.options.site_root);
   scratch_end(scratch);
 
-  u64 parsed = url_checks ? parse_documents_to_keep(&run, &files) : build_documents(&run, &files);
+  u64 parsed = 0;
+  if (url_checks) {
+    parsed = parse_documents_to_keep(&run, &files);
+    if (needs_plan(&run)) plan_kept_documents(&run);
+    check_kept_local_links(&run);
+  } else {
+    String *array = file_array(run.arena, &files);
+    run.page_owners = string_map_make(run.arena, files.count);
+    make_document_threads(&run, files.count);
+    if (needs_plan(&run)) plan_documents(&run, array, files.count);
+    parsed = build_documents(&run, array, files.count);
+  }
   print_wrong_file_paths(&run.wrong_paths);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
   if (url_checks) wait_for_url_checks(options->wait_urls);
@@ -437,10 +734,10 @@ int build_site(const BuildOptions *options) {
   print_lines(&run.page_lines);
   write_kept_documents(&run);
   console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)run.pages_written);
-  write_index_page(&run.page, &run.pages, &run.folders);
-  if (options->clean) clean_after_run(&run, options);
+  write_site_files(&run);
+  if (options->clean) clean_after_run(&run);
   console_print("  All done. program terminated.");
-  int status = run.page.output_failures ? 1 : 0;
+  int status = run.page.output_failures || run.shared_outputs ? 1 : 0;
   u64 findings = options->option_warnings + run.documents_flagged + run.wrong_paths.count + broken_links + run.warnings;
   if (options->strict && findings) status = 1;
   build_run_end(&run);

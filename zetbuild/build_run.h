@@ -4,6 +4,8 @@
 // end, so runs can follow each other in one process.
 #pragma once
 
+#include "foundation/string_map.h"
+#include "site/feeds.h"
 #include "site/records.h"
 #include "zetbuild/options.h"
 
@@ -29,28 +31,44 @@ struct BuildRun {
   SiteTemplates *templates;
   PageContext page;  // the main thread's
   String index_path;
+  b32 single_document;  // the target is one file: the index page, feeds and sitemap stay as they are
   DocumentList documents;     // kept by the first pass when URLs are checked
   DiagnosticList wrong_paths;  // wrong file paths found while parsing
   PageList pages;             // what the index page needs of every page written
   StringList folders;         // the folders pages were written to, in order
+  StringMap folder_names;     // the same, by their lower-case names
   StringList page_lines;      // console lines the pages left for after the summary
   u64 pages_written;
   bool strict;            // likely mistakes reported; any warning or error fails the run
   u64 documents_flagged;  // documents whose diagnostics hold a warning or an error
   u64 warnings;           // warning lines of the pages
-  DocumentThread *threads;  // the first pass's helpers, whose memory lives until the end
+  // Every file the run writes (pages, raw views, the index page, feeds and
+  // sitemap), by written_file_key, known before any local link is judged:
+  // null when the run checks no local link.
+  const StringMap *written;
+  StringMap page_owners;      // each output path: the source path (String *) of the last document writing it
+  u64 shared_outputs;         // output paths written by two documents
+  // With the site's address: the feeds' settings, which feeds the run
+  // writes and every page it writes, in file order.
+  b32 feeds;
+  FeedSite feed_site;
+  FeedPlan feed_plan;
+  FeedPageList feed_pages;
+  DocumentThread *threads;  // the helpers' contexts, whose memory lives until the end
   u64 thread_count;
 };
 
 // One parsed document's pages: for every ".html" output of a document that
 // is no draft, its page and its raw view, built with the page context given
 // (each thread has its own) and written. A path outside the site root is
-// refused with a warning line in the outcome.
+// refused with a warning line in the outcome; a run of one document leaves
+// the index page's path alone (the raw view is written).
 void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome *outcome,
                           const DocumentRecord *document, String content);
 
 // A whole run with settled options; returns the exit status: 0, or 1 when
-// an output file could not be written, or, with strict, when anything was
+// the target does not exist, an output file could not be written, two
+// documents wrote the same page, or, with strict, when anything was
 // reported: a document's warning or error, a wrong file path, a broken
 // link, a refused output path, a warning about the command line.
 int build_site(const BuildOptions *options);

@@ -18,6 +18,9 @@ constexpr OptionRow k_build_options[] = {
     {"wait_urls", "", "with check_urls: wait for every check before listing"},
     {"clean", "", "remove the pages an earlier clean run made that this run no longer makes"},
     {"strict", "", "warn about likely mistakes; any warning or error gives exit status 1"},
+    {"site_url", "URL", "the site's public address: write feeds and a sitemap"},
+    {"site_title", "TEXT", "with site_url: the feeds' title"},
+    {"site_author", "TEXT", "with site_url: the feeds' author"},
     {"new_site", "PATH", "make a new site in the folder instead of building"},
 };
 
@@ -91,6 +94,9 @@ BuildOptions settle_build_options(Arena *arena, const ArgTable *table) {
   o.wait_urls = arg_flag(table, S("wait_urls"));
   o.clean = arg_flag(table, S("clean"));
   o.strict = arg_flag(table, S("strict"));
+  o.site_url = trim(arg_value(table, S("site_url")));
+  o.site_title = arg_value(table, S("site_title"));
+  o.site_author = arg_value(table, S("site_author"));
 
   if (o.strict) o.option_warnings = warn_unknown_options(arena, table) + warn_site_url(arena, table);
   if (site.site_root.size == 0) {

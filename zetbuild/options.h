@@ -18,6 +18,11 @@ struct BuildOptions {
   bool strict;
   u64 option_warnings;  // warnings about the command line (strict only)
   bool aborted;
+  // The public address of the site's html/ folder (feeds and sitemap are
+  // written only with it), the feeds' title and author; empty when not given.
+  String site_url;
+  String site_title;
+  String site_author;
 };
 
 // Reads the options, prints the start-up lines and, when a required option

@@ -3,28 +3,42 @@
 and against copying zetbuild's own output tree, all measured in one run.
 
 Usage: run_bench.py --zetbuild PATH [--work DIR] [--sizes 1000,10000]
-                    [--runs 3] [--huge 100000] [--seed 1]
+                    [--runs 3] [--huge 100000] [--checks 1000] [--seed 1]
 
 For each size, a site is generated (gen_site.py, kept in the work folder and
-reused while size, seed and generator stay the same), then the three commands run in turn, once
-per round, so that both programs meet the same machine load:
-  zetbuild  targ_p=<docs> root_p=<site>   (its written pages removed first)
-  hugo --quiet                            (public/ removed first)
-  cp -r <zetbuild's html folder> <copy>   (the copy removed first)
+reused while size, seed and generator stay the same), then these commands
+run in turn, once per round, so that all of them meet the same machine load:
+  zetbuild  targ_p=<docs> root_p=<site>   a fresh build (its pages removed
+                                          first), then a rebuild over the
+                                          tree it left (nothing changed)
+  hugo --quiet                            the same two: public/ removed
+                                          first, then over it
+  cp -r <zetbuild's html folder> <copy>   the write floor: a fresh copy,
+                                          then a copy over it (cp -rT)
 Every command runs under /usr/bin/time -v: wall time, CPU time and
 "Maximum resident set size". Medians over the rounds are reported, per page
-(per published document) and as ratios with the targets:
-  Hugo wall time / zetbuild wall time        at least 5
-  zetbuild peak memory / Hugo peak memory    at most 0.5
-  zetbuild wall time / cp -r wall time       at most 3
-With --huge N, a site of N documents (ZET only) is built once more and the
-run is checked to finish: exit status, summary line and page count. Its
+(per published document), and as ratios with the targets, for the fresh
+build and for the rebuild:
+  Hugo wall time / zetbuild wall time         at least 6
+  zetbuild wall time / cp -r wall time        at most 1.5
+With --huge N, a site of N documents (ZET only) is built fresh and rebuilt
+once each and checked to finish: exit status, summary line and page count.
+Its time per page is compared with the largest size above (at most 1.3
+times it) and its peak memory with the cap (at most 256 MB). The run's
 memory is watched: past --memory-cap (default 80% of the memory available at
-the start) the run is stopped and reported as failed rather than let the
-machine run out of memory.
+the start) it is stopped and reported as failed rather than let the machine
+run out of memory.
+With link checks: the largest size is built once more with file_p_check
+(documents are looked at twice, nothing is kept), and with --checks N a site
+of N documents is built with check_urls, which keeps every parsed document
+until the broken links are known: its remote links are pointed at a closed
+port on this machine (nothing leaves it) and the consent request at a local
+server. What keeping the documents costs is its peak memory over a plain
+build of the same site, per document and for --huge documents.
 """
 import argparse
 import hashlib
+import http.server
 import os
 import re
 import shutil
@@ -32,10 +46,10 @@ import statistics
 import subprocess
 import sys
 import threading
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIME = "/usr/bin/time"
+SPEED_TARGET, COPY_TARGET, GROWTH_TARGET, MEMORY_TARGET_MB = 6.0, 1.5, 1.3, 256
 
 
 class Run:
@@ -62,12 +76,12 @@ def rss_kb(pid):
     return 0
 
 
-def timed(command, cwd=None, memory_cap_kb=0):
+def timed(command, cwd=None, memory_cap_kb=0, env=None):
     """Runs command under /usr/bin/time -v. With a memory cap, the command is
     killed once its resident size passes the cap (status then -9)."""
     report = os.path.join(args.work, "time.txt")
     process = subprocess.Popen([TIME, "-v", "-o", report] + command, cwd=cwd, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT)
+                               stderr=subprocess.STDOUT, env=env)
     stopped = threading.Event()
     capped = []
 
@@ -118,9 +132,13 @@ def generate(size, folder, hugo=True):
         f.write(want)
 
 
-def zetbuild_run(site, memory_cap_kb=0):
-    shutil.rmtree(os.path.join(site, "html", "pages"), ignore_errors=True)
-    run = timed([args.zetbuild, f"targ_p={site}/docs", f"root_p={site}"], memory_cap_kb=memory_cap_kb)
+def zetbuild_run(site, fresh, options=(), memory_cap_kb=0, env=None):
+    """A fresh build removes the pages first; a rebuild runs over the tree
+    the last run left."""
+    if fresh:
+        shutil.rmtree(os.path.join(site, "html", "pages"), ignore_errors=True)
+    run = timed([args.zetbuild, f"targ_p={site}/docs", f"root_p={site}", *options], memory_cap_kb=memory_cap_kb,
+                env=env)
     produced = re.search(r"HTML \(production\)\s+(\d+) HTML files produced", run.output)
     run.pages = int(produced.group(1)) if produced else 0
     run.problems = len(re.findall(r"^(?:warning|error|fatal error): ", run.output, re.M))
@@ -128,17 +146,20 @@ def zetbuild_run(site, memory_cap_kb=0):
     return run
 
 
-def hugo_run(site):
-    shutil.rmtree(os.path.join(site, "public"), ignore_errors=True)
+def hugo_run(site, fresh):
+    if fresh:
+        shutil.rmtree(os.path.join(site, "public"), ignore_errors=True)
     run = timed(["hugo", "--quiet"], cwd=site)
     run.pages = sum(len([n for n in names if n.endswith(".html")])
                     for _, _, names in os.walk(os.path.join(site, "public", "pages")))
     return run
 
 
-def copy_run(tree, copy):
-    shutil.rmtree(copy, ignore_errors=True)
-    return timed(["cp", "-r", tree, copy])
+def copy_run(tree, copy, fresh):
+    if fresh:
+        shutil.rmtree(copy, ignore_errors=True)
+        return timed(["cp", "-r", tree, copy])
+    return timed(["cp", "-rT", tree, copy])
 
 
 def tree_size(folder):
@@ -158,48 +179,67 @@ def verdict(ok):
     return "met" if ok else "MISSED"
 
 
+def require_finished(runs, what):
+    for run in runs:
+        if not run.finished:
+            sys.exit(f"zetbuild failed on {what}:\n{run.output[-2000:]}")
+
+
+def report_case(name, pages, zet, hugo, cp):
+    """The table and the two ratios of one case (fresh build or rebuild);
+    returns zetbuild's median wall time per page."""
+    z_wall, h_wall, c_wall = median(zet, "wall"), median(hugo, "wall"), median(cp, "wall")
+    z_cpu, h_cpu, c_cpu = median(zet, "cpu"), median(hugo, "cpu"), median(cp, "cpu")
+    speed, copying = h_wall / z_wall, z_wall / c_wall
+    print(f"  {name}")
+    print(f"    {'':10} {'wall s':>8} {'ms/page':>8} {'cpu s':>8} {'cpu ms/page':>12} {'peak MB':>8}")
+    for label, runs, wall, cpu in (("zetbuild", zet, z_wall, z_cpu), ("hugo", hugo, h_wall, h_cpu),
+                                   ("cp -r", cp, c_wall, c_cpu)):
+        peak = max(r.peak_kb for r in runs)
+        print(f"    {label:10} {wall:8.2f} {1000 * wall / pages:8.3f} {cpu:8.2f} {1000 * cpu / pages:12.3f}"
+              f" {peak / 1024:8.0f}")
+    print(f"    hugo / zetbuild wall time     {speed:6.2f}  (target >= {SPEED_TARGET:g}: "
+          f"{verdict(speed >= SPEED_TARGET)}); cpu time {h_cpu / z_cpu:.2f}")
+    print(f"    zetbuild / cp -r wall time    {copying:6.2f}  (target <= {COPY_TARGET:g}: "
+          f"{verdict(copying <= COPY_TARGET)}); cpu time {z_cpu / max(c_cpu, 0.01):.2f}", flush=True)
+    return z_wall / pages
+
+
 def bench_size(size):
+    """Returns zetbuild's wall time per page: fresh build, rebuild."""
     folder = os.path.join(args.work, f"site{size}")
     generate(size, folder)
     zet_site, hugo_site = os.path.join(folder, "zet"), os.path.join(folder, "hugo")
     copy = os.path.join(folder, "copy")
-    zet, hugo, cp = [], [], []
+    runs = {key: [] for key in ("zet", "zet again", "hugo", "hugo again", "cp", "cp again")}
     for round_number in range(args.runs):
-        zet.append(zetbuild_run(zet_site))
-        hugo.append(hugo_run(hugo_site))
-        cp.append(copy_run(os.path.join(zet_site, "html"), copy))
-        print(f"  round {round_number + 1}: zetbuild {zet[-1].wall:.2f} s, hugo {hugo[-1].wall:.2f} s, "
-              f"cp -r {cp[-1].wall:.2f} s", flush=True)
+        runs["zet"].append(zetbuild_run(zet_site, True))
+        runs["zet again"].append(zetbuild_run(zet_site, False))
+        runs["hugo"].append(hugo_run(hugo_site, True))
+        runs["hugo again"].append(hugo_run(hugo_site, False))
+        runs["cp"].append(copy_run(os.path.join(zet_site, "html"), copy, True))
+        runs["cp again"].append(copy_run(os.path.join(zet_site, "html"), copy, False))
+        print(f"  round {round_number + 1}: " + ", ".join(f"{key} {value[-1].wall:.2f} s" for key, value in runs.items()),
+              flush=True)
     shutil.rmtree(copy, ignore_errors=True)
-    for run in zet:
-        if not run.finished:
-            sys.exit(f"zetbuild failed on {size} documents:\n{run.output[-2000:]}")
-    for run in hugo:
+    require_finished(runs["zet"] + runs["zet again"], f"{size} documents")
+    for run in runs["hugo"] + runs["hugo again"]:
         if run.status != 0:
             sys.exit(f"hugo failed on {size} documents:\n{run.output[-2000:]}")
-    pages = zet[-1].pages
-    if hugo[-1].pages != pages:
-        print(f"  note: zetbuild wrote {pages} pages, hugo {hugo[-1].pages}")
+    pages = runs["zet"][-1].pages
+    if runs["hugo"][-1].pages != pages:
+        print(f"  note: zetbuild wrote {pages} pages, hugo {runs['hugo'][-1].pages}")
     files, total = tree_size(os.path.join(zet_site, "html"))
     hugo_files, hugo_total = tree_size(os.path.join(hugo_site, "public"))
-    z_wall, h_wall, c_wall = median(zet, "wall"), median(hugo, "wall"), median(cp, "wall")
-    z_cpu, h_cpu, c_cpu = median(zet, "cpu"), median(hugo, "cpu"), median(cp, "cpu")
-    z_mem, h_mem = max(r.peak_kb for r in zet), max(r.peak_kb for r in hugo)
-    speed, memory, copying = h_wall / z_wall, z_mem / h_mem, z_wall / c_wall
     print(f"\n{size} documents, {pages} pages published; medians of {args.runs} rounds")
     print(f"  zetbuild output: {files} files, {total / 2**20:.0f} MB (page and raw view per document);"
           f" hugo output: {hugo_files} files, {hugo_total / 2**20:.0f} MB;"
-          f" problems reported by zetbuild: {zet[-1].problems}")
-    print(f"  {'':10} {'wall s':>8} {'ms/page':>8} {'cpu s':>8} {'cpu ms/page':>12} {'peak MB':>8}")
-    for name, wall, cpu, mem in (("zetbuild", z_wall, z_cpu, z_mem), ("hugo", h_wall, h_cpu, h_mem),
-                                 ("cp -r", c_wall, c_cpu, max(r.peak_kb for r in cp))):
-        print(f"  {name:10} {wall:8.2f} {1000 * wall / pages:8.3f} {cpu:8.2f} {1000 * cpu / pages:12.3f}"
-              f" {mem / 1024:8.0f}")
-    print(f"  hugo / zetbuild wall time     {speed:6.2f}  (target >= 5: {verdict(speed >= 5)});"
-          f" cpu time {h_cpu / z_cpu:.2f}")
-    print(f"  zetbuild / hugo peak memory   {memory:6.2f}  (target <= 0.5: {verdict(memory <= 0.5)})")
-    print(f"  zetbuild / cp -r wall time    {copying:6.2f}  (target <= 3: {verdict(copying <= 3)});"
-          f" cpu time {z_cpu / max(c_cpu, 0.01):.2f}\n", flush=True)
+          f" problems reported by zetbuild: {runs['zet'][-1].problems}")
+    fresh = report_case("fresh build (no output tree)", pages, runs["zet"], runs["hugo"], runs["cp"])
+    again = report_case("rebuild over the existing tree (nothing changed)", pages, runs["zet again"],
+                        runs["hugo again"], runs["cp again"])
+    print()
+    return fresh, again, runs["zet"]
 
 
 def memory_available_kb():
@@ -210,30 +250,105 @@ def memory_available_kb():
     return 0
 
 
-def bench_huge(size):
-    folder = os.path.join(args.work, f"site{size}")
-    generate(size, folder, hugo=False)
-    site = os.path.join(folder, "zet")
-    cap = args.memory_cap * 1024 if args.memory_cap else int(memory_available_kb() * 0.8)
-    run = zetbuild_run(site, memory_cap_kb=cap)
-    published = sum(1 for line in iter_files(os.path.join(site, "docs")) if "status: draft" not in line)
-    print(f"{size} documents, one zetbuild run (memory cap {cap // 1024} MB)")
-    if run.finished and run.pages == published:
-        print(f"  finished: {run.pages} pages in {run.wall:.1f} s ({1000 * run.wall / run.pages:.3f} ms/page,"
-              f" cpu {run.cpu:.1f} s), peak memory {run.peak_kb / 1024:.0f} MB,"
-              f" {run.problems} problems reported")
-        return True
-    print(f"  FAILED: status {run.status}, {run.pages} of {published} pages, {run.wall:.1f} s,"
-          f" peak memory {run.peak_kb / 1024:.0f} MB\n{run.output[-1500:]}")
-    return False
-
-
 def iter_files(folder):
     """The header text of every document (enough to tell drafts)."""
     for root, _, names in os.walk(folder):
         for name in names:
             with open(os.path.join(root, name), encoding="utf-8") as f:
                 yield f.read(600)
+
+
+def bench_huge(size, reference):
+    """reference: the wall times per page (fresh, rebuild) of the largest
+    size measured above, or None."""
+    folder = os.path.join(args.work, f"site{size}")
+    generate(size, folder, hugo=False)
+    site = os.path.join(folder, "zet")
+    cap = args.memory_cap * 1024 if args.memory_cap else int(memory_available_kb() * 0.8)
+    published = sum(1 for line in iter_files(os.path.join(site, "docs")) if "status: draft" not in line)
+    print(f"{size} documents, one fresh build and one rebuild (memory cap {cap // 1024} MB)")
+    ok = True
+    for name, fresh, index in (("fresh build", True, 0), ("rebuild", False, 1)):
+        run = zetbuild_run(site, fresh, memory_cap_kb=cap)
+        if not (run.finished and run.pages == published):
+            print(f"  {name} FAILED: status {run.status}, {run.pages} of {published} pages, {run.wall:.1f} s,"
+                  f" peak memory {run.peak_kb / 1024:.0f} MB\n{run.output[-1500:]}")
+            ok = False
+            continue
+        per_page = run.wall / run.pages
+        memory_mb = run.peak_kb / 1024
+        growth = f"; {per_page / reference[index]:.2f} times the smaller site's (target <= {GROWTH_TARGET:g}: " \
+                 f"{verdict(per_page / reference[index] <= GROWTH_TARGET)})" if reference else ""
+        print(f"  {name}: {run.pages} pages in {run.wall:.1f} s, {1000 * per_page:.3f} ms/page{growth};"
+              f" cpu {run.cpu:.1f} s; peak memory {memory_mb:.0f} MB (target <= {MEMORY_TARGET_MB}: "
+              f"{verdict(memory_mb <= MEMORY_TARGET_MB)}); {run.problems} problems reported")
+    return ok
+
+
+class ConsentHandler(http.server.BaseHTTPRequestHandler):
+    """Answers the consent request of a URL-checking run."""
+    protocol_version = "HTTP/1.1"
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length:
+            self.rfile.read(length)
+        self.send_response(200)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    do_GET = do_POST
+
+    def log_message(self, *arguments):
+        pass
+
+
+def with_local_links(source, target):
+    """A copy of a generated site whose remote links lead to a closed port
+    here, so that every check fails at once and nothing leaves the machine."""
+    shutil.rmtree(target, ignore_errors=True)
+    shutil.copytree(source, target, ignore=shutil.ignore_patterns("pages"))
+    for root, _, names in os.walk(os.path.join(target, "docs")):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace("https://example.org/", "http://127.0.0.1:9/"))
+
+
+def bench_checks(largest, plain_runs, documents):
+    """Link checks: file_p_check on the largest site; check_urls, which keeps
+    every document, on a site of `documents` documents."""
+    if largest:
+        site = os.path.join(args.work, f"site{largest}", "zet")
+        checked = zetbuild_run(site, True, ["file_p_check"])
+        require_finished([checked], f"{largest} documents with file_p_check")
+        plain = median(plain_runs, "wall")
+        print(f"Link checks\n  file_p_check on {largest} documents: {checked.wall:.2f} s ({checked.wall / plain:.2f}"
+              f" times the plain build: every document is looked at once more, before any page), peak memory"
+              f" {checked.peak_kb / 1024:.0f} MB")
+    if not documents:
+        return
+    folder = os.path.join(args.work, f"site{documents}")
+    generate(documents, folder)
+    site = os.path.join(folder, "urls")
+    with_local_links(os.path.join(folder, "zet"), site)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), ConsentHandler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    env = dict(os.environ, ZET_CONSENT_URL=f"http://127.0.0.1:{server.server_address[1]}/save")
+    plain = zetbuild_run(site, True)
+    kept = zetbuild_run(site, True, ["check_urls"], env=env)
+    server.shutdown()
+    require_finished([plain, kept], f"{documents} documents with check_urls")
+    if "unable to connect" in kept.output:
+        print("  check_urls: the local consent server was not reached; not measured")
+        return
+    per_document = (kept.peak_kb - plain.peak_kb) / documents
+    projected = f"; for {args.huge} documents about {per_document * args.huge / 2**20:.1f} GB" if args.huge else ""
+    print(f"  check_urls on {documents} documents (every document kept until the broken links are known): peak"
+          f" memory {kept.peak_kb / 1024:.0f} MB against {plain.peak_kb / 1024:.0f} MB without checks,"
+          f" {per_document:.0f} KB per document kept{projected}")
 
 
 def main():
@@ -244,6 +359,7 @@ def main():
     parser.add_argument("--sizes", default="1000,10000")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--huge", type=int, default=0)
+    parser.add_argument("--checks", type=int, default=1000, help="documents of the check_urls run; 0: none")
     parser.add_argument("--memory-cap", type=int, default=0, help="MB; default 80%% of the memory available")
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
@@ -255,9 +371,12 @@ def main():
             sys.exit("needs /usr/bin/time and hugo (Debian packages time and hugo)")
     print(f"zetbuild {args.zetbuild}; {subprocess.run(['hugo', 'version'], capture_output=True, text=True).stdout.strip()}")
     print(f"machine: {os.cpu_count()} processors, load average {os.getloadavg()[0]:.1f} at the start\n", flush=True)
+    reference, largest, largest_runs = None, 0, []
     for size in (int(s) for s in args.sizes.split(",") if s):
-        bench_size(size)
-    ok = bench_huge(args.huge) if args.huge else True
+        fresh, again, zet_runs = bench_size(size)
+        reference, largest, largest_runs = (fresh, again), size, zet_runs
+    ok = bench_huge(args.huge, reference) if args.huge else True
+    bench_checks(largest, largest_runs, args.checks)
     print(f"load average {os.getloadavg()[0]:.1f} at the end")
     return 0 if ok else 1
 

@@ -247,3 +247,133 @@ TEST(FileFaults, DeeplyNestedHeadTemplate) {
   EXPECT_TRUE(contains(run.output, build_summary(1, 1))) << run.output.substr(0, 2000);
   EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
 }
+
+// ---- Files replaced in one step ----
+
+namespace {
+
+struct Stamp {
+  ino_t inode = 0;
+  long long modified_ns = 0;
+  mode_t mode = 0;
+  bool is_link = false;
+};
+
+Stamp stamp_of(const std::string &path) {
+  Stamp stamp;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return stamp;
+  stamp.inode = st.st_ino;
+  stamp.modified_ns = (long long)st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec;
+  stamp.mode = st.st_mode & 07777;
+  stamp.is_link = S_ISLNK(st.st_mode);
+  return stamp;
+}
+
+std::string temporary_beside(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".zet-tmp";
+}
+
+}  // namespace
+
+// A stylesheet rewritten in place is replaced in one step: a run killed
+// while it writes the new text leaves the author's file as it was (or the
+// whole new text), never a cut one, and the next run clears what the
+// killed run left beside it.
+TEST(FileFaults, AKilledRunLeavesTheAuthorsFilesWhole) {
+  FaultSite site("killed");
+  std::string css;
+  for (int i = 0; i < 400000; ++i) css += "p" + std::to_string(i) + "{background:url('/assets/" + std::to_string(i) + ".png')}\n";
+  std::string path = site.root + "/html/shared/css/big.css";
+  site.write("html/shared/css/big.css", css);
+  site.doc("a.zet", published_document("a.html"));
+  RunResult started = run_command("(" + site.build_command() + " > /dev/null 2>&1 & echo $!)");
+  std::string pid = started.output.substr(0, started.output.find('\n'));
+  ASSERT_FALSE(pid.empty());
+  // The moment the run starts writing the stylesheet: its temporary file
+  // appears, or the file itself changes.
+  bool seen = false;
+  for (int i = 0; i < 20000 && !seen; ++i) {
+    struct stat st;
+    seen = path_exists(temporary_beside(path)) || stat(path.c_str(), &st) != 0 || (size_t)st.st_size != css.size();
+    if (!seen) usleep(500);
+  }
+  run_command("kill -9 " + pid);
+  for (int i = 0; i < 1000 && run_command("kill -0 " + pid).exit_status == 0; ++i) usleep(10000);
+  std::string after_kill = site.read("html/shared/css/big.css");
+  BoundedRun finished = site.build();
+  EXPECT_EQ(finished.exit_status, 0) << finished.output;
+  std::string rewritten = site.read("html/shared/css/big.css");
+  ASSERT_NE(rewritten, css);
+  EXPECT_TRUE(after_kill == css || after_kill == rewritten) << "a cut stylesheet of " << after_kill.size() << " bytes";
+  EXPECT_FALSE(path_exists(temporary_beside(path)));
+  if (!seen) GTEST_SKIP() << "the run ended before it was seen writing the stylesheet";
+}
+
+// Temporary files a killed run left beside the files a run writes (pages,
+// raw views, templates, stylesheets) are removed, whether the file they
+// stand beside is written anew or left as it is.
+TEST(FileFaults, LeftoverTemporaryFilesAreRemoved) {
+  FaultSite site("leftovers");
+  site.write("html/shared/css/site.css", "a{b:url('/x.png')}");
+  site.doc("a.zet", published_document("a.html"));
+  site.doc("b.zet", published_document("b.html"));
+  ASSERT_EQ(site.build().exit_status, 0);
+  site.doc("b.zet", published_document("b.html", {"Changed."}));
+  std::vector<std::string> beside = {"html/a.html", "html/raw_a.html", "html/b.html", "html/index.html",
+                                     "html/shared/html/default_head.html", "html/shared/html/default_menu.html",
+                                     "html/shared/css/site.css"};
+  for (const std::string &file : beside) write_text_file(temporary_beside(site.root + "/" + file), "cut");
+  BoundedRun run = site.build();
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  for (const std::string &file : beside) {
+    EXPECT_FALSE(path_exists(temporary_beside(site.root + "/" + file))) << file;
+    EXPECT_TRUE(is_whole_page(site.read(file)) || file.find("shared") != std::string::npos) << file;
+  }
+  EXPECT_EQ(site.read("html/shared/css/site.css"), "a{b:url('file://" + site.root + "/html/x.png')}");
+}
+
+// A page or template that is a symbolic link is replaced at its target,
+// the link staying a link; a replaced file keeps its permissions; a file
+// whose bytes do not change is not touched at all.
+TEST(FileFaults, ReplacedFilesKeepLinksAndPermissions) {
+  FaultSite site("links_and_modes");
+  site.doc("a.zet", published_document("a.html"));
+  site.doc("b.zet", published_document("b.html"));
+  ASSERT_EQ(site.build().exit_status, 0);
+  std::string html = site.root + "/html/";
+  run_command("mkdir -p '" + site.root + "/kept' && mv '" + html + "a.html' '" + site.root + "/kept/a.html' && ln -s '" +
+              site.root + "/kept/a.html' '" + html + "a.html'");
+  run_command("mv '" + html + "shared/html/default_menu.html' '" + site.root + "/kept/menu.html' && ln -s ../../../kept/menu.html '" +
+              html + "shared/html/default_menu.html'");
+  chmod((html + "b.html").c_str(), 0640);
+  chmod((html + "shared/html/default_head.html").c_str(), 0600);
+  std::string menu = site.read("kept/menu.html");
+  Stamp raw_before = stamp_of(html + "raw_b.html"), head_before = stamp_of(html + "shared/html/default_head.html");
+  site.doc("a.zet", published_document("a.html", {"Changed a."}));
+  site.doc("b.zet", published_document("b.html", {"Changed b."}));
+  BoundedRun run = site.build("deploy");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_TRUE(stamp_of(html + "a.html").is_link);
+  EXPECT_TRUE(contains(site.read("kept/a.html"), "Changed a."));
+  EXPECT_TRUE(stamp_of(html + "shared/html/default_menu.html").is_link);
+  EXPECT_NE(site.read("kept/menu.html"), menu);  // rewritten for deploy mode
+  EXPECT_TRUE(contains(site.read("html/b.html"), "Changed b."));
+  EXPECT_EQ(stamp_of(html + "b.html").mode, 0640u);
+  EXPECT_EQ(stamp_of(html + "shared/html/default_head.html").mode, 0600u);
+  EXPECT_NE(stamp_of(html + "shared/html/default_head.html").inode, head_before.inode);
+  EXPECT_NE(stamp_of(html + "raw_b.html").inode, raw_before.inode);
+
+  // The same run again changes no byte: no file is touched.
+  std::vector<std::string> files = {"kept/a.html", "html/raw_a.html", "html/b.html", "html/raw_b.html", "html/index.html",
+                                    "html/shared/html/default_head.html", "kept/menu.html"};
+  std::vector<Stamp> before;
+  for (const std::string &file : files) before.push_back(stamp_of(site.root + "/" + file));
+  EXPECT_EQ(site.build("deploy").exit_status, 0);
+  for (size_t i = 0; i < files.size(); ++i) {
+    Stamp after = stamp_of(site.root + "/" + files[i]);
+    EXPECT_EQ(after.inode, before[i].inode) << files[i];
+    EXPECT_EQ(after.modified_ns, before[i].modified_ns) << files[i];
+  }
+}

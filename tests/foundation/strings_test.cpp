@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/format.h"
+#include "foundation/string_map.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -127,4 +130,33 @@ TEST(Strings, HashAndPositions) {
   at = line_column(S("ab"), 100);
   EXPECT_EQ(at.line, 1u);
   EXPECT_EQ(at.column, 3u);
+}
+
+// A map keeps every key through its growth; keys differing only in case or
+// in a last byte stay apart, and an absent key has no value.
+TEST(StringMap, KeysSurviveGrowthAndStayApart) {
+  ArenaMark scratch = scratch_begin();
+  StringMap map = string_map_make(scratch.arena, 2);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3000; ++i) keys.push_back("/site/html/p" + std::to_string(i) + (i % 2 ? ".html" : ".HTML"));
+  keys.push_back("");
+  for (size_t i = 0; i < keys.size(); ++i) {
+    bool added = false;
+    *string_map_put(scratch.arena, &map, str_of(keys[i]), &added) = i + 1;
+    EXPECT_TRUE(added) << keys[i];
+  }
+  bool added = true;
+  EXPECT_EQ(*string_map_put(scratch.arena, &map, str_of(keys[7]), &added), 8u);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(map.count, keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const u64 *value = string_map_get(&map, str_of(keys[i]));
+    ASSERT_TRUE(value) << keys[i];
+    EXPECT_EQ(*value, i + 1) << keys[i];
+  }
+  EXPECT_FALSE(string_map_get(&map, S("/site/html/p1.HTML")));
+  EXPECT_FALSE(string_map_get(&map, S("/site/html/p1.htm")));
+  StringMap empty = {};
+  EXPECT_FALSE(string_map_get(&empty, S("x")));
+  scratch_end(scratch);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -102,6 +103,132 @@ TEST(Files, WriteAllFlags) {
   EXPECT_FALSE(file_write_all(str_of(empty), String{}, WriteFileReplace | WriteFileMakeFolders));
   EXPECT_TRUE(path_exists(empty));
   EXPECT_EQ(read_text_file(empty), "");
+}
+
+namespace {
+
+struct FileState {
+  bool exists = false;
+  ino_t inode = 0;
+  mode_t mode = 0;
+  bool is_link = false;
+};
+
+FileState state_of(const std::string &path) {
+  FileState state;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return state;
+  state.exists = true;
+  state.inode = st.st_ino;
+  state.mode = st.st_mode & 07777;
+  state.is_link = S_ISLNK(st.st_mode);
+  return state;
+}
+
+std::string temporary_of(const std::string &folder, const std::string &name) {
+  return folder + "/." + name + ".zet-tmp";
+}
+
+}  // namespace
+
+// A replacement writes a new path directly, leaves a file that already
+// holds the data as it is (same inode), and puts any other file's new text
+// in place by a rename (a new inode) that keeps the old permissions. A
+// temporary file an earlier run left beside an existing file goes.
+TEST(Files, ReplacementLeavesUnchangedFilesAndKeepsPermissions) {
+  struct Case {
+    const char *name;
+    const char *before;  // nullptr: no file
+    mode_t mode;
+    const char *data;
+    bool same_inode;
+  };
+  const Case cases[] = {
+      {"new path", nullptr, 0, "new text", false},
+      {"same bytes", "same text", 0640, "same text", true},
+      {"other bytes", "old text, longer than the new", 0640, "new", false},
+      {"private file", "old", 0600, "new", false},
+      {"read-only file", "old", 0444, "new", false},
+  };
+  for (const Case &c : cases) {
+    std::string dir = make_temp_dir("replace");
+    std::string path = dir + "/page.html", temporary = temporary_of(dir, "page.html");
+    if (c.before) {
+      write_text_file(temporary, "left by a killed run");  // only ever beside a file that exists
+      write_text_file(path, c.before);
+      chmod(path.c_str(), c.mode);
+    }
+    FileState before = state_of(path);
+    EXPECT_TRUE(file_write_all(str_of(path), string_from_cstring(c.data), WriteFileReplace)) << c.name;
+    FileState after = state_of(path);
+    EXPECT_EQ(read_text_file(path), c.data) << c.name;
+    if (c.before) {
+      EXPECT_EQ(after.inode == before.inode, c.same_inode) << c.name;
+      EXPECT_EQ(after.mode, c.mode) << c.name;
+    }
+    EXPECT_FALSE(path_exists(temporary)) << c.name;
+  }
+}
+
+// A link is followed: the file it leads to is replaced and the link stays;
+// a link to nothing makes the file it names.
+TEST(Files, ReplacementWritesThroughSymbolicLinks) {
+  std::string dir = make_temp_dir("replace_link");
+  write_text_file(dir + "/real.html", "old");
+  ASSERT_EQ(symlink("real.html", (dir + "/link.html").c_str()), 0);
+  ASSERT_EQ(symlink("made.html", (dir + "/dangling.html").c_str()), 0);
+  EXPECT_TRUE(file_write_all(str_of(dir + "/link.html"), S("new"), WriteFileReplace));
+  EXPECT_TRUE(file_write_all(str_of(dir + "/dangling.html"), S("made"), WriteFileReplace));
+  EXPECT_TRUE(state_of(dir + "/link.html").is_link);
+  EXPECT_TRUE(state_of(dir + "/dangling.html").is_link);
+  EXPECT_EQ(read_text_file(dir + "/real.html"), "new");
+  EXPECT_EQ(read_text_file(dir + "/made.html"), "made");
+  EXPECT_FALSE(path_exists(temporary_of(dir, "link.html")));
+  EXPECT_FALSE(path_exists(temporary_of(dir, "real.html")));
+}
+
+// A folder at the path, or a file where a folder should be, cannot be
+// replaced; a rename refused by an immutable file removes its temporary file
+// and leaves the file as it was.
+TEST(Files, FailedReplacementsLeaveNothingBehind) {
+  std::string dir = make_temp_dir("replace_fail");
+  run_command("mkdir -p '" + dir + "/folder.html'");
+  write_text_file(dir + "/file", "x");
+  EXPECT_FALSE(file_write_all(str_of(dir + "/folder.html"), S("a"), WriteFileReplace));
+  EXPECT_FALSE(file_write_all(str_of(dir + "/file/inner.html"), S("a"), WriteFileReplace | WriteFileMakeFolders));
+  write_text_file(dir + "/fixed.html", "old");
+  if (run_command("chattr +i '" + dir + "/fixed.html'").exit_status != 0) GTEST_SKIP() << "no immutable files here";
+  EXPECT_FALSE(file_write_all(str_of(dir + "/fixed.html"), S("new"), WriteFileReplace));
+  run_command("chattr -i '" + dir + "/fixed.html'");
+  EXPECT_EQ(read_text_file(dir + "/fixed.html"), "old");
+  EXPECT_FALSE(path_exists(temporary_of(dir, "fixed.html")));
+}
+
+// Pieces are written in order with gathered writes, more of them than one
+// call takes, empty ones among them; the comparison with the file on disk
+// reads across them too.
+TEST(Files, PiecesAreWrittenInOrder) {
+  ScratchScope scratch;
+  std::string dir = make_temp_dir("pieces");
+  std::vector<String> pieces;
+  std::string expected;
+  for (int i = 0; i < 1500; ++i) {
+    std::string piece = i % 7 == 0 ? "" : std::to_string(i) + ",";
+    pieces.push_back(string_copy(scratch.arena(), str_of(piece)));
+    expected += piece;
+  }
+  std::string path = dir + "/many.txt";
+  EXPECT_TRUE(file_write_pieces(str_of(path), pieces.data(), pieces.size(), WriteFileReplace));
+  EXPECT_EQ(read_text_file(path), expected);
+  ino_t inode = state_of(path).inode;
+  EXPECT_TRUE(file_write_pieces(str_of(path), pieces.data(), pieces.size(), WriteFileReplace));
+  EXPECT_EQ(state_of(path).inode, inode);
+  pieces[1499] = S("end");
+  EXPECT_TRUE(file_write_pieces(str_of(path), pieces.data(), pieces.size(), WriteFileReplace));
+  EXPECT_EQ(read_text_file(path), expected.substr(0, expected.size() - 5) + "end");
+  EXPECT_TRUE(file_name_is_temporary(S(".many.txt.zet-tmp")));
+  EXPECT_FALSE(file_name_is_temporary(S("many.txt.zet-tmp")));
+  EXPECT_FALSE(file_name_is_temporary(S(".zet-tmp")));
 }
 
 TEST(Files, FoldersMakeForEveryParentAndDelete) {

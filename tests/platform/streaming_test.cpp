@@ -165,6 +165,40 @@ TEST(Streaming, StoreSpanningManyPagesKeepsEveryFilesBytes) {
   }
 }
 
+// A file read once lives in the caller's memory, not in the store: a later
+// request reads it again. Its path is watched all the same, so a change is
+// read by the service without anyone asking; a file the store holds
+// already is not read again.
+TEST(Streaming, FilesReadOnceAreWatchedButNotHeld) {
+  std::string dir = make_temp_dir("stream");
+  std::string path = dir + "/once.zet", held = dir + "/held.zet";
+  write_text_file(path, "read once");
+  write_text_file(held, "held");
+  ArenaMark scratch = scratch_begin();
+  String text = file_content_once(scratch.arena, str_of(path));
+  EXPECT_EQ(std_of(text), "read once");
+  EXPECT_EQ(text.data[text.size], 0);
+  EXPECT_EQ(file_load_count(str_of(path)), 1u);
+  EXPECT_EQ(std_of(file_content_once(scratch.arena, str_of(path))), "read once");
+  EXPECT_EQ(file_load_count(str_of(path)), 2u);
+  EXPECT_EQ(std_of(load(path)), "read once");
+  EXPECT_EQ(file_load_count(str_of(path)), 3u);
+
+  String stored = load(held);
+  EXPECT_EQ(file_content_once(scratch.arena, str_of(held)).data, stored.data);
+  EXPECT_EQ(file_load_count(str_of(held)), 1u);
+
+  std::string other = dir + "/other.zet";
+  write_text_file(other, "first");
+  EXPECT_EQ(std_of(file_content_once(scratch.arena, str_of(other))), "first");
+  write_text_file(other, "second");
+  u64 give_up = clock_us() + 5 * 1000 * 1000;
+  while (file_load_count(str_of(other)) < 2 && clock_us() < give_up) sleep_ms(5);
+  EXPECT_GE(file_load_count(str_of(other)), 2u);
+  EXPECT_TRUE(eventually_loads(other, "second"));
+  scratch_end(scratch);
+}
+
 TEST(Streaming, ChangedFileGetsNewKeyAndOldKeyKeepsOldBytes) {
   std::string dir = make_temp_dir("stream");
   std::string path = dir + "/page.zet";

@@ -95,7 +95,11 @@ TEST(IndexPage, TitlesAreListedAsTheirHeadingsShowThem) {
     StringList folders = {};
     list_push(scratch.arena, &folders, S("blog"));
     PageRecord *index = build_index_page(&context, &pages, &folders);
-    std::string listed = content_html_of(scratch.arena, first_by_tag(element_by_id(index->root, S("wp-l-blog")), TagIdA));
+    String html = html_serialise_text(scratch.arena, index->root);
+    std::string written((const char *)html.data, html.size);
+    size_t link = written.find("<a ", written.find("id=\"wp-l-blog\""));
+    size_t text = written.find('>', link) + 1;
+    std::string listed = written.substr(text, written.find("</a>", text) - text);
     EXPECT_EQ(listed, c.listed) << c.title;
     EXPECT_NE(heading.find(c.listed), std::string::npos) << c.title << ": the heading reads " << heading;
   }

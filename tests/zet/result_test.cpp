@@ -329,28 +329,27 @@ TEST(LinkChecks, WrongLocalPathsAreWarningsAndRemoteLinksAreSubmitted) {
   EXPECT_EQ(check.location.node, parsed.result.remote_links.first->node);
 }
 
-// Today a broken remote link marks the first node that starts where it
-// does: its own word, or the line the link opens.
-TEST(LinkChecks, ABrokenRemoteLinkMarksTheFirstNodeWhereItStarts) {
-  struct Case {
-    const char *source;
-    u32 marked_kind;
+// A broken remote link marks its own word, also when the link opens a line
+// and its paragraph starts at the same byte.
+TEST(LinkChecks, ABrokenRemoteLinkMarksItsOwnWord) {
+  const char *cases[] = {
+      "Links\n  see \"https://example.org/a\" here\n",
+      "Links\n  \"https://example.org/a\" opens the line\n",
+      "Links\n  - \"https://example.org/a\" opens a list item\n",
   };
-  const Case cases[] = {
-      {"Links\n  see \"https://example.org/a\" here\n", DocKind::Word},
-      {"Links\n  \"https://example.org/a\" opens the line\n", DocKind::Paragraph},
-  };
-  for (const Case &c : cases) {
-    ParsedDocument parsed = parse_for_test(c.source);
+  for (const char *source : cases) {
+    ParsedDocument parsed = parse_for_test(source);
     g_submitted.clear();
-    submit_remote_links(&parsed.result, S("t.zet"), string_from_cstring(c.source), capture_submit);
-    ASSERT_EQ(g_submitted.size(), 1u) << c.source;
+    submit_remote_links(&parsed.result, S("t.zet"), string_from_cstring(source), capture_submit);
+    ASSERT_EQ(g_submitted.size(), 1u) << source;
     mark_broken_link(g_submitted[0].location);
     DocNode *link = parsed.result.remote_links.first->node;
-    DocNode *marked = broken_link_node(parsed.result.root, link);
-    EXPECT_EQ(marked->kind, c.marked_kind) << c.source;
-    EXPECT_TRUE(marked->flags & DocFlag::LinkBroken) << c.source;
-    EXPECT_EQ(marked == link, c.marked_kind == DocKind::Word) << c.source;
+    EXPECT_TRUE(link->flags & DocFlag::LinkBroken) << source;
+    u64 marked = 0;
+    for (DocNode *node = parsed.result.root; !node_is_nil(node); node = node_preorder_next(node, parsed.result.root).next) {
+      if (node->flags & DocFlag::LinkBroken) ++marked;
+    }
+    EXPECT_EQ(marked, 1u) << source;
   }
 }
 

@@ -118,14 +118,16 @@ TEST(BuildRun, WrongFilePathsAreListedBeforeTheSummary) {
 }
 
 // Documents are shared out among threads; the console, the wrong paths and
-// the index page must read as when one processor builds them in file order.
+// the index page must read as when one processor builds them in file order,
+// and a link to another document's page exists whichever is built first.
 TEST(BuildRun, ManyDocumentsReadAsIfBuiltOneAfterAnother) {
   Site site("order");
   for (int i = 0; i < 60; ++i) {
     std::string n = std::to_string(i);
     site.doc("s" + std::to_string(i % 3) + "/d" + n + ".zet",
              document("title: Page " + n + "\noutput_path: \"c" + std::to_string(i % 4) + "/d" + n + ".html\"\n",
-                      "Links\n  A \"/missing/" + n + ".html\" ] here.\n"));
+                      "Links\n  A \"/missing/" + n + ".html\" ] here.\n  And \"/c" + std::to_string((i + 7) % 4) +
+                          "/d" + std::to_string((i + 7) % 60) + ".html\" the page of another one.\n"));
   }
   RunResult threaded = site.build("file_p_check");
   std::string threaded_index = site.read("html/index.html");
@@ -146,10 +148,135 @@ TEST(BuildRun, TargetPathsFollowTheFileSystemFirst) {
   EXPECT_EQ(site.build("", "", site.root + "/docs/my.site").output, "  mode: local\n" + summary(1, 1));
   // An existing file without a dot is one file; it is loaded, not parsed.
   site.write("docs/plain", "text");
-  EXPECT_EQ(site.build("", "", site.root + "/docs/plain").output, "  mode: local\n" + summary(0, 0));
-  // A path that does not exist is a file when it holds a dot.
-  EXPECT_EQ(site.build("", "", site.root + "/docs/none.zet").output, "  mode: local\n" + summary(1, 0));
-  EXPECT_EQ(site.build("", "", site.root + "/docs/none").output, "  mode: local\n" + summary(0, 0));
+  std::string left = "  index page left as it was: " + site.root + "/html/index.html\n";
+  std::string one = summary(0, 0);
+  EXPECT_EQ(site.build("", "", site.root + "/docs/plain").output,
+            "  mode: local\n" + one.substr(0, one.rfind("  All done")) + left + "  All done. program terminated.");
+}
+
+// A target that does not exist is named; nothing is read, counted or
+// written, not even the templates or the index page, and the run fails.
+TEST(BuildRun, MissingTargetsAreNamedAndWriteNothing) {
+  for (const char *missing : {"/docs/none.zet", "/docs/none", "/nowhere/at/all/"}) {
+    Site site("missing_target");
+    site.doc("a.zet", document("output_path: \"a.html\"\n"));
+    RunResult r = site.build("file_p_check", "", site.root + missing);
+    EXPECT_EQ(r.output, "  mode: local\n  check mode:[file]\n  target not found: " + site.root + missing + "\n" +
+                            summary(0, 0)) << missing;
+    EXPECT_EQ(r.exit_status, 1) << missing;
+    EXPECT_EQ(site.read("html/shared/html/default_head.html"), kHeadTemplate) << missing;
+    EXPECT_FALSE(site.has("html/index.html")) << missing;
+    EXPECT_FALSE(site.has("html/a.html")) << missing;
+  }
+}
+
+// A run of one document cannot know the rest of the site: it writes the
+// document's pages but leaves the index page as the last full run left it,
+// also when the document is the one published there (its raw view is
+// written), and says so.
+TEST(BuildRun, OneDocumentRunsLeaveTheIndexPageAsItWas) {
+  struct Case {
+    const char *document;
+    const char *changed_page;  // written anew by the run of the document alone
+    int produced;
+  };
+  const Case cases[] = {
+      {"post.zet", "html/blog/post.html", 1},
+      {"home.zet", "html/raw_index.html", 0},
+  };
+  for (const Case &c : cases) {
+    Site site("one_document");
+    site.doc("home.zet", document("title: Home page\noutput_path: \"index.html\"\n"));
+    site.doc("post.zet", document("title: A post\noutput_path: \"blog/post.html\"\n"));
+    ASSERT_EQ(site.build().exit_status, 0);
+    std::string index = site.read("html/index.html");
+    ASSERT_NE(index.find(">A post</a>"), std::string::npos);
+    site.doc("home.zet", document("title: Home changed\noutput_path: \"index.html\"\n"));
+    site.doc("post.zet", document("title: Post changed\noutput_path: \"blog/post.html\"\n"));
+    RunResult r = site.build("", "", site.root + "/docs/" + c.document);
+    EXPECT_EQ(r.output, "  mode: local\n  ZET (parsing):    1 files processed.\n  HTML (production)  " +
+                            std::to_string(c.produced) + " HTML files produced.\n  index page left as it was: " +
+                            site.root + "/html/index.html\n  All done. program terminated.") << c.document;
+    EXPECT_EQ(r.exit_status, 0) << c.document;
+    EXPECT_EQ(site.read("html/index.html"), index) << c.document;
+    EXPECT_NE(site.read(c.changed_page).find("changed"), std::string::npos) << c.document;
+  }
+}
+
+// Two documents that write the same page: a line names both and the path,
+// the later one's page is the one left, and the run fails. Many pairs on
+// several threads, and on one processor, give the same lines and pages.
+TEST(BuildRun, DocumentsWritingTheSamePageAreNamedAndTheLaterOneStands) {
+  Site site("same_page");
+  // Neighbours in file order share a page, so that threads build them at
+  // the same time.
+  const int pairs = 20;
+  auto name = [](int i) { return std::string(i < 10 ? "d0" : "d") + std::to_string(i) + ".zet"; };
+  for (int i = 0; i < 2 * pairs; ++i) {
+    site.doc("a/" + name(i), document("title: Version " + std::to_string(i) + "\noutput_path: \"shared/p" +
+                                      std::to_string(i / 2) + ".html\"\n"));
+  }
+  site.doc("c/own.zet", document("output_path: \"own.html\"\noutput_path: \"own.html\"\n"));
+  for (const char *prefix : {"", "taskset -c 0 "}) {
+    RunResult r = site.build("", prefix);
+    EXPECT_EQ(r.exit_status, 1) << prefix;
+    std::string lines;
+    for (int i = 0; i < pairs; ++i) {
+      std::string path = site.root + "/html/shared/p" + std::to_string(i) + ".html";
+      lines += "  warning: " + site.root + "/docs/a/" + name(2 * i) + " and " + site.root + "/docs/a/" +
+               name(2 * i + 1) + " write the same output path: " + path + "\n";
+      std::string page = site.read("html/shared/p" + std::to_string(i) + ".html");
+      EXPECT_NE(page.find("<title>Version " + std::to_string(2 * i + 1) + "</title>"), std::string::npos) << prefix << i;
+      std::string raw = site.read("html/shared/raw_p" + std::to_string(i) + ".html");
+      EXPECT_NE(raw.find("Version " + std::to_string(2 * i + 1)), std::string::npos) << prefix << i;
+    }
+    EXPECT_EQ(r.output, "  mode: local\n  ZET (parsing):    41 files processed.\n" + lines +
+                            "  HTML (production)  42 HTML files produced.\n  All done. program terminated.")
+        << prefix;
+  }
+}
+
+// A local link to a file the run writes (a page of a later document, a raw
+// view, the index page) exists however far the run has got, on any number
+// of processors and in every run from the first; a draft's page, an output
+// that is not a page and a missing file do not. With URL checks the kept
+// documents give the same answer.
+TEST(BuildRun, LinksToFilesTheRunWritesExist) {
+  struct Case {
+    const char *link;
+    bool broken;
+  };
+  const Case cases[] = {
+      {"/z/last.html", false},    {"/z/raw_last.html", false}, {"/index.html", false},
+      {"/d/draft.html", true},    {"/c/c.htm", true},          {"/missing.html", true},
+  };
+  Site site("written_links");
+  std::string body = "Links\n";
+  for (const Case &c : cases) body += "  See \"" + std::string(c.link) + "\" here.\n";
+  site.doc("a/first.zet", document("output_path: \"a/first.html\"\n", body));
+  site.doc("b/draft.zet", document("status: draft\noutput_path: \"d/draft.html\"\n"));
+  site.doc("b/c.zet", document("output_path: \"c/c.htm\"\n"));
+  for (int i = 0; i < 30; ++i) site.doc("m/" + std::to_string(i) + ".zet", document("output_path: \"m/" + std::to_string(i) + ".html\"\n"));
+  site.doc("z/last.zet", document("output_path: \"z/last.html\"\n", "Back\n  See \"/a/first.html\" again.\n"));
+  std::string expected = "  mode: local\n  check mode:[file]\n"
+                         "------------------------------------------------------------\n  Wrong file path(s):\n";
+  int line = 5;
+  for (const Case &c : cases) {
+    if (c.broken) expected += "  first.zet:" + std::to_string(line) + ":7\n\t " + site.root + "/html" + c.link + "\n";
+    line += 1;
+  }
+  expected += summary(34, 32);
+  for (const char *prefix : {"", "taskset -c 0 ", ""}) {
+    RunResult r = site.build("file_p_check", prefix);
+    EXPECT_EQ(r.output, expected) << prefix;
+  }
+  std::string page = site.read("html/a/first.html");
+  EXPECT_EQ(count_of(page.substr(page.find("<body")), "icon-Unlink"), 3);
+  run_command("rm -rf '" + site.root + "/html/z' '" + site.root + "/html/a' '" + site.root + "/html/index.html'");
+  RunResult checked = site.build("file_p_check check_urls", "ZET_CONSENT_URL=https://127.0.0.1:1/ ");
+  EXPECT_EQ(checked.output, expected.substr(0, expected.find("  check mode")) + "  check mode:[file][http]\n"
+                            "  unable to connect, check your network connection.\n" +
+                            expected.substr(expected.find("----")));
 }
 
 // ---- Pages, raw views, categories and the index page ----
@@ -442,20 +569,26 @@ TEST(BuildRun, UrlChecksWithoutAUsableLibcurl) {
   EXPECT_TRUE(site.has("html/a.html"));
 }
 
+// A broken link is drawn as a span with the broken-link icon instead of a
+// link, also when it opens its line; a working one stays a link.
 TEST(BuildRun, BrokenLinksAreListedAndMarked) {
   REQUIRE_LATE_SERVER();
   Site site("broken");
-  std::string url = https_url("/missing");
-  site.doc("a.zet", document("output_path: \"a.html\"\n", "Links\n  See \"" + url + "\" and \"" + https_url("/ok") + "\".\n"));
-  RunResult r = site.build("check_urls", route_server_environment(https_url("/save")));
+  std::string url = https_url("/missing"), opening = https_url("/opens-the-line");
+  site.doc("a.zet", document("output_path: \"a.html\"\n", "Links\n  See \"" + url + "\" and \"" + https_url("/ok") +
+                                                         "\".\n\n  \"" + opening + "\" opens the line.\n"));
+  RunResult r = site.build("check_urls wait_urls", route_server_environment(https_url("/save")));
   EXPECT_EQ(r.output, "  mode: local\n  check mode:[http]\n  ZET (parsing):    1 files processed.\n"
-                      "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n"
+                      "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n\ta.zet:7:3 " + opening + "\n"
                       "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
-  // The broken link is drawn as a span titled with its address, as written,
-  // instead of a link; the working one stays a link.
+  // Each broken link is drawn as a span titled with its address, as
+  // written, with the broken-link icon, instead of a link.
   std::string page = site.read("html/a.html");
-  EXPECT_NE(page.find("<span title=\"" + url + "\""), std::string::npos);
-  EXPECT_EQ(page.find("<a href=\"" + url + "\""), std::string::npos);
+  EXPECT_EQ(count_of(page.substr(page.find("<body")), "icon-Unlink"), 2);
+  for (const std::string &broken : {url, opening}) {
+    EXPECT_NE(page.find("<span title=\"" + broken + "\""), std::string::npos) << broken;
+    EXPECT_EQ(page.find("<a href=\"" + broken + "\""), std::string::npos) << broken;
+  }
   EXPECT_NE(page.find("<a href=\"" + https_url("/ok") + "\""), std::string::npos);
 }
 
@@ -473,4 +606,137 @@ TEST(BuildRun, SlowChecksAreCountedOrAwaited) {
                            "\tBroken URI links: \n\ta.zet:5:7 " + url + "\n"
                            "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
   EXPECT_NE(site.read("html/a.html").find("icon-Unlink"), std::string::npos);
+}
+
+// ---- Feeds and sitemap of a site with an address ----
+
+namespace {
+
+// Dated, undated, drafted and categorised documents in two folders, and a
+// home page.
+Site &feed_site(Site &site) {
+  site.doc("home.zet", document("title: Home\noutput_path: \"index.html\"\n"));
+  site.doc("blog/a.zet", document("title: First post\ncreation_date: 2024-01-05\nlast_modification_date: 2024/03/10\n"
+                                  "author: Ann\nsummary: What the first post says.\ncategory: \"news;zet\"\n"
+                                  "output_path: \"blog/a.html\"\n",
+                                  "Links\n  The \"/feed.xml\" and the \"/notes/feed.xml\" and \"/sitemap.xml\".\n"));
+  site.doc("blog/b.zet", document("title: Second post\ncreation_date: 2024-03-01\nexcerpt: Only an excerpt\n"
+                                  "output_path: \"blog/b.html\"\n"));
+  site.doc("blog/draft.zet", document("title: Draft\ncreation_date: 2024-06-01\nstatus: draft\n"
+                                      "output_path: \"blog/draft.html\"\n"));
+  site.doc("notes/d.zet", document("title: Fish & <chips> à la française\ncreation_date: 2024.1.5\ncategory: \"food\"\n"
+                                   "output_path: \"notes/d.html\"\n"));
+  site.doc("notes/e.zet", document("title: Undated note\noutput_path: \"notes/e.html\"\n"));
+  return site;
+}
+
+const char *kSiteUrl = "site_url=https://example.org/~me site_title=Notes site_author=Ann";
+
+// The head links of a page: the alternate links, in order.
+std::string feed_links_of(const std::string &page) {
+  std::string head = head_of(page), links;
+  for (size_t at = head.find("<link rel=\"alternate\""); at != std::string::npos;
+       at = head.find("<link rel=\"alternate\"", at + 1)) {
+    links += head.substr(at, head.find('>', at) + 1 - at) + "\n";
+  }
+  return links;
+}
+
+std::string all_files(const std::string &root) {
+  return run_command("cd '" + root + "/html' && find . -type f | sort | xargs sha1sum").output;
+}
+
+}  // namespace
+
+// Atom feeds for the site and for each folder holding a dated page, and a
+// sitemap of every page: the entries newest first with their fields, as a
+// feed reader takes them; the head of each page links to the feeds that
+// exist, right after the charset; raw views link to none. Two runs give the
+// same bytes.
+TEST(BuildRun, FeedsAndSitemapOfASiteWithAnAddress) {
+  Site site("feeds");
+  feed_site(site);
+  RunResult r = site.build(std::string(kSiteUrl) + " file_p_check");
+  EXPECT_EQ(r.output, "  mode: local\n  check mode:[file]\n" + summary(6, 5));
+  EXPECT_EQ(r.exit_status, 0);
+  for (const char *file : {"html/feed.xml", "html/blog/feed.xml", "html/notes/feed.xml", "html/sitemap.xml"}) {
+    EXPECT_TRUE(site.has(file)) << file;
+  }
+  EXPECT_FALSE(site.has("html/blog/draft.html"));
+  std::string feeds = " '" + site.root + "/html/feed.xml' '" + site.root + "/html/blog/feed.xml' '" + site.root +
+                      "/html/notes/feed.xml'";
+  if (run_command("/usr/bin/python3 -c 'import feedparser'").exit_status == 0) {
+    RunResult read = run_command("/usr/bin/python3 '" + source_dir() + "/tests/site/read_feeds.py'" + feeds);
+    EXPECT_EQ(read.exit_status, 0) << read.output;
+    EXPECT_EQ(read.output,
+              "feed Notes by Ann https://example.org/~me/feed.xml updated 2024-03-10T00:00:00Z\n"
+              "  Second post | https://example.org/~me/blog/b.html | 2024-03-01T00:00:00Z 2024-03-01T00:00:00Z |  | "
+              "Only an excerpt | \n"
+              "  First post | https://example.org/~me/blog/a.html | 2024-01-05T00:00:00Z 2024-03-10T00:00:00Z | Ann | "
+              "What the first post says. | news,zet\n"
+              "  Fish & <chips> à la française | https://example.org/~me/notes/d.html | 2024-01-05T00:00:00Z "
+              "2024-01-05T00:00:00Z |  |  | food\n"
+              "feed Notes - blog by Ann https://example.org/~me/blog/feed.xml updated 2024-03-10T00:00:00Z\n"
+              "  Second post | https://example.org/~me/blog/b.html | 2024-03-01T00:00:00Z 2024-03-01T00:00:00Z |  | "
+              "Only an excerpt | \n"
+              "  First post | https://example.org/~me/blog/a.html | 2024-01-05T00:00:00Z 2024-03-10T00:00:00Z | Ann | "
+              "What the first post says. | news,zet\n"
+              "feed Notes - notes by Ann https://example.org/~me/notes/feed.xml updated 2024-01-05T00:00:00Z\n"
+              "  Fish & <chips> à la française | https://example.org/~me/notes/d.html | 2024-01-05T00:00:00Z "
+              "2024-01-05T00:00:00Z |  |  | food\n");
+  }
+  std::string sitemap = site.read("html/sitemap.xml");
+  std::string locations;
+  for (size_t at = sitemap.find("<loc>"); at != std::string::npos; at = sitemap.find("<loc>", at + 1)) {
+    locations += sitemap.substr(at + 5, sitemap.find("</loc>", at) - at - 5) + "\n";
+  }
+  EXPECT_EQ(locations, "https://example.org/~me/index.html\nhttps://example.org/~me/blog/a.html\n"
+                       "https://example.org/~me/blog/b.html\nhttps://example.org/~me/notes/d.html\n"
+                       "https://example.org/~me/notes/e.html\n");
+  if (path_exists("/usr/bin/xmllint")) {
+    RunResult lint = run_command("/usr/bin/xmllint --noout '" + site.root + "/html/sitemap.xml'" + feeds);
+    EXPECT_EQ(lint.exit_status, 0) << lint.output;
+  }
+
+  std::string site_link = "<link rel=\"alternate\"  type=\"application/atom+xml\"  title=\"Notes\"  "
+                          "href=\"https://example.org/~me/feed.xml\" >\n";
+  auto folder_link = [](const std::string &folder) {
+    return "<link rel=\"alternate\"  type=\"application/atom+xml\"  title=\"Notes - " + folder +
+           "\"  href=\"https://example.org/~me/" + folder + "/feed.xml\" >\n";
+  };
+  EXPECT_EQ(feed_links_of(site.read("html/blog/a.html")), site_link + folder_link("blog"));
+  EXPECT_EQ(feed_links_of(site.read("html/notes/e.html")), site_link + folder_link("notes"));
+  EXPECT_EQ(feed_links_of(site.read("html/index.html")), site_link);
+  EXPECT_EQ(feed_links_of(site.read("html/blog/raw_a.html")), "");
+  std::string head = head_of(site.read("html/blog/a.html"));
+  EXPECT_EQ(head.find(site_link.substr(0, site_link.size() - 1)),
+            head.find("<meta charset=\"utf-8\" >") + std::string("<meta charset=\"utf-8\" >").size());
+
+  std::string first = all_files(site.root);
+  site.build(std::string(kSiteUrl) + " file_p_check");
+  EXPECT_EQ(all_files(site.root), first);
+}
+
+// Without an address nothing of the feeds appears; a run of one document
+// neither writes nor replaces them, and its page links to the feeds on
+// disk.
+TEST(BuildRun, FeedsOnlyWithAnAddressAndNotFromOneDocument) {
+  Site plain("no_feeds");
+  feed_site(plain);
+  EXPECT_EQ(plain.build().output, "  mode: local\n" + summary(6, 5));
+  EXPECT_FALSE(plain.has("html/feed.xml"));
+  EXPECT_FALSE(plain.has("html/sitemap.xml"));
+  EXPECT_EQ(feed_links_of(plain.read("html/blog/a.html")), "");
+
+  Site site("feeds_one");
+  feed_site(site);
+  ASSERT_EQ(site.build(kSiteUrl).exit_status, 0);
+  std::string page = site.read("html/blog/b.html");
+  site.doc("blog/b.zet", document("title: Second post renamed\ncreation_date: 2024-09-01\n"
+                                  "output_path: \"blog/b.html\"\n"));
+  RunResult one = site.build(kSiteUrl, "", site.root + "/docs/blog/b.zet");
+  EXPECT_EQ(one.exit_status, 0) << one.output;
+  EXPECT_NE(site.read("html/feed.xml").find("Second post<"), std::string::npos);
+  EXPECT_EQ(site.read("html/feed.xml").find("renamed"), std::string::npos);
+  EXPECT_EQ(feed_links_of(site.read("html/blog/b.html")), feed_links_of(page));
 }

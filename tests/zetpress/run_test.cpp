@@ -255,3 +255,27 @@ TEST(PressRun, RandomBytesGiveDiagnosticsNotCrashes) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(read_text_file(site.dir + "/pages/noise.html"), noise);
 }
+
+// A page zetpress takes in and writes back is replaced in one step: a page
+// that is a link is written at its target, permissions stay, a temporary
+// file a killed run left beside it goes, and a page whose bytes do not
+// change is not touched.
+TEST(PressRun, PagesWrittenBackAreReplacedInOneStep) {
+  Site site = make_site("press_replace");
+  write_text_file(site.dir + "/kept/a.html", kPage);
+  run_command("mkdir -p '" + site.dir + "/pages' && ln -s ../kept/a.html '" + site.dir + "/pages/a.html'");
+  write_text_file(site.dir + "/pages/b.html", kPage);
+  run_command("chmod 640 '" + site.dir + "/pages/b.html'");
+  write_text_file(site.dir + "/pages/.b.html.zet-tmp", "cut");
+  RunResult run = press(site.dir, "target_path=pages root_path=site");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(run_command("test -L '" + site.dir + "/pages/a.html'").exit_status, 0);
+  std::string written = read_text_file(site.dir + "/kept/a.html");
+  EXPECT_NE(written, kPage);
+  EXPECT_EQ(run_command("stat -c %a '" + site.dir + "/pages/b.html'").output, "640\n");
+  EXPECT_FALSE(path_exists(site.dir + "/pages/.b.html.zet-tmp"));
+  std::string before = run_command("stat -c '%i %Y' '" + site.dir + "/pages/b.html'").output;
+  press(site.dir, "target_path=pages root_path=site");
+  EXPECT_EQ(run_command("stat -c '%i %Y' '" + site.dir + "/pages/b.html'").output, before);
+  EXPECT_EQ(read_text_file(site.dir + "/kept/a.html"), written);
+}
