@@ -82,7 +82,9 @@ ArgTable arg_table_build(Arena *arena, const StringList *pieces) {
 
 ArgTable read_arguments(Arena *arena, int count, char **vector) {
   StringList pieces = argument_pieces(arena, count, vector);
-  return arg_table_build(arena, &pieces);
+  ArgTable table = arg_table_build(arena, &pieces);
+  if (count > 0 && vector[0]) table.program = string_from_cstring(vector[0]);
+  return table;
 }
 
 static const ArgEntry *arg_find(const ArgTable *table, String name) {
@@ -97,6 +99,8 @@ String arg_value(const ArgTable *table, String name) {
   const ArgEntry *entry = arg_find(table, name);
   return entry ? entry->value : String{};
 }
+
+bool arg_present(const ArgTable *table, String name) { return arg_find(table, name) != 0; }
 
 bool arg_flag(const ArgTable *table, String name) {
   const ArgEntry *entry = arg_find(table, name);

@@ -22,6 +22,7 @@ struct ArgBucket {
 struct ArgTable {
   u64 bucket_count;
   ArgBucket *buckets;
+  String program;  // the first argument: how the program was called
 };
 
 // Step 1: every argument after the program name, cut at spaces and quotes.
@@ -32,4 +33,6 @@ ArgTable arg_table_build(Arena *arena, const StringList *pieces);
 ArgTable read_arguments(Arena *arena, int count, char **vector);
 
 String arg_value(const ArgTable *table, String name);
+// Whether the option was given at all, with or without a value.
+bool arg_present(const ArgTable *table, String name);
 bool arg_flag(const ArgTable *table, String name);

@@ -14,17 +14,21 @@ static String reference_for(u8 byte) {
   }
 }
 
-String markup_escape(Arena *arena, String text) {
+static String quote_reference_for(u8 byte) { return byte == '"' ? S("&quot;") : String{}; }
+
+// The text with every byte that has a reference replaced by it; the text
+// itself when none has one.
+static String escape_with(Arena *arena, String text, String (*reference_of)(u8)) {
   u64 extra = 0;
   for (u64 i = 0; i < text.size; ++i) {
-    String reference = reference_for(text.data[i]);
+    String reference = reference_of(text.data[i]);
     if (reference.size) extra += reference.size - 1;
   }
   if (extra == 0) return text;
   u8 *out = PUSH_ARRAY_NO_ZERO(arena, u8, text.size + extra + 1);
   u64 size = 0;
   for (u64 i = 0; i < text.size; ++i) {
-    String reference = reference_for(text.data[i]);
+    String reference = reference_of(text.data[i]);
     if (reference.size) {
       memcpy(out + size, reference.data, reference.size);
       size += reference.size;
@@ -35,6 +39,10 @@ String markup_escape(Arena *arena, String text) {
   out[size] = 0;
   return String{out, size};
 }
+
+String markup_escape(Arena *arena, String text) { return escape_with(arena, text, reference_for); }
+
+String attribute_quote_escape(Arena *arena, String text) { return escape_with(arena, text, quote_reference_for); }
 
 // ---- Characters XML cannot carry ----
 

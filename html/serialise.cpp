@@ -1,6 +1,7 @@
 #include "html/serialise.h"
 
 #include "foundation/format.h"
+#include "html/escape.h"
 
 // ---- The text being written ----
 //
@@ -35,6 +36,9 @@ static String element_name(HtmlNode *element) {
   return element->tag && element->tag->name.size ? string_from_literal(element->tag->name) : element->text;
 }
 
+// Values are written between double quotes; a double quote inside one (from
+// a value quoted with single quotes, or set from a document's text) is
+// written as "&quot;" so that it cannot end the value early.
 static void write_attributes(HtmlNode *list, TextOut *out) {
   for (HtmlNode *attribute = list->first_child; !html_is_nil(attribute); attribute = attribute->next) {
     out_put(out, S(" "));
@@ -44,7 +48,7 @@ static void write_attributes(HtmlNode *list, TextOut *out) {
       bool first = html_is_nil(value->prev);
       bool last = html_is_nil(value->next);
       if (first) out_put(out, S("=\""));
-      out_put(out, value->text);
+      out_put(out, attribute_quote_escape(out->arena, value->text));
       if (single_valued && !last) out_put(out, S(" "));
       if (last) out_put(out, S("\""));
     }

@@ -2,9 +2,13 @@
 
 static bool is_space_byte(u8 c) { return c == ' ' || c == '\t' || c == '\v' || c == '\r'; }
 static bool is_lead_byte(u8 c) { return (c & 0xC0) == 0xC0; }
+static bool is_continuation_byte(u8 c) { return (c & 0xC0) == 0x80; }
 static bool is_word_start(u8 c) { return char_is_letter(c) || is_lead_byte(c); }
+// A word goes on over the continuation bytes of its UTF-8 sequences, so a
+// non-ASCII letter is never cut in two.
 static bool is_word_byte(u8 c) {
-  return char_is_letter(c) || char_is_digit(c) || is_lead_byte(c) || (c && strchr("?![]()-", c));
+  return char_is_letter(c) || char_is_digit(c) || is_lead_byte(c) || is_continuation_byte(c) ||
+         (c && strchr("?![]()-", c));
 }
 static bool is_number_byte(u8 c) { return char_is_letter(c) || char_is_digit(c) || c == '.'; }
 static bool is_punctuation_start(u8 c) { return c && strchr("[]~$%^:,*-+./?!|()`&@;_#{}\\", c); }

@@ -103,7 +103,7 @@ bool open_element(TagParser *p, TagToken t) {
   if (has_name && (name_token.kind & TagTokenPunctuation) && string_equal(name, S("!")) && has_token(p, p->at + 2)) {
     name = substring(p->source, IndexRange{name_token.start, token_at(p, p->at + 2).end});
   }
-  if (string_equal(name, S("!DOCTYPE"))) {
+  if (string_match(name, S("!DOCTYPE"), MatchCaseInsensitive)) {
     p->at += 1;  // the element is made from the "!" token, like a name
   } else if (!has_name || !(name_token.kind & TagTokenWord)) {
     report(p, t, string_format(p->arena, "Tag label expected after '<' symbol, was: %S. If inside a text, escape it with &lt;", name));
@@ -152,31 +152,68 @@ bool end_flag_attribute(TagParser *p, TagToken t) {
 
 // 6. The value of an attribute: one value for a single-valued attribute,
 // else one per space-separated piece.
+//
+// A quoted value is the text between its own quotes; quote characters of
+// the other kind inside it are part of the value. An unquoted value runs,
+// as in HTML, up to the next blank, line end or ">", over as many tokens as
+// that takes ("/about", "été", "a.png/" before a "/>").
+
+bool ends_unquoted_value(u8 c) { return c == ' ' || c == '\t' || c == '\v' || c == '\r' || c == '\n' || c == '>'; }
+
+// The byte where an unquoted value that starts at the offset ends.
+u64 unquoted_value_end(String source, u64 start) {
+  u64 end = start;
+  while (end < source.size && !ends_unquoted_value(source.data[end])) ++end;
+  return end;
+}
+
+// Moves past the tokens that lie wholly before the offset. A token that
+// holds it (the "/>" after "href=a/") stays, to end the opening tag.
+void skip_tokens_before(TagParser *p, u64 offset) {
+  while (p->at < p->count && token_at(p, p->at).end <= offset) p->at += 1;
+}
+
+String quoted_value_text(String text) {
+  return text.size >= 2 ? substring(text, IndexRange{1, text.size - 1}) : String{};
+}
+
+void append_values(TagParser *p, HtmlNode *attribute, String text, u64 flags, u64 offset) {
+  if (attribute->attribute && (attribute->attribute->flags & AttributeSingleValued)) {
+    html_append(attribute, html_node_new(p->arena, HtmlKindValue, flags, text, text, offset));
+    return;
+  }
+  // Each piece keeps the blanks around it (the first those before it, the
+  // others those after), so the values written one after another give back
+  // the text as written ("a cat", SVG path data) instead of running the
+  // words together.
+  ArenaMark scratch = scratch_begin_avoiding(p->arena);
+  StringList pieces = string_split_by(scratch.arena, text, S(" "), 0);
+  if (!pieces.first) list_push(scratch.arena, &pieces, text);
+  const u8 *end = text.data + text.size;
+  for (StringNode *piece = pieces.first; piece; piece = piece->next) {
+    const u8 *from = piece == pieces.first ? text.data : piece->string.data;
+    String kept = string_span(from, piece->next ? piece->next->string.data : end);
+    html_append(attribute, html_node_new(p->arena, HtmlKindValue, 0, kept, kept, offset));
+  }
+  scratch_end(scratch);
+}
+
 bool take_value(TagParser *p, TagToken t) {
   if (p->top->kind != ContextValue) return false;
   HtmlNode *attribute = p->top->node;
-  String text = text_of(p, t);
+  pop_context(p);
   if (t.kind & TagTokenDoubleBroken) {
     report(p, t, string_format(p->arena, "%S's Attribute value has string broken.", attribute->text));
-  } else if (attribute->attribute && (attribute->attribute->flags & AttributeSingleValued)) {
-    String value = strip_quotes(text);
-    html_append(attribute, html_node_new(p->arena, HtmlKindValue, flags_from_token(t), value, value, t.start));
+    p->at += 1;
+  } else if (t.kind & TagTokenQuoted) {
+    append_values(p, attribute, quoted_value_text(text_of(p, t)), flags_from_token(t), t.start);
+    p->at += 1;
   } else {
-    // Each piece keeps the blanks that follow it, so the values written
-    // one after another give back the text as written ("a cat", SVG path
-    // data) instead of running the words together.
-    ArenaMark scratch = scratch_begin_avoiding(p->arena);
-    StringList pieces = string_split_by(scratch.arena, text, S(" "), 0);
-    for (StringNode *piece = pieces.first; piece; piece = piece->next) {
-      String kept = piece->string;
-      if (piece->next) kept = string_span(kept.data, piece->next->string.data);
-      String value = strip_quotes(kept);
-      html_append(attribute, html_node_new(p->arena, HtmlKindValue, 0, value, value, t.start));
-    }
-    scratch_end(scratch);
+    u64 end = unquoted_value_end(p->source, t.start);
+    String text = substring(p->source, IndexRange{t.start, end});
+    append_values(p, attribute, text, flags_from_token(t), t.start);
+    skip_tokens_before(p, end);
   }
-  pop_context(p);
-  p->at += 1;
   return true;
 }
 
@@ -331,6 +368,7 @@ TagParseResult parse_tag_tokens(Arena *arena, String path, String source, TagTok
   push_context(&p, ContextElement, result.root);
   while (p.at < p.count) parse_token(&p);
   result.ok = result.diagnostics.max_level < DiagnosticError;
+  result.well_formed = result.diagnostics.count == 0;
   scratch_end(scratch);
   return result;
 }

@@ -39,6 +39,11 @@ enum TagCheckMask : u32 {
 
 struct TagParseResult {
   bool ok;
+  // The parser itself reported no error, so the tree holds all of the text
+  // (the findings of the checks do not count). A text with an error, an
+  // HTML comment for one, may have lost part of itself in the tree: a file
+  // is never written back from it.
+  bool well_formed;
   HtmlNode *root;   // kind 1; its texts are the whole tag text
   HtmlNode *title;  // the first element named "title", or null
   DiagnosticList diagnostics;

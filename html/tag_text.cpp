@@ -5,6 +5,7 @@
 TagParseResult parse_tag_text(Arena *arena, String path, String source, u32 mode) {
   TagParseResult result = {};
   result.root = html_nil();
+  result.well_formed = true;  // nothing to lose
   if (source.size == 0) return result;
   ArenaMark scratch = scratch_begin_avoiding(arena);
   TagTokenArray tokens = lex_tag_text(scratch.arena, source);

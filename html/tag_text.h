@@ -11,5 +11,5 @@ enum TagParseMode : u32 {
   TagParseQuiet = 0x80,  // no printing
 };
 
-// An empty source gives an empty result (not ok, root nil).
+// An empty source gives an empty result (not ok, root nil, well formed).
 TagParseResult parse_tag_text(Arena *arena, String path, String source, u32 mode);

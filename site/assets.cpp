@@ -114,14 +114,17 @@ static void kind_identifiers(Arena *arena, HtmlNode *head) {
   }
 }
 
-PageRecord head_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text) {
-  PageRecord page = {};
-  page.output_path = path;
-  page.root = parse_tag_text(arena, path, text, 0).root;
-  HtmlNode *head = first_element_child(page.root);
+TemplateRewrite head_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text) {
+  TemplateRewrite rewrite = {};
+  PageRecord *page = &rewrite.page;
+  page->output_path = path;
+  TagParseResult parsed = parse_tag_text(arena, path, text, 0);
+  rewrite.well_formed = parsed.well_formed;
+  page->root = parsed.root;
+  HtmlNode *head = first_element_child(page->root);
   if (html_is_nil(head)) {
-    page.root = html_nil();
-    return page;
+    page->root = html_nil();
+    return rewrite;
   }
   keep_author_elements(arena, options, head);
   ElementList links = {};
@@ -133,26 +136,30 @@ PageRecord head_template_rewrite(Arena *arena, const SiteOptions *options, Strin
   class_add(arena, style, S("internal"));
   content_append(head, style);
   if (options->js) kind_identifiers(arena, head);
-  return page;
+  return rewrite;
 }
 
+// A template that is missing, empty or holds no element (only blanks, loose
+// text or comments) is reported, and its pages get the generated head
+// alone. A template whose tags have errors is rewritten for the run's pages
+// but left as written on disk.
 HtmlNode *rewrite_head_template(Arena *arena, PageContext *context, Arena *keep) {
   String path = head_template_path(arena, context->options->site_root);
   String text = file_content(path);
-  bool missing = text.size == 0;
-  if (missing) {
+  TemplateRewrite rewrite = {};
+  if (text.size) rewrite = head_template_rewrite(arena, context->options, path, text);
+  bool usable = text.size && !html_is_nil(rewrite.page.root);
+  if (!usable) {
     report_missing_template(context, path);
-    text = S("<head></head>");
-  }
-  PageRecord page = head_template_rewrite(arena, context->options, path, text);
-  // A template without any element is left as the author wrote it.
-  if (html_is_nil(page.root)) return html_nil();
-  if (missing) {
-    page_text(arena, &page);
+    rewrite = head_template_rewrite(arena, context->options, path, S("<head></head>"));
+    page_text(arena, &rewrite.page);
+  } else if (!rewrite.well_formed) {
+    report_left_as_written(context, path, text);
+    page_text(arena, &rewrite.page);
   } else {
-    page_write_reported(context, &page);
+    page_write_reported(context, &rewrite.page);
   }
-  return template_element_from_text(keep, path, page.root->text);
+  return template_element_from_text(keep, path, rewrite.page.root->text);
 }
 
 // ---- Shared stylesheets ----

@@ -7,20 +7,22 @@
 // from them; pages copy them.
 #pragma once
 
-#include "site/records.h"
+#include "site/templates.h"
 
 // Writes the shared assets and returns the run's templates, in memory of
 // their own; output failures are counted in the context.
 SiteTemplates *site_templates_create(PageContext *context);
 void site_templates_release(SiteTemplates *templates);
 
-// The head template record rewritten from its text: the first element
-// under the root is the head. Its output path is the given path; its root
-// is nil when the text holds no element (such a template is kept as it is).
-PageRecord head_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text);
+// The head template rewritten from its text: the first element under the
+// root is the head. Its output path is the given path; its root is nil
+// when the text holds no element.
+TemplateRewrite head_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text);
 // Reads, rewrites and writes back the head template of the site root and
-// returns the head parsed into keep. A missing or empty template is
-// reported; the pages then get the generated head alone.
+// returns the head parsed into keep. A template that is missing, empty or
+// holds no element is reported and the pages get the generated head alone;
+// one whose tags have errors is reported and left as written, and the pages
+// get its rewrite.
 HtmlNode *rewrite_head_template(Arena *arena, PageContext *context, Arena *keep);
 // css_urls_rewrite over every file of the shared stylesheets' folder,
 // written back.

@@ -33,33 +33,40 @@ static void address_items(Arena *arena, const SiteOptions *options, HtmlNode *me
   }
 }
 
-PageRecord menu_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text) {
-  PageRecord page = {};
-  page.output_path = path;
-  page.root = parse_tag_text(arena, path, text, 0).root;
-  HtmlNode *menu = first_element_child(page.root);
+TemplateRewrite menu_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text) {
+  TemplateRewrite rewrite = {};
+  PageRecord *page = &rewrite.page;
+  page->output_path = path;
+  TagParseResult parsed = parse_tag_text(arena, path, text, 0);
+  rewrite.well_formed = parsed.well_formed;
+  page->root = parsed.root;
+  HtmlNode *menu = first_element_child(page->root);
   if (html_is_nil(menu)) {
-    page.root = default_menu_root(arena);
-    menu = first_element_child(page.root);
+    page->root = default_menu_root(arena);
+    menu = first_element_child(page->root);
   } else {
     attribute_remove(menu, AttributeIdStyle);
   }
   address_items(arena, options, menu);
   attribute_set(arena, menu, AttributeIdId, S("menu"));
-  return page;
+  return rewrite;
 }
 
 HtmlNode *rewrite_menu_template(Arena *arena, PageContext *context, Arena *keep) {
   String path = menu_template_path(arena, context->options->site_root);
   String text = file_content(path);
-  PageRecord page = menu_template_rewrite(arena, context->options, path, text);
+  TemplateRewrite rewrite = menu_template_rewrite(arena, context->options, path, text);
+  PageRecord *page = &rewrite.page;
   String written;
   if (text.size == 0) {
     report_missing_template(context, path);
-    written = page_text(arena, &page);
+    written = page_text(arena, page);
+  } else if (!rewrite.well_formed) {
+    report_left_as_written(context, path, text);
+    written = page_text(arena, page);
   } else {
-    page_write_reported(context, &page);
-    written = page.root->text;
+    page_write_reported(context, page);
+    written = page->root->text;
   }
   return template_element_from_text(keep, path, written);
 }

@@ -76,6 +76,32 @@ static HtmlNode *warning_banner(Arena *arena) {
   return banner;
 }
 
+// A meta that declares the page's encoding: with a charset, or the
+// content type given as an HTTP header.
+static bool declares_charset(HtmlNode *element) {
+  if (!html_is_element(element) || html_tag_id(element) != TagIdMeta) return false;
+  if (!html_is_nil(attribute_find(element, AttributeIdCharset))) return true;
+  String header = attribute_value(element, attribute_by_name(S("http-equiv"))->id);
+  return string_match(header, S("content-type"), MatchCaseInsensitive);
+}
+
+void head_charset_first(Arena *arena, HtmlNode *head) {
+  if (html_is_nil(head)) return;
+  HtmlNode *declaration = html_nil();
+  for (HtmlNode *child = related(head, HtmlKindContent)->first_child; !html_is_nil(child); child = child->next) {
+    if (declares_charset(child)) {
+      declaration = child;
+      break;
+    }
+  }
+  if (html_is_nil(declaration)) {
+    declaration = element_with(arena, TagIdMeta, AttributeIdCharset, S("utf-8"));
+  } else {
+    html_detach(declaration);
+  }
+  html_insert(head, declaration, HtmlInsertContentFront);
+}
+
 void build_page_skeleton(PageContext *context, PageRecord *page) {
   Arena *arena = context->arena;
   if (html_is_nil(page->root)) page->root = html_node_new(arena, HtmlKindRoot, 0, String{}, String{}, 0);
@@ -95,6 +121,7 @@ void build_page_skeleton(PageContext *context, PageRecord *page) {
     if (html_is_nil(head)) head = element_new_by_id(arena, TagIdHead, String{});
     content_append(html, head);
   }
+  head_charset_first(arena, head);
   HtmlNode *body = first_by_tag(root, TagIdBody);
   if (html_is_nil(body)) body = element_new_by_id(arena, TagIdBody, String{});
   if (context->options->js) add_script(arena, context->options, head, body);

@@ -13,8 +13,13 @@
 
 // Completes the page into the skeleton: elements the tree already holds
 // (found by tag or id) stay, missing ones are made from the context's
-// templates and options.
+// templates and options. The head starts with the encoding declaration.
 void build_page_skeleton(PageContext *context, PageRecord *page);
+// Puts the encoding declaration at the front of the head, since a browser
+// looks for it only in the first 1024 bytes of a page: the head's own meta
+// with a charset (or a content type) moved there, or a new meta with the
+// charset "utf-8" when the head has none.
+void head_charset_first(Arena *arena, HtmlNode *head);
 // The skeleton of a document page for the run's options and templates, in
 // an arena of its own; pages assembled with those templates copy it.
 PageSkeleton page_skeleton_make(const SiteOptions *options, const SiteTemplates *templates);

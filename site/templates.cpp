@@ -22,3 +22,15 @@ HtmlNode *template_element_from_text(Arena *arena, String path, String text) {
   String kept = string_copy(arena, text);
   return first_element_child(parse_tag_text(arena, path, kept, 0).root);
 }
+
+String tag_error_reason(String text) {
+  bool comment = string_find(text, S("<!--"), 0, 0) < text.size;
+  return comment ? S("an HTML comment is a tag error") : S("its tags have errors");
+}
+
+void report_left_as_written(PageContext *context, String path, String text) {
+  String reason = tag_error_reason(text);
+  console_print("  left as written, %.*s: %.*s\n", (int)reason.size, (const char *)reason.data, (int)path.size,
+                (const char *)path.data);
+  context->output_failures += 1;
+}

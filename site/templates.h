@@ -1,10 +1,18 @@
 // The files under the site root that every run reads and rewrites (the head
 // and menu templates, the author's site stylesheet, the shared stylesheets'
-// folder), and the parsing of a rewritten template into the element pages
-// copy.
+// folder), the parsing of a rewritten template into the element pages
+// copy, and the rule that keeps a file whose tags have errors as written.
 #pragma once
 
-#include "html/tree.h"
+#include "site/records.h"
+
+// A template rewritten in memory from its text. A text whose tag parse
+// reported an error (an HTML comment is one) may have lost part of itself
+// in the tree: the run uses the rewrite, but the file is left as written.
+struct TemplateRewrite {
+  PageRecord page;
+  bool well_formed;  // the file may be written back
+};
 
 // "%Shtml/shared/html/default_head.html" under the site root.
 String head_template_path(Arena *arena, String site_root);
@@ -18,3 +26,10 @@ String shared_css_folder(Arena *arena, String site_root);
 // The first element of a rewritten template text, parsed into the arena
 // (which keeps a copy of the text); nil for an empty text.
 HtmlNode *template_element_from_text(Arena *arena, String path, String text);
+
+// Why a file whose tags have errors is left as written: "an HTML comment is
+// a tag error" when the text holds one, else "its tags have errors".
+String tag_error_reason(String text);
+// "  left as written, <reason>: <path>" on standard output; the run will
+// fail.
+void report_left_as_written(PageContext *context, String path, String text);

@@ -18,9 +18,11 @@
 #include "platform/threads.h"
 #include "site/assets.h"
 #include "site/index_page.h"
+#include "site/new_site.h"
 #include "site/page.h"
 #include "site/page_writer.h"
 #include "zet/link_checks.h"
+#include "zetbuild/clean.h"
 
 static int g_exit_status;
 
@@ -389,6 +391,19 @@ static void build_run_end(BuildRun *run) {
   arena_release(run->arena);
 }
 
+// A run on one document cannot know the rest of the site, so it leaves the
+// manifest and every other page alone.
+static void clean_after_run(BuildRun *run, const BuildOptions *options) {
+  if (target_is_file(options->target_path)) {
+    console_print("  clean: a run on one document removes nothing and keeps the manifest.\n");
+    return;
+  }
+  ArenaMark scratch = scratch_begin_avoiding(run->arena);
+  StringList produced = clean_produced_paths(scratch.arena, run->options.site_root, &run->pages, run->index_path);
+  if (!clean_stale_pages(scratch.arena, run->options.site_root, &produced)) run->page.output_failures += 1;
+  scratch_end(scratch);
+}
+
 int build_site(const BuildOptions *options) {
   bool url_checks = start_url_checks(options->site.url_checks);
   BuildRun run = {};
@@ -409,15 +424,29 @@ int build_site(const BuildOptions *options) {
   write_kept_documents(&run);
   console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)run.pages_written);
   write_index_page(&run.page, &run.pages, &run.folders);
+  if (options->clean) clean_after_run(&run, options);
   console_print("  All done. program terminated.");
   int status = run.page.output_failures ? 1 : 0;
   build_run_end(&run);
   return status;
 }
 
+// new_site=PATH makes a site instead of building one; the other options are
+// not read.
+static int make_new_site(Arena *arena, const ArgTable *table) {
+  NewSiteResult result = new_site(arena, arg_value(table, S("new_site")));
+  StringList lines = new_site_lines(arena, result, table->program.size ? table->program : S("zetbuild"));
+  for (StringNode *line = lines.first; line; line = line->next) console_write(line->string);
+  return new_site_exit_status(result);
+}
+
 void build_run(ArgTable *table) {
   ArenaMark scratch = scratch_begin();
-  BuildOptions options = settle_build_options(scratch.arena, table);
-  g_exit_status = options.aborted ? 0 : build_site(&options);
+  if (arg_present(table, S("new_site"))) {
+    g_exit_status = make_new_site(scratch.arena, table);
+  } else {
+    BuildOptions options = settle_build_options(scratch.arena, table);
+    g_exit_status = options.aborted ? 0 : build_site(&options);
+  }
   scratch_end(scratch);
 }

@@ -19,6 +19,7 @@ BuildOptions settle_build_options(Arena *arena, const ArgTable *table) {
   site.file_checks = arg_flag(table, S("file_p_check"));
   site.url_checks = arg_flag(table, S("check_urls"));
   o.wait_urls = arg_flag(table, S("wait_urls"));
+  o.clean = arg_flag(table, S("clean"));
 
   if (site.site_root.size == 0) {
     console_print("  No root path provided, use 'root_p' argument\n");

@@ -11,6 +11,7 @@ struct BuildOptions {
   String target_path;  // absolute
   SiteOptions site;
   bool wait_urls;  // wait for every queued URL check before reporting
+  bool clean;      // remove the pages an earlier run produced and this one does not
   bool aborted;
 };
 

@@ -4,6 +4,7 @@
 #include "html/tag_text.h"
 #include "links/url_checks.h"
 #include "platform/files.h"
+#include "site/templates.h"
 #include "zetpress/link_metadata.h"
 
 //------------------------------------------------------------------------------
@@ -134,4 +135,14 @@ PressPage *press_html_page(PressRun *run, String path, String text) {
   page->title = element_text(arena, page->tree.title);
   press_page_push(arena, &run->pages, page);
   return page;
+}
+
+//------------------------------------------------------------------------------
+// Pages left as written
+
+void report_left_as_written(PressRun *run, String path, String text) {
+  String reason = tag_error_reason(text);
+  console_print("left as written, %.*s: %.*s\n", (int)reason.size, (const char *)reason.data, (int)path.size,
+                (const char *)path.data);
+  run->output_failures += 1;
 }

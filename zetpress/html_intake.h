@@ -12,6 +12,12 @@
 // finder matches ask for the response body.
 PressPage *press_html_page(PressRun *run, String path, String text);
 
+// An HTML page whose tags have errors (an HTML comment is one) may have
+// lost part of itself in its tree, so it is never written back: the line
+// "left as written, <reason>: <path>" on standard output names it, and the
+// run will fail.
+void report_left_as_written(PressRun *run, String path, String text);
+
 // Checks the links of a page in order; missing local files (under the site
 // root for a rooted target) go to the page's problem list. Returns the
 // number of remote checks submitted.

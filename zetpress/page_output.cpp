@@ -10,6 +10,7 @@
 #include "site/presentation.h"
 #include "site/renderer.h"
 #include "site/stylesheet.h"
+#include "zetpress/html_intake.h"
 #include "zet/lexer.h"
 
 //------------------------------------------------------------------------------
@@ -186,6 +187,7 @@ HtmlNode *press_head(Arena *arena, String site_root) {
   if (text.size) head = first_element_child(parse_tag_text(arena, path, text, 0).root);
   scratch_end(scratch);
   if (html_is_nil(head)) head = element_new_by_id(arena, TagIdHead, String{});
+  head_charset_first(arena, head);
   return head;
 }
 
@@ -424,7 +426,12 @@ void update_site_index(PressRun *run) {
   // Read from the disk: the index may be one of the pages just written.
   String text = file_read_all(arena, path);
   if (text.size == 0) return;
-  HtmlNode *tree = parse_tag_text(arena, path, text, 0).root;
+  TagParseResult parsed = parse_tag_text(arena, path, text, 0);
+  if (!parsed.well_formed) {
+    report_left_as_written(run, path, text);
+    return;
+  }
+  HtmlNode *tree = parsed.root;
   HtmlNode *zet = find_by_attribute(tree, AttributeIdId, S("wp-l-zet"));
   HtmlNode *soft = find_by_attribute(tree, AttributeIdId, S("wp-l-soft"));
   if (!html_is_nil(zet)) content_clear(zet);

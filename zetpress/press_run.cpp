@@ -179,10 +179,14 @@ static void finish_page(PressRun *run, PressPage *page) {
   scratch_end(scratch);
   check_tag_structure(arena, &page->tree);
   list_push_format(arena, &page->messages, "link checked: %llu", (unsigned long long)page->checks_submitted);
-  press_write_page(run, page);
   if (page->document) {
+    press_write_page(run, page);
     PressPage *raw = press_raw_page(run, page);
     press_write_page(run, raw);
+  } else if (page->tree.well_formed) {
+    press_write_page(run, page);
+  } else {
+    report_left_as_written(run, page->output_path, page->source);
   }
   print_messages(page);
   page->finished = true;

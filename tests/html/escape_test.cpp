@@ -31,3 +31,26 @@ TEST(Escape, MarkupAndXml) {
   }
   scratch_end(scratch);
 }
+
+// Attribute values keep every byte but the double quote, which would end the
+// value: character references already in a value stay as written.
+TEST(Escape, DoubleQuotesInAttributeValues) {
+  struct Case {
+    const char *text;
+    const char *expected;
+  } cases[] = {
+      {"plain", "plain"},
+      {"say \"hi\"", "say &quot;hi&quot;"},
+      {"the 'cat' & <dog>", "the 'cat' & <dog>"},
+      {"&quot;kept&quot;", "&quot;kept&quot;"},
+      {"\"", "&quot;"},
+  };
+  ArenaMark scratch = scratch_begin();
+  for (const Case &c : cases) {
+    String text = string_from_cstring(c.text);
+    String escaped = attribute_quote_escape(scratch.arena, text);
+    EXPECT_EQ(std_of(escaped), c.expected) << c.text;
+    if (std_of(text) == c.expected) EXPECT_EQ(escaped.data, text.data) << "no copy without a quote: " << c.text;
+  }
+  scratch_end(scratch);
+}

@@ -47,7 +47,8 @@ TEST(TagLexer, Rules) {
       {"{a}:b", "8:{ 2:a 8:} 8:: 2:b"},
       {"#./?|", "8:#./?|"},
       {"\x01\xa9", "800:\x01 800:\xa9"},
-      {"caf\xc3\xa9 \xc3\xa9t\xc3\xa9", "2:caf\xc3 800:\xa9 40:  2:\xc3 800:\xa9 2:t\xc3 800:\xa9"},
+      // A word keeps its UTF-8 sequences whole.
+      {"caf\xc3\xa9 \xc3\xa9t\xc3\xa9 \xe2\x82\xac" "5", "2:caf\xc3\xa9 40:  2:\xc3\xa9t\xc3\xa9 40:  2:\xe2\x82\xac" "5"},
   };
   for (const Case &c : cases) EXPECT_EQ(tokens_of(c.input), c.expected) << c.input;
 }

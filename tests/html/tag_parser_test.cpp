@@ -27,7 +27,8 @@ TEST(TagParser, Cases) {
       {"comment is no comment", "<p><!-- c --></p>", "<p>!-- c --></p>", comment_error.c_str()},
       {"doctype keeps its html flag", "<!DOCTYPE html>", "<!DOCTYPE html >", ""},
       {"doctype gets its html flag", "<!DOCTYPE>\n<html></html>", "<!DOCTYPE html ><html lang=\"en\" ></html>", ""},
-      {"lowercase doctype is no doctype", "<!doctype html>", "", nullptr},
+      {"doctype in lower case", "<!doctype html>\n<html></html>", "<!DOCTYPE html ><html lang=\"en\" ></html>", ""},
+      {"doctype in mixed case", "<!DocType html>", "<!DOCTYPE html >", ""},
       {"html keeps its own lang", "<html lang=\"de\"></html>", "<html lang=\"de\" ></html>", ""},
       {"style content is raw", "<style>a<b {x}</b></style>", "<style>a<b {x}</b></style>", ""},
       {"script content is raw", "<script>if (a</b) x = '<';</script>", "<script>if (a</b) x = '<';</script>", ""},
@@ -74,6 +75,64 @@ TEST(TagParser, Cases) {
     } else {
       EXPECT_FALSE(got.empty()) << c.name;
     }
+  }
+}
+
+// Attribute values read as a browser reads them: an unquoted value runs up
+// to the next blank, line end or ">", a quoted one keeps the quotes of the
+// other kind, non-ASCII letters stay whole. What is written parses back to
+// itself.
+TEST(TagParser, AttributeValuesKeepWhatWasWritten) {
+  struct Case {
+    const char *input;
+    const char *html;
+  } cases[] = {
+      {"<a href=/about>About</a>", "<a href=\"/about\" >About</a>"},
+      {"<a href=../notes/a.html#top>A</a>", "<a href=\"../notes/a.html#top\" >A</a>"},
+      {"<a href=https://x.org/a?b=1&c=2 target=_blank>x</a>", "<a href=\"https://x.org/a?b=1&c=2\"  target=\"_blank\" >x</a>"},
+      {"<a href=/>Home</a>", "<a href=\"/\" >Home</a>"},
+      {"<img src=a.png/>", "<img src=\"a.png/\" >"},
+      {"<td colspan=2\nid=x>t</td>", "<td colspan=\"2\"  id=\"x\" >t</td>"},
+      {"<p title=\xc3\xa9t\xc3\xa9>x</p>", "<p title=\"\xc3\xa9t\xc3\xa9\" >x</p>"},
+      {"<p title=\"\xc3\xa9t\xc3\xa9 caf\xc3\xa9\">x</p>", "<p title=\"\xc3\xa9t\xc3\xa9 caf\xc3\xa9\" >x</p>"},
+      {"<p data-\xc3\xa9t\xc3\xa9=1>x</p>", "<p data-\xc3\xa9t\xc3\xa9=\"1\" >x</p>"},
+      {"<img alt=\"the 'cat'\">", "<img alt=\"the 'cat'\" >"},
+      {"<img alt='say \"hi\"'>", "<img alt=\"say &quot;hi&quot;\" >"},
+      {"<p class='a \"b\"'>t</p>", "<p class=\"a &quot;b&quot;\" >t</p>"},
+      {"<p style=\" a:1;  b:'x y' \">t</p>", "<p style=\" a:1;  b:'x y' \" >t</p>"},
+      {"<p style=\"\">t</p>", "<p style=\"\" >t</p>"},
+      {"<a href=>x</a>", "<a href=\"\" >x</a>"},
+  };
+  for (const Case &c : cases) {
+    HtmlScratch s;
+    TagParseResult result = parse_quietly(s.arena(), c.input);
+    EXPECT_EQ(messages(result), "") << c.input;
+    EXPECT_TRUE(result.well_formed) << c.input;
+    std::string once = serialised(s.arena(), result.root);
+    EXPECT_EQ(once, c.html) << c.input;
+    EXPECT_EQ(serialised(s.arena(), parse_quietly(s.arena(), once).root), once) << c.input;
+  }
+}
+
+// Only the parser's own errors make a text ill-formed (a file is not
+// written back from it); the findings of the checks do not.
+TEST(TagParser, WellFormedOnlyWithoutParseErrors) {
+  struct Case {
+    const char *input;
+    bool well_formed;
+  } cases[] = {
+      {"<nav><ul><li><a href=\"/\">Home</a></li></ul></nav>", true},
+      {"", true},
+      {"<div></div>", true},  // an empty div is a finding of the structure check
+      {"<nav><!-- old --><a href=\"/\">Home</a></nav>", false},
+      {"<ul><li>one<li>two</ul>", false},
+      {"loose text", false},
+      {"<p title=\"a<b\">x</p>", false},
+  };
+  for (const Case &c : cases) {
+    HtmlScratch s;
+    TagParseResult result = parse_quietly(s.arena(), c.input, TagParseCheckStructure);
+    EXPECT_EQ(result.well_formed, c.well_formed) << c.input << "\n" << messages(result);
   }
 }
 

@@ -66,6 +66,7 @@ TEST(TagLinks, Collection) {
       {"<a href=\"https://example.com/x#frag\">t</a>", "1:https://example.com/x"},
       {"<a href='page.html'>t</a>", "2:page.html"},
       {"<a href=page>t</a>", "2:page"},
+      {"<a href=/about/me.html#x>t</a>", "2:/about/me.html"},
       {"<a href=\"#top\">t</a>", "2:"},
       {"<a href=\"https://localhost/x\">t</a>", "2:https://localhost/x"},
       {"<img src=\"pics/a.png\">", "2:pics/a.png"},

@@ -14,7 +14,7 @@ std::string rewritten_head(const std::string &text, bool deploy, bool js) {
   use_site("/srv/site/", deploy);
   test_site()->options.js = js;
   ArenaMark scratch = scratch_begin();
-  PageRecord page = head_template_rewrite(scratch.arena, &test_site()->options, S("/srv/site/html/shared/html/default_head.html"), str_of(text));
+  PageRecord page = head_template_rewrite(scratch.arena, &test_site()->options, S("/srv/site/html/shared/html/default_head.html"), str_of(text)).page;
   std::string out = std_of(page_text(scratch.arena, &page));
   scratch_end(scratch);
   test_site()->options.js = false;
@@ -101,7 +101,7 @@ TEST(HeadTemplate, RewritingTheRewrittenHeadChangesNothing) {
 TEST(HeadTemplate, TextWithoutElementsGivesNoRecord) {
   use_site("/srv/site/");
   ArenaMark scratch = scratch_begin();
-  PageRecord page = head_template_rewrite(scratch.arena, &test_site()->options, S("/srv/site/head.html"), S("just words\n"));
+  PageRecord page = head_template_rewrite(scratch.arena, &test_site()->options, S("/srv/site/head.html"), S("just words\n")).page;
   EXPECT_TRUE(html_is_nil(page.root));
   scratch_end(scratch);
 }

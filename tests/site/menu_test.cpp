@@ -9,7 +9,7 @@ namespace {
 std::string rewritten_menu(const std::string &text, bool deploy) {
   use_site("/srv/site/", deploy);
   ArenaMark scratch = scratch_begin();
-  PageRecord page = menu_template_rewrite(scratch.arena, &test_site()->options, S("/srv/site/html/shared/html/default_menu.html"), str_of(text));
+  PageRecord page = menu_template_rewrite(scratch.arena, &test_site()->options, S("/srv/site/html/shared/html/default_menu.html"), str_of(text)).page;
   std::string out = std_of(page_text(scratch.arena, &page));
   scratch_end(scratch);
   return out;

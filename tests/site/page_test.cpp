@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "html/tag_text.h"
 #include "site/page.h"
 #include "tests/site/render_test_support.h"
 
@@ -36,7 +37,8 @@ TEST(PageSkeleton, NewPageRegionsInOrder) {
   StringList out = {};
   html_serialise(scratch.arena, page.root, &out);
   std::string html = std_of(string_join(scratch.arena, &out, 0));
-  EXPECT_EQ(html.rfind("<!DOCTYPE html ><html lang=\"en\" ><head><link rel=\"preload\"  as=\"script\"  href=\""
+  // A head without an encoding declaration gets one, first.
+  EXPECT_EQ(html.rfind("<!DOCTYPE html ><html lang=\"en\" ><head><meta charset=\"utf-8\" ><link rel=\"preload\"  as=\"script\"  href=\""
                        "file:///srv/site/html/shared/javascript/website/website_shared.js\" >"
                        "<meta name=\"viewport\"  content=\"width=device-width, initial-scale=1.0\" >"
                        "<style class=\"internal\" ></style></head>",
@@ -48,6 +50,34 @@ TEST(PageSkeleton, NewPageRegionsInOrder) {
   EXPECT_EQ(body_outline(page.root).size(), expected.size() + 2);
   use_site("/srv/site/");
   scratch_end(scratch);
+}
+
+// A browser looks for the encoding only in the first 1024 bytes, so every
+// page's head opens with its declaration: the head's own, moved there, or
+// one for UTF-8.
+TEST(PageSkeleton, HeadStartsWithTheEncodingDeclaration) {
+  struct Case {
+    const char *head;
+    const char *expected;
+  } cases[] = {
+      {"<head><link rel=\"icon\" href=\"a.png\"><meta charset=\"utf-8\"><title>T</title></head>",
+       "<head><meta charset=\"utf-8\" ><link rel=\"icon\"  href=\"a.png\" ><title>T</title></head>"},
+      {"<head><title>T</title></head>", "<head><meta charset=\"utf-8\" ><title>T</title></head>"},
+      {"<head></head>", "<head><meta charset=\"utf-8\" ></head>"},
+      {"<head><meta name=\"author\" content=\"x\"><meta charset=\"ISO-8859-1\"></head>",
+       "<head><meta charset=\"ISO-8859-1\" ><meta name=\"author\"  content=\"x\" ></head>"},
+      {"<head><title>T</title><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>",
+       "<head><meta http-equiv=\"Content-Type\"  content=\"text/html; charset=utf-8\" ><title>T</title></head>"},
+      {"<head><meta charset=\"utf-8\">\n<title>T</title></head>", "<head><meta charset=\"utf-8\" >\n<title>T</title></head>"},
+  };
+  for (const Case &c : cases) {
+    ArenaMark scratch = scratch_begin();
+    String text = string_copy(scratch.arena, str_of(c.head));
+    HtmlNode *root = parse_tag_text(scratch.arena, S("head.html"), text, TagParseQuiet).root;
+    head_charset_first(scratch.arena, first_element_child(root));
+    EXPECT_EQ(html_of(scratch.arena, first_element_child(root)), c.expected) << c.head;
+    scratch_end(scratch);
+  }
 }
 
 // ---- Page assembly ----

@@ -56,3 +56,26 @@ TEST(ZetbuildStartup, BadArgumentsNeverCrash) {
     EXPECT_NE(r.output.find("  aborted"), std::string::npos) << arguments.substr(0, 40);
   }
 }
+
+// new_site=PATH makes a site and builds nothing; a second time the folder is
+// refused and left as it was.
+TEST(ZetbuildStartup, NewSiteMakesASiteOnceAndRefusesAFolderInUse) {
+  std::string dir = make_temp_dir("new_site_option");
+  std::string root = dir + "/mine";
+  RunResult made = zetbuild("new_site=" + root);
+  EXPECT_EQ(made.exit_status, 0) << made.output;
+  EXPECT_EQ(made.output.rfind("  new site: " + root + " (", 0), 0u) << made.output;
+  EXPECT_NE(made.output.find("targ_p=" + root + "/docs root_p=" + root + "\n"), std::string::npos) << made.output;
+  EXPECT_EQ(made.output.find("ZET (parsing)"), std::string::npos) << made.output;
+  EXPECT_TRUE(path_exists(root + "/html/shared/fonts/IconFont.woff2"));
+
+  std::string listing = run_command("cd '" + root + "' && find . -type f | sort | xargs md5sum").output;
+  RunResult again = zetbuild("new_site=" + root + " targ_p=" + root + "/docs root_p=" + root);
+  EXPECT_EQ(again.exit_status, 1);
+  EXPECT_EQ(again.output, "  new_site: " + root + " is not empty; nothing was written.\n");
+  EXPECT_EQ(run_command("cd '" + root + "' && find . -type f | sort | xargs md5sum").output, listing);
+
+  RunResult built = zetbuild("targ_p=" + root + "/docs root_p=" + root);
+  EXPECT_EQ(built.exit_status, 0) << built.output;
+  EXPECT_EQ(built.output.find("error"), std::string::npos) << built.output;
+}

@@ -219,8 +219,10 @@ TEST(PressRun, RandomBytesGiveDiagnosticsNotCrashes) {
   write_text_file(site.dir + "/pages/noise.html", noise);
   write_text_file(site.dir + "/local/kn_searchs.txt", noise);
   RunResult run = press(site.dir, "target_path=pages root_path=site local_path=local");
-  EXPECT_EQ(run.exit_status, 0) << run.output;
   EXPECT_TRUE(contains(run.output, "local/kn_searchs.txt:")) << run.output.substr(0, 2000);
   EXPECT_TRUE(contains(run.output, "pages/noise.html: \n\tlink checked: 0: \n\t")) << run.output.substr(0, 2000);
-  EXPECT_TRUE(path_exists(site.dir + "/pages/noise.html"));
+  // Noise is no well-formed page: it is left as it was, and the run fails.
+  EXPECT_TRUE(contains(run.output, "left as written, its tags have errors: pages/noise.html\n")) << run.output.substr(0, 2000);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(read_text_file(site.dir + "/pages/noise.html"), noise);
 }
