@@ -156,7 +156,9 @@ HtmlNode *rewrite_head_template(Arena *arena, PageContext *context, Arena *keep)
   } else if (!rewrite.well_formed) {
     report_left_as_written(context, path, text);
     page_text(arena, &rewrite.page);
-  } else {
+  } else if (!string_equal(page_text(arena, &rewrite.page), text)) {
+    // Written only when its bytes change, so that a rebuild loop watching
+    // the template sees no change of the run's own.
     page_write_reported(context, &rewrite.page);
   }
   return template_element_from_text(keep, path, rewrite.page.root->text);
@@ -174,6 +176,7 @@ void rewrite_shared_stylesheets(Arena *arena, PageContext *context) {
     String text = file_content(path);
     if (string_find(text, S("url("), 0, 0) >= text.size) continue;
     String rewritten = css_urls_rewrite(arena, context->options, text);
+    if (string_equal(rewritten, text)) continue;  // as for the templates: no change of the run's own
     if (!file_write_all(path, rewritten, WriteFileReplace)) report_unwritten(context, path);
   }
 }

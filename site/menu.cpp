@@ -65,7 +65,10 @@ HtmlNode *rewrite_menu_template(Arena *arena, PageContext *context, Arena *keep)
     report_left_as_written(context, path, text);
     written = page_text(arena, page);
   } else {
-    page_write_reported(context, page);
+    // Written only when its bytes change, so that a rebuild loop watching
+    // the template sees no change of the run's own.
+    written = page_text(arena, page);
+    if (!string_equal(written, text)) page_write_reported(context, page);
     written = page->root->text;
   }
   return template_element_from_text(keep, path, written);

@@ -48,13 +48,13 @@ static bool is_draft(const DocumentRecord *document) {
   return string_match(document->result.status, S("draft"), MatchCaseInsensitive);
 }
 
-static void add_page_folder(BuildRun *run, String output_path) {
+void add_page_folder(Arena *arena, StringList *folders, String output_path) {
   String name = page_folder_name(output_path);
   if (string_match(name, S("html"), MatchCaseInsensitive)) return;
-  for (StringNode *folder = run->folders.first; folder; folder = folder->next) {
+  for (StringNode *folder = folders->first; folder; folder = folder->next) {
     if (string_match(folder->string, name, MatchCaseInsensitive)) return;
   }
-  list_push(run->arena, &run->folders, string_copy(run->arena, name));
+  list_push(arena, folders, string_copy(arena, name));
 }
 
 static void note_page_notes(PageOutcome *outcome, const PageRecord *page) {
@@ -71,11 +71,12 @@ static void print_lines(StringList *lines) {
 }
 
 // What the index page needs of a written page.
-static PageRecord *kept_page_record(Arena *keep, const PageRecord *page, bool keep_tree) {
+static PageRecord *kept_page_record(Arena *keep, const PageRecord *page, bool keep_tree, String source_path) {
   PageRecord *kept = PUSH_STRUCT(keep, PageRecord);
   kept->root = keep_tree ? page->root : html_nil();
   kept->title = string_copy(keep, page->title);
   kept->output_path = string_copy(keep, page->output_path);
+  kept->source_path = source_path;
   return kept;
 }
 
@@ -85,7 +86,7 @@ static void write_document_page(PageContext *context, PageOutcome *outcome, bool
   Arena *arena = context->arena;
   PageRecord *page = assemble_page(context, document, output_path, content);
   page->output_path = output_path;
-  page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree));
+  page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree, document->source_path));
   String raw_path = raw_page_path(arena, output_path);
   PageRecord *raw = assemble_raw_page(context, content, document, raw_path);
   note_page_notes(outcome, raw);
@@ -130,7 +131,7 @@ void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome
 static void gather_outcome(BuildRun *run, PageOutcome *outcome) {
   for (PageNode *node = outcome->pages.first; node; node = node->next) {
     page_list_push(run->arena, &run->pages, node->page);
-    add_page_folder(run, node->page->output_path);
+    add_page_folder(run->arena, &run->folders, node->page->output_path);
   }
   run->pages_written += outcome->written;
   for (StringNode *line = outcome->lines.first; line; line = line->next) {
@@ -157,6 +158,14 @@ static void check_document_links(const SiteOptions *site, const DocumentRecord *
     check_local_links(&record->result, record->source_path, content, site->site_root, &wrong);
   }
   if (site->url_checks) submit_remote_links(&record->result, record->source_path, content, url_check_submit);
+}
+
+DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path, String content) {
+  ParseOptions options = parse_options_of(&run->options);
+  DocumentRecord record = {};
+  record.result = parse_document_file(arena, path, content, &options);
+  record.source_path = path;
+  return record;
 }
 
 static bool is_document(String path) { return string_equal(file_extension(path), S("zet")); }
@@ -370,7 +379,7 @@ static void write_kept_documents(BuildRun *run) {
 
 // ---- The run ----
 
-static void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks) {
+void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks) {
   run->arena = arena_create_sized(GB(8), KB(64));
   run->options = options->site;
   run->options.site_root = string_copy(run->arena, options->site.site_root);
@@ -381,7 +390,7 @@ static void build_run_begin(BuildRun *run, const BuildOptions *options, bool url
   run->index_path = index_page_path(run->arena, run->options.site_root);
 }
 
-static void build_run_end(BuildRun *run) {
+void build_run_end(BuildRun *run) {
   for (u64 i = 0; i < run->thread_count; ++i) {
     arena_release(run->threads[i].page.arena);
     arena_release(run->threads[i].keep);
@@ -404,29 +413,33 @@ static void clean_after_run(BuildRun *run, const BuildOptions *options) {
   scratch_end(scratch);
 }
 
-int build_site(const BuildOptions *options) {
-  bool url_checks = start_url_checks(options->site.url_checks);
-  BuildRun run = {};
-  build_run_begin(&run, options, url_checks);
-
-  ArenaMark scratch = scratch_begin_avoiding(run.arena);
-  StringList files = target_files(run.arena, options->target_path, true);
-  load_known_searches(run.arena, run.options.site_root);
+int build_run_steps(BuildRun *run, const BuildOptions *options) {
+  bool url_checks = run->options.url_checks;
+  ArenaMark scratch = scratch_begin_avoiding(run->arena);
+  StringList files = target_files(run->arena, options->target_path, true);
+  load_known_searches(run->arena, run->options.site_root);
   scratch_end(scratch);
 
-  u64 parsed = url_checks ? parse_documents_to_keep(&run, &files) : build_documents(&run, &files);
-  print_wrong_file_paths(&run.wrong_paths);
+  u64 parsed = url_checks ? parse_documents_to_keep(run, &files) : build_documents(run, &files);
+  print_wrong_file_paths(&run->wrong_paths);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
   if (url_checks) wait_for_url_checks(options->wait_urls);
   report_broken_links();
 
-  print_lines(&run.page_lines);
-  write_kept_documents(&run);
-  console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)run.pages_written);
-  write_index_page(&run.page, &run.pages, &run.folders);
-  if (options->clean) clean_after_run(&run, options);
+  print_lines(&run->page_lines);
+  write_kept_documents(run);
+  console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)run->pages_written);
+  write_index_page(&run->page, &run->pages, &run->folders);
+  if (options->clean) clean_after_run(run, options);
   console_print("  All done. program terminated.");
-  int status = run.page.output_failures ? 1 : 0;
+  return run->page.output_failures ? 1 : 0;
+}
+
+int build_site(const BuildOptions *options) {
+  bool url_checks = start_url_checks(options->site.url_checks);
+  BuildRun run = {};
+  build_run_begin(&run, options, url_checks);
+  int status = build_run_steps(&run, options);
   build_run_end(&run);
   return status;
 }

@@ -45,9 +45,26 @@ struct BuildRun {
 void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome *outcome,
                           const DocumentRecord *document, String content);
 
+// A document parsed as the run parses documents (its diagnostics printed),
+// in the arena; no link is checked.
+DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path, String content);
+
+// Adds the folder that holds a page's output path to the index page's
+// folders, unless it is html/ itself or listed already (letter case aside).
+void add_page_folder(Arena *arena, StringList *folders, String output_path);
+
 // A whole run with settled options; returns the exit status: 0, or 1 when
 // an output file could not be written.
 int build_site(const BuildOptions *options);
+
+// build_site in its three parts, for a caller that keeps what a run made
+// (the rebuild loop keeps its templates and page records): the context
+// made and the shared assets written; every step of the run with all it
+// prints, returning the exit status; everything the context holds released
+// (null templates are left alone, so a caller may take them over).
+void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks);
+int build_run_steps(BuildRun *run, const BuildOptions *options);
+void build_run_end(BuildRun *run);
 
 // The program's entry: the options settled from the table, then build_site.
 void build_run(ArgTable *table);

@@ -12,6 +12,13 @@ struct BuildOptions {
   SiteOptions site;
   bool wait_urls;  // wait for every queued URL check before reporting
   bool clean;      // remove the pages an earlier run produced and this one does not
+  // After the run, keep running and rebuild what changes (watch), also
+  // serving html/ with live reload on bind_address:port (serve, which
+  // builds in deploy mode).
+  bool watch;
+  bool serve;
+  u16 port;             // 8080 unless port=N
+  String bind_address;  // 127.0.0.1 unless bind=ADDRESS
   bool aborted;
 };
 
