@@ -805,6 +805,15 @@ static SlabNode *slab_take(void) {
   return node;
 }
 
+u64 streaming_slab_count(void) {
+  if (!g_paths) return 0;
+  mutex_lock(g_paths->slabs.mutex);
+  u64 count = 0;
+  for (SlabNode *node = g_paths->slabs.first; node; node = node->next) count += 1;
+  mutex_unlock(g_paths->slabs.mutex);
+  return count;
+}
+
 static void slab_give_back(SlabNode *node) { std::atomic_ref<u32>(node->in_use).store(0, std::memory_order_release); }
 
 // The caller has moved the entry to Loading and holds no lock. Gives what

@@ -51,6 +51,12 @@ inline bool content_key_equal(ContentKey a, ContentKey b) {
 // How many times the path has been read from disk so far (tests, benchmarks).
 u64 file_load_count(String path);
 
+// How many slabs the store has made (tests): a load takes a new one only
+// while every other is in use by a load, so there are at most as many as
+// threads that ever loaded at once. Each is three mappings and holds a
+// huge page or two before it is used much.
+u64 streaming_slab_count(void);
+
 // The key of these bytes, as the service computes it for stored contents.
 ContentKey content_key_from_bytes(String bytes);
 

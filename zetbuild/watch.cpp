@@ -32,7 +32,7 @@
 #include "site/templates.h"
 
 static const u64 kMinimumBuckets = 1024;
-static const u64 kDeadBytesAllowed = KB(256);
+static const u64 kDeadBytesAllowed = KB(64);
 
 // ---- Records ----
 
@@ -558,9 +558,12 @@ static bool note_change(WatchSession *session, Arena *arena, Pending *pending, c
   }
   if (!is_under_target(session, path)) return false;
   if (!is_document_path(path)) {
-    // A name nobody asked for: perhaps a new or removed folder.
-    if (change->kind == FileChangeName) pending->walk = 1;
-    return change->kind == FileChangeName;
+    // A name nobody asked for: a new folder is walked. (A folder removed or
+    // renamed away is seen through its documents, which are gone; any other
+    // file, such as an editor's temporary one, is of no concern.)
+    bool new_folder = change->kind == FileChangeName && path_properties(path).is_folder;
+    if (new_folder) pending->walk = 1;
+    return new_folder;
   }
   WatchedDocument *document = document_find(&session->state, path);
   if (!document || !path_exists_as_file(path)) {
