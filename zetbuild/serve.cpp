@@ -70,11 +70,11 @@ int serve_site(const BuildOptions *options) {
     arena_pop_to(arena, 0);
   }
   preview_server_stop(server);
+  console_print("  stopped: %.*s holds the deploy-mode site.\n", (int)html_folder.size,
+                (const char *)html_folder.data);
   arena_release(arena);
   arena_release(server_arena);
   watch_end(session);
-  console_print("  stopped: %.*s holds the deploy-mode site.\n", (int)html_folder.size,
-                (const char *)html_folder.data);
   return 0;
 }
 

@@ -330,8 +330,14 @@ struct Rebuild {
   StringList settle;  // output paths whose writer may have changed
 };
 
+// Listed once each; a rebuild of everything names every page anyway.
 static void note_changed_page(Rebuild *rebuild, String output_path) {
-  list_push(rebuild->arena, &rebuild->out->changed_pages, string_copy(rebuild->arena, output_path));
+  if (rebuild->everything) return;
+  StringList *pages = &rebuild->out->changed_pages;
+  for (StringNode *node = pages->first; node; node = node->next) {
+    if (string_equal(node->string, output_path)) return;
+  }
+  list_push(rebuild->arena, pages, string_copy(rebuild->arena, output_path));
 }
 
 static void note_document(Rebuild *rebuild, const WatchedDocument *document) {

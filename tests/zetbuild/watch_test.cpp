@@ -1,4 +1,4 @@
-// zetbuild watch end to end: the program runs on a fixture site in the
+// zetbuild watch and serve end to end: the program runs on a fixture site in the
 // background while the test edits the site as editors do, and waits for its
 // rebuild lines. Every case ends in the pages a fresh run of the program
 // writes for the same site, and in one rebuild per save: after each save
@@ -12,8 +12,10 @@
 #include <map>
 #include <string>
 
+#include "platform/preview_server.h"
 #include "platform/threads.h"
 #include "tests/support/fixture_site.h"
+#include "tests/support/http_client.h"
 
 namespace {
 
@@ -303,4 +305,58 @@ TEST(Watch, RefusedOptions) {
     EXPECT_EQ(run.output.substr(run.output.size() - 9), "  aborted") << c.options << "\n" << run.output;
     EXPECT_FALSE(site.has("html/a.html")) << c.options;
   }
+}
+
+// serve: a deploy-mode run served with the live-reload script, an event
+// stream that names the pages a rebuild wrote and then the errors of a
+// rebuild that had some (kept for streams that open later) until a clean
+// one; Ctrl+C stops it with exit status 0 and its last line.
+TEST(Serve, ServesTheSiteAndAnnouncesRebuilds) {
+  FixtureSite site("serve", watch_fixture_files());
+  site.doc("a.zet", doc_text("A", "blog/a.html", "first"));
+  WatchProcess serve(site, "serve port=0");
+  ASSERT_TRUE(serve.started()) << serve.output();
+  std::string output = serve.output();
+  size_t at = output.find("  serving " + site.root + "/html/ at http://127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << output;
+  u16 port = (u16)std::stoi(output.substr(output.find("127.0.0.1:", at) + 10));
+  EXPECT_EQ(output.find("mode: local"), std::string::npos) << "deploy mode:\n" << output;
+
+  HttpReply page = http_exchange(port, http_request("GET", "/blog/a.html"));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("first"), std::string::npos);
+  EXPECT_NE(page.body.find(PREVIEW_EVENTS_PATH), std::string::npos) << "the live-reload script";
+  EXPECT_EQ(site.read("html/blog/a.html").find(PREVIEW_EVENTS_PATH), std::string::npos);
+  EXPECT_NE(site.read("html/blog/a.html").find("href=\"/blog/raw_a.html\""), std::string::npos) << "server paths";
+
+  EventStreamClient events(port);
+  site.doc("a.zet", doc_text("A", "blog/a.html", "second"));
+  EXPECT_TRUE(events.wait_for("event: reload\ndata: /blog/a.html\ndata: /blog/raw_a.html\n\nevent: clean\n"))
+      << events.received;
+  site.doc("a.zet", doc_text("A", "blog/a.html", "an ] error"));
+  EXPECT_TRUE(events.wait_for("event: errors\ndata: " + site.root + "/docs/a.zet:6:6: Unexpected \"]\" token.\n"))
+      << events.received;
+  EventStreamClient later(port);
+  EXPECT_TRUE(later.wait_for("event: errors\n")) << later.received;
+  site.doc("a.zet", doc_text("A", "blog/a.html", "fixed"));
+  EXPECT_TRUE(later.wait_for("event: clean\n")) << later.received;
+
+  EXPECT_EQ(serve.stop(SIGINT), 0);
+  output = serve.output();
+  EXPECT_EQ(output.substr(output.rfind('\n', output.size() - 2) + 1),
+            "  stopped: " + site.root + "/html/ holds the deploy-mode site.\n");
+  EXPECT_EQ(http_connect(port), -1) << "the server is gone";
+}
+
+// A bind address other than loopback is warned about.
+TEST(Serve, WarnsWhenServingBeyondThisMachine) {
+  FixtureSite site("serve-any", watch_fixture_files());
+  site.doc("a.zet", doc_text("A", "a.html", "first"));
+  WatchProcess serve(site, "serve port=0 bind=0.0.0.0");
+  ASSERT_TRUE(serve.started()) << serve.output();
+  EXPECT_NE(serve.output().find("  warning: serving on 0.0.0.0, not only to this machine: anyone who can reach it "
+                                "can read the site\n"),
+            std::string::npos)
+      << serve.output();
+  EXPECT_EQ(serve.stop(SIGTERM), 0);
 }
