@@ -3,8 +3,8 @@
 # examples/site (pages are written under the site root). The example is built
 # in deploy mode: its addresses are then server paths, so the templates and
 # stylesheets that every run rewrites in place read the same wherever the
-# repository lies. Serve the pages with, for example,
-#   python3 -m http.server --directory examples/site/html
+# repository lies. Look at the pages with
+#   build/zetbuild targ_p=examples/site/docs root_p=examples/site serve
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
