@@ -34,7 +34,7 @@ static void print_start_failure(const BuildOptions *options, PreviewServer *serv
 int serve_site(const BuildOptions *options) {
   stop_signals_catch();
   int status = 0;
-  WatchSession *session = watch_start(options, watch_quiet_ms(), &status);
+  WatchSession *session = watch_start(options, watch_periods(), &status);
   String html_folder = watch_html_folder(session);
   Arena *server_arena = arena_create_sized(MB(64), KB(64));
   PreviewServerOptions server_options = {};

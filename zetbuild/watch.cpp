@@ -89,7 +89,7 @@ struct WatchSession {
   Arena *inputs_arena;
   WatchedInput *inputs;
   u64 cursor;
-  u64 quiet_us;
+  WatchPeriods periods;
   u64 rebuild_count;
   u64 walk_count;
   Arena *pages;  // the page context's arena, emptied after every rebuild
@@ -548,18 +548,24 @@ static void walk_target(Rebuild *rebuild) {
 
 // What the journal's notes ask for.
 struct Pending {
-  StringList new_paths;  // documents without a record yet, or gone
-  u64 documents;         // records noted as changed (noted_in)
+  StringList paths;  // every file noted that concerns the site
+  u64 documents;     // records noted as changed (noted_in)
   b32 walk;              // names changed in the tree: walk it again
   b32 inputs;            // a template or stylesheet may have changed
   b32 everything;        // notes were missed: look at everything
 };
+
+static void note_path(Arena *arena, Pending *pending, String path) {
+  if (pending->paths.last && string_equal(pending->paths.last->string, path)) return;
+  list_push(arena, &pending->paths, string_copy(arena, path));
+}
 
 // True when a note concerns the site.
 static bool note_change(WatchSession *session, Arena *arena, Pending *pending, const FileChange *change) {
   String path = change->path;
   if (is_input_path(session, path)) {
     pending->inputs = 1;
+    note_path(arena, pending, path);
     return true;
   }
   if (!is_under_target(session, path)) return false;
@@ -571,6 +577,7 @@ static bool note_change(WatchSession *session, Arena *arena, Pending *pending, c
     if (new_folder) pending->walk = 1;
     return new_folder;
   }
+  note_path(arena, pending, path);
   WatchedDocument *document = document_find(&session->state, path);
   if (!document || !path_exists_as_file(path)) {
     pending->walk = 1;
@@ -593,6 +600,18 @@ static bool note_changes(WatchSession *session, Arena *arena, Pending *pending, 
     concerned |= note_change(session, arena, pending, change);
   }
   return concerned;
+}
+
+// A file noted is left whole by the usual save: written at once, or a
+// temporary file renamed over it. Empty or missing, it is in the middle of
+// a save that writes in place, or deletes and makes it again (or it was
+// deleted, or emptied: waiting longer costs little then).
+static bool saves_look_finished(const Pending *pending) {
+  for (StringNode *node = pending->paths.first; node; node = node->next) {
+    FileProperties properties = path_properties(node->string);
+    if (properties.last_write_time == 0 || properties.size == 0) return false;
+  }
+  return true;
 }
 
 static void rebuild_begin(Rebuild *rebuild, WatchSession *session, Arena *arena, WatchRebuild *out) {
@@ -753,13 +772,13 @@ static void harvest_run(WatchSession *session, const BuildRun *run) {
   scratch_end(scratch);
 }
 
-WatchSession *watch_start(const BuildOptions *options, u64 quiet_ms, int *status) {
+WatchSession *watch_start(const BuildOptions *options, WatchPeriods periods, int *status) {
   Arena *arena = arena_create_sized(MB(64), KB(64));
   WatchSession *session = PUSH_STRUCT(arena, WatchSession);
   session->arena = arena;
   session->options = *options;
   session->options.target_path = string_copy(arena, options->target_path);
-  session->quiet_us = quiet_ms * 1000;
+  session->periods = periods;
   session->inputs_arena = arena_create_sized(MB(64), KB(64));
   session->pages = arena_create_sized(GB(8), KB(64));
   if (!target_is_file(options->target_path)) {
@@ -796,9 +815,14 @@ bool watch_next(WatchSession *session, Arena *arena, WatchRebuild *rebuild, u64 
   if (!note_changes(session, arena, &pending, &changes)) return false;
   u64 first = clock_us();
   u64 last = first;
+  u64 longest = first + (u64)WATCH_LONGEST_WAIT_MS * 1000;
   for (;;) {
-    u64 until = MIN(last + session->quiet_us, first + (u64)WATCH_LONGEST_WAIT_MS * 1000);
-    if (clock_us() >= until) break;
+    u64 now = clock_us();
+    u64 settled = last + session->periods.settle_ms * 1000;
+    u64 quiet = last + session->periods.quiet_ms * 1000;
+    if (now >= longest || now >= quiet) break;
+    if (now >= settled && saves_look_finished(&pending)) break;
+    u64 until = MIN(now < settled ? settled : quiet, longest);
     changes = file_changes_wait(arena, &session->cursor, until);
     if (note_changes(session, arena, &pending, &changes)) last = clock_us();
   }
@@ -815,17 +839,19 @@ void watch_end(WatchSession *session) {
 
 String watch_html_folder(const WatchSession *session) { return session->html_folder; }
 
-u64 watch_quiet_ms(void) {
+WatchPeriods watch_periods(void) {
   String setting = trim(environment_value("ZET_WATCH_QUIET_MS"));
   bool digits = setting.size > 0 && setting.size < 6;
   for (u64 i = 0; i < setting.size && digits; ++i) digits = char_is_digit(setting.data[i]);
-  return digits ? parse_unsigned(setting, 10) : WATCH_QUIET_MS;
+  if (!digits) return WatchPeriods{WATCH_SETTLE_MS, WATCH_QUIET_MS};
+  u64 ms = parse_unsigned(setting, 10);
+  return WatchPeriods{ms, ms};
 }
 
 int watch_site(const BuildOptions *options) {
   stop_signals_catch();
   int status = 0;
-  WatchSession *session = watch_start(options, watch_quiet_ms(), &status);
+  WatchSession *session = watch_start(options, watch_periods(), &status);
   console_print("\n  watching %.*s for changes (Ctrl+C stops)\n", (int)options->target_path.size,
                 (const char *)options->target_path.data);
   console_flush();

@@ -7,9 +7,9 @@
 // service when they change and noted once their new content is stored;
 // every folder of the document tree (and html/shared/css/) is watched for
 // new names. A change is acted on once nothing more has changed for the
-// quiet period (WATCH_QUIET_MS), so the many events of one save (a file
-// written in place, a temporary file renamed over it, a file deleted and
-// made again, several saves in a burst) end in one rebuild. What a rebuild
+// quiet period (below), so the many events of one save (a file written in
+// place, a temporary file renamed over it, a file deleted and made again,
+// several saves in a burst) end in one rebuild. What a rebuild
 // does:
 // - a changed document: parsed again, its pages and raw views written; the
 //   index page too when the pages' titles or output paths changed (a draft
@@ -30,16 +30,26 @@
 
 #include "zetbuild/build_run.h"
 
-// Milliseconds without a further change before a rebuild starts. Editors
-// finish a save within a few milliseconds; a file that keeps changing is
-// rebuilt at least once a second (WATCH_LONGEST_WAIT_MS). The environment
-// setting ZET_WATCH_QUIET_MS replaces it (an editor or a tool that saves
-// slowly; tests on a busy machine).
+// How long a rebuild waits for a save to end: once nothing more has
+// changed for WATCH_SETTLE_MS and every file noted is there and not empty
+// (written at once, or a temporary file renamed over it, as most editors
+// save), or else once nothing more has changed for WATCH_QUIET_MS (a file
+// emptied and written in place, deleted and made again, saves in a burst).
+// A file that keeps changing is rebuilt at least once a second
+// (WATCH_LONGEST_WAIT_MS). The environment setting ZET_WATCH_QUIET_MS sets
+// both periods (an editor or a tool that saves slowly; tests on a busy
+// machine).
+#define WATCH_SETTLE_MS 4
 #define WATCH_QUIET_MS 25
 #define WATCH_LONGEST_WAIT_MS 1000
 
-// WATCH_QUIET_MS, or the environment's setting.
-u64 watch_quiet_ms(void);
+struct WatchPeriods {
+  u64 settle_ms;
+  u64 quiet_ms;
+};
+
+// The two periods above, or the environment's setting.
+WatchPeriods watch_periods(void);
 
 // What one rebuild did, in the arena given to watch_next.
 struct WatchRebuild {
@@ -60,9 +70,9 @@ struct WatchRebuild {
 struct WatchSession;
 
 // The normal run (every line it prints), then the session that keeps what
-// it made; the run's exit status in *status. quiet_ms: WATCH_QUIET_MS, or
-// less for a test that changes one file at a time.
-WatchSession *watch_start(const BuildOptions *options, u64 quiet_ms, int *status);
+// it made; the run's exit status in *status. periods: watch_periods(), or
+// none for a test that changes one file at a time.
+WatchSession *watch_start(const BuildOptions *options, WatchPeriods periods, int *status);
 // Waits for changes until the deadline (on clock_us). When some came,
 // waits out the quiet period, rebuilds, prints and describes the rebuild;
 // true then. False when nothing changed that concerns the site (its

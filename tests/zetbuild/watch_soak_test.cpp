@@ -77,7 +77,7 @@ TEST(WatchSoak, TenThousandRebuildsKeepMappingsAndMemoryFlat) {
   options.site.site_root = str_of(root);
   options.watch = true;
   int status = -1;
-  WatchSession *session = watch_start(&options, 0, &status);
+  WatchSession *session = watch_start(&options, WatchPeriods{0, 0}, &status);
   ASSERT_EQ(status, 0);
   Arena *arena = arena_create_sized(GB(1), KB(64));
   const int kRebuilds = 10000;

@@ -44,9 +44,10 @@ int count_lines_starting(const std::string &text, const std::string &prefix) {
 // zetbuild with watch (or serve) in the background, its output in a file.
 class WatchProcess {
  public:
-  WatchProcess(const FixtureSite &site, const std::string &options) {
+  WatchProcess(const FixtureSite &site, const std::string &options, bool default_periods = false) {
     log_ = site.root + "/watch-output.txt";
-    std::string command = "ZET_WATCH_QUIET_MS=" + std::to_string(kQuietMs) + " exec " + site.build_command(options) + " > '" + log_ + "' 2>&1";
+    std::string periods = default_periods ? "" : "ZET_WATCH_QUIET_MS=" + std::to_string(kQuietMs) + " ";
+    std::string command = periods + "exec " + site.build_command(options) + " > '" + log_ + "' 2>&1";
     pid_ = fork();
     if (pid_ == 0) {
       execl("/bin/sh", "sh", "-c", command.c_str(), (char *)0);
@@ -193,6 +194,23 @@ TEST(Watch, EverySavingStyleEndsInOneRebuild) {
   EXPECT_NE(output.find("  rebuilt docs/b.zet (1 page written) in "), std::string::npos) << output;
   EXPECT_EQ(watch.stop(), 0);
   EXPECT_EQ(output.find("the index page"), std::string::npos) << "no title or path changed:\n" << output;
+  EXPECT_EQ(differs_from_fresh_run(site, watch_fixture_files()), "");
+}
+
+// With the program's own periods: a document replaced whole (a temporary
+// file renamed over it) is rebuilt once, soon, and so is a new one.
+TEST(Watch, WholeSavesWithTheDefaultPeriods) {
+  FixtureSite site("watch-default", watch_fixture_files());
+  site.doc("a.zet", doc_text("A", "a.html", "first"));
+  WatchProcess watch(site, "watch", true);
+  ASSERT_TRUE(watch.started()) << watch.output();
+  replace_by_rename(site, "docs/a.zet", doc_text("A", "a.html", "second"));
+  EXPECT_EQ(watch.rebuilds_after_settling(1), 1) << watch.output();
+  EXPECT_NE(site.read("html/a.html").find("second"), std::string::npos);
+  replace_by_rename(site, "docs/b.zet", doc_text("B", "b.html", "new"));
+  EXPECT_EQ(watch.rebuilds_after_settling(2), 2) << watch.output();
+  EXPECT_TRUE(site.has("html/b.html"));
+  EXPECT_EQ(watch.stop(), 0);
   EXPECT_EQ(differs_from_fresh_run(site, watch_fixture_files()), "");
 }
 
