@@ -402,6 +402,8 @@ int console_print(const char *format, ...) {
   return n;
 }
 
+void console_flush(void) { fflush(stdout); }
+
 void console_write(String text) {
   if (text.size == 0) return;
   if (t_capture.out) {

@@ -25,6 +25,10 @@ int console_print(const char *format, ...) __attribute__((format(printf, 1, 2)))
 // Writes the bytes of a String to standard output as they are (zero bytes
 // included, which "%.*s" would stop at).
 void console_write(String text);
+// Sends what was written so far on its way: a program that keeps running
+// calls it after each report, so that a reader of its output (a pipe, a
+// file) sees the report at once.
+void console_flush(void);
 
 // While a capture is on, the calling thread's console output is appended to
 // the list (texts in the arena) instead of being written, so work done on

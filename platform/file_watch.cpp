@@ -223,6 +223,14 @@ void file_watch_add(FileWatch *watch, WatchRequest *request) {
   scratch_end(scratch);
 }
 
+void file_watch_add_folder(FileWatch *watch, String spelling) {
+  ArenaMark scratch = scratch_begin();
+  mutex_lock(watch->mutex);
+  folder_find_or_add(watch, spelling, scratch.arena);
+  mutex_unlock(watch->mutex);
+  scratch_end(scratch);
+}
+
 // Files the requests added without the mutex. One whose folder has lost its
 // watch since, or that was added while the kernel dropped events, may have
 // changed unseen: it is reported (a needless reload at worst).

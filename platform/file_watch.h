@@ -27,8 +27,15 @@ FileWatch *file_watch_create(void);
 // path should be added once. Adding a file whose folder is watched already
 // takes no lock; the watch files the request at its next wait.
 void file_watch_add(FileWatch *watch, WatchRequest *request);
+// Watches a folder (its spelling ends with "/"; empty for the current
+// folder) without adding any of its files: every name that changes in it is
+// then reported by file_watch_wait, as a changed path of the folder does.
+void file_watch_add_folder(FileWatch *watch, String spelling);
 // Waits up to timeout_ms for changes and returns the paths that changed, in
-// the arena. A path may be listed more than once. Called by one thread.
+// the arena: those of added files, and any other name of a watched folder
+// that the kernel reports (a folder's own events, such as its removal,
+// report its added files only). A path may be listed more than once.
+// Called by one thread.
 StringList file_watch_wait(FileWatch *watch, Arena *arena, u64 timeout_ms);
 // Number of folders currently polled rather than watched (tests).
 u64 file_watch_polled_folders(FileWatch *watch);

@@ -136,6 +136,16 @@ ServedPath served_path_from_target(Arena *arena, String target) {
   return ServedPath{kind, String{out, written}};
 }
 
+bool bind_address_is_numeric(String address) {
+  char text[64];
+  if (address.size == 0 || address.size >= sizeof text) return false;
+  memcpy(text, address.data, address.size);
+  text[address.size] = 0;
+  in_addr v4;
+  in6_addr v6;
+  return inet_pton(AF_INET, text, &v4) == 1 || inet_pton(AF_INET6, text, &v6) == 1;
+}
+
 bool bind_address_is_loopback(String address) {
   char text[64];
   if (address.size == 0 || address.size >= sizeof text) return false;

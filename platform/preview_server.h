@@ -128,3 +128,5 @@ void preview_server_stop(PreviewServer *server);
 // IPv4 loopback in IPv6 form); false for any other and for a text that is
 // no numeric address. The caller warns when it serves on another.
 bool bind_address_is_loopback(String address);
+// True for a numeric IPv4 or IPv6 address, the only kind a server binds to.
+bool bind_address_is_numeric(String address);

@@ -64,6 +64,14 @@
 //
 // The scanner sleeps in the kernel's file-change notification (inotify, see
 // file_watch.h) and queues a reload for every requested path that changed.
+//
+// The change journal is a byte ring of notes under one mutex, written by
+// loaders (a reload whose key differs from the one it replaces) and by the
+// scanner (a changed name of a listed folder that has no path entry), read
+// by callers with cursors: absolute byte counts, so a cursor the writers
+// have lapped is known for one. A note is written after its loader let go
+// of the path stripe, so a caller that reads a note and asks for the path
+// gets the noted content or a later one.
 #include "platform/streaming.h"
 
 #include <sys/mman.h>
@@ -73,6 +81,7 @@
 
 #include <atomic>
 
+#include "foundation/format.h"
 #include "platform/file_watch.h"
 #include "platform/files.h"
 #include "platform/huge_pages.h"
@@ -97,6 +106,8 @@ static const u64 kSlabReserve = GB(64);
 static const u64 kCommitStep = MB(64);  // slabs and path entries; commits take the whole address space's lock: seldom
 static const u64 kPathRecordsReserve = GB(64);
 static const u64 kScanTimeoutMs = 100;
+static const u64 kJournalSize = MB(1);
+static const u64 kListedBuckets = 1024;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -193,6 +204,29 @@ struct SlabPool {
   SlabNode *last;
 };
 
+// A note in the journal: this header, then the path's bytes, the whole
+// padded to a multiple of 8.
+struct JournalNote {
+  u64 size;  // of the whole note
+  ContentKey key;
+  u32 kind;  // FileChangeKind
+  u32 path_size;
+};
+
+struct ChangeJournal {
+  u8 *ring;
+  u64 write_count;   // bytes ever written
+  u64 oldest;        // where the oldest note still in the ring starts
+  Mutex *mutex;
+  CondVar *changed;
+};
+
+// A folder watched with folder_watch, spelt with its trailing slash.
+struct ListedFolder {
+  ListedFolder *next;
+  String spelling;
+};
+
 struct PathTable {
   Arena *arena;
   Arena *entries;  // every PathEntry and its path, under entries_mutex
@@ -206,6 +240,9 @@ struct PathTable {
   FileBatch closing;   // under closing_mutex
   u64 files_closing;   // handed over and not closed yet; atomic
   FileWatch *watch;
+  ChangeJournal journal;
+  Mutex *listed_mutex;
+  ListedFolder *listed[kListedBuckets];
 };
 
 static ContentTable *g_content;
@@ -253,6 +290,8 @@ static ContentKey content_key_of(String content) {
   XXH128_hash_t hash = XXH3_128bits_dispatch(content.size ? (const void *)content.data : "", content.size);
   return ContentKey{{hash.low64, hash.high64}};
 }
+
+ContentKey content_key_from_bytes(String bytes) { return content_key_of(bytes); }
 
 // Keeps the content, its entry pushed after the bytes in the same slab,
 // unless an equal key is stored already; then the new bytes, the slab's last
@@ -376,6 +415,115 @@ static QueueItem queue_take(Arena *arena) {
   mutex_unlock(queue->mutex);
   cond_wake_all(queue->changed);
   return item;
+}
+
+// ---------------------------------------------------------------------------
+// Change journal
+
+static u64 note_size(u64 path_size) { return ALIGN_UP_POW2(sizeof(JournalNote) + path_size, 8); }
+
+// Never called with a path stripe held. A note longer than the ring is
+// dropped; the oldest notes make room for a new one.
+static void journal_note(String path, FileChangeKind kind, ContentKey key) {
+  ChangeJournal *journal = &g_paths->journal;
+  u64 size = note_size(path.size);
+  if (size > kJournalSize) return;
+  JournalNote note = {size, key, (u32)kind, (u32)path.size};
+  mutex_lock(journal->mutex);
+  while (journal->write_count + size - journal->oldest > kJournalSize) {
+    JournalNote first;
+    ring_read(journal->ring, kJournalSize, journal->oldest, &first, sizeof first);
+    journal->oldest += first.size;
+  }
+  ring_write(journal->ring, kJournalSize, journal->write_count, &note, sizeof note);
+  ring_write(journal->ring, kJournalSize, journal->write_count + sizeof note, path.data, path.size);
+  journal->write_count += size;
+  mutex_unlock(journal->mutex);
+  cond_wake_all(journal->changed);
+}
+
+u64 file_changes_cursor(void) {
+  if (!g_paths) return 0;
+  mutex_lock(g_paths->journal.mutex);
+  u64 cursor = g_paths->journal.write_count;
+  mutex_unlock(g_paths->journal.mutex);
+  return cursor;
+}
+
+FileChangeList file_changes_wait(Arena *arena, u64 *cursor, u64 deadline) {
+  FileChangeList list = {};
+  if (!g_paths) return list;
+  ChangeJournal *journal = &g_paths->journal;
+  mutex_lock(journal->mutex);
+  while (journal->write_count == *cursor && clock_us() < deadline) {
+    cond_wait_mutex(journal->changed, journal->mutex, deadline);
+  }
+  u64 at = *cursor;
+  if (at < journal->oldest || at > journal->write_count) {
+    list.missed = 1;
+    at = journal->oldest;
+  }
+  while (at < journal->write_count) {
+    JournalNote note;
+    ring_read(journal->ring, kJournalSize, at, &note, sizeof note);
+    FileChange *change = PUSH_STRUCT(arena, FileChange);
+    u8 *path = PUSH_ARRAY_NO_ZERO(arena, u8, note.path_size + 1);
+    ring_read(journal->ring, kJournalSize, at + sizeof note, path, note.path_size);
+    path[note.path_size] = 0;
+    change->path = String{path, note.path_size};
+    change->key = note.key;
+    change->kind = (FileChangeKind)note.kind;
+    SLL_QUEUE_PUSH(list.first, list.last, change);
+    list.count += 1;
+    at += note.size;
+  }
+  *cursor = at;
+  mutex_unlock(journal->mutex);
+  return list;
+}
+
+static u64 listed_bucket_of(String spelling) { return string_hash(spelling) % kListedBuckets; }
+
+// Under listed_mutex.
+static bool folder_is_listed_locked(String spelling) {
+  for (ListedFolder *folder = g_paths->listed[listed_bucket_of(spelling)]; folder; folder = folder->next) {
+    if (string_equal(folder->spelling, spelling)) return true;
+  }
+  return false;
+}
+
+void folder_watch(String folder) {
+  if (!g_paths) return;
+  ArenaMark scratch = scratch_begin();
+  String spelling = folder;
+  if (spelling.size && spelling.data[spelling.size - 1] != '/') {
+    spelling = string_format(scratch.arena, "%S/", folder);
+  }
+  mutex_lock(g_paths->listed_mutex);
+  bool known = folder_is_listed_locked(spelling);
+  if (!known) {
+    mutex_lock(g_paths->entries_mutex);
+    ListedFolder *listed = PUSH_STRUCT(g_paths->entries, ListedFolder);
+    listed->spelling = string_copy(g_paths->entries, spelling);
+    mutex_unlock(g_paths->entries_mutex);
+    u64 bucket = listed_bucket_of(spelling);
+    listed->next = g_paths->listed[bucket];
+    g_paths->listed[bucket] = listed;
+  }
+  mutex_unlock(g_paths->listed_mutex);
+  // Watched before this returns: a name made after it is reported.
+  if (!known) file_watch_add_folder(g_paths->watch, spelling);
+  scratch_end(scratch);
+}
+
+// The folder of a path, as file_watch spells it: up to its last slash.
+static bool folder_of_path_is_listed(String path) {
+  u64 slash = path.size;
+  while (slash > 0 && path.data[slash - 1] != '/') --slash;
+  mutex_lock(g_paths->listed_mutex);
+  bool listed = folder_is_listed_locked(string_prefix(path, slash));
+  mutex_unlock(g_paths->listed_mutex);
+  return listed;
 }
 
 // ---------------------------------------------------------------------------
@@ -639,6 +787,7 @@ enum LoadNext {
 static LoadNext finish_load(PathEntry *entry, ContentKey key, u64 last_write_time, bool by_streamer) {
   PathStripe *stripe = path_stripe_of(entry->bucket);
   rwlock_lock_exclusive(stripe->lock);
+  bool changed = entry->load_count > 0 && !content_key_equal(entry->key, key);
   entry->key = key;
   entry->last_write_time = last_write_time;
   entry->load_count += 1;
@@ -658,6 +807,7 @@ static LoadNext finish_load(PathEntry *entry, ContentKey key, u64 last_write_tim
   // stripe, before this load took it alone; one that comes later sees the
   // result. Most loads have nobody to wake.
   if (std::atomic_ref<u32>(stripe->waiting).load() != 0) cond_wake_all(stripe->loaded);
+  if (changed) journal_note(entry->path, FileChangeContent, key);
   return next;
 }
 
@@ -690,6 +840,15 @@ static SlabNode *slab_take(void) {
   mutex_unlock(pool->mutex);
   t_last_slab = node;
   return node;
+}
+
+u64 streaming_slab_count(void) {
+  if (!g_paths) return 0;
+  mutex_lock(g_paths->slabs.mutex);
+  u64 count = 0;
+  for (SlabNode *node = g_paths->slabs.first; node; node = node->next) count += 1;
+  mutex_unlock(g_paths->slabs.mutex);
+  return count;
 }
 
 static void slab_give_back(SlabNode *node) { std::atomic_ref<u32>(node->in_use).store(0, std::memory_order_release); }
@@ -740,8 +899,9 @@ static void streamer_main(u64 number) {
 // Scanner
 
 // Queues the path once more: nothing to do when a load is queued already; a
-// load under way is told to read again when it ends.
-static void request_reload(String path) {
+// load under way is told to read again when it ends. False when the path
+// was never asked for.
+static bool request_reload(String path) {
   u64 bucket = path_bucket_of(path);
   PathStripe *stripe = path_stripe_of(bucket);
   rwlock_lock_shared(stripe->lock);
@@ -758,6 +918,7 @@ static void request_reload(String path) {
   }
   rwlock_unlock_shared(stripe->lock);
   if (must_queue) queue_put(entry->path, DEADLINE_NONE);
+  return entry != 0;
 }
 
 static void scanner_main(u64 argument) {
@@ -765,7 +926,12 @@ static void scanner_main(u64 argument) {
   for (;;) {
     ArenaMark scratch = scratch_begin();
     StringList changed = file_watch_wait(g_paths->watch, scratch.arena, kScanTimeoutMs);
-    for (StringNode *node = changed.first; node; node = node->next) request_reload(node->string);
+    for (StringNode *node = changed.first; node; node = node->next) {
+      bool requested = request_reload(node->string);
+      if (!requested && folder_of_path_is_listed(node->string)) {
+        journal_note(node->string, FileChangeName, ContentKey{});
+      }
+    }
     close_part_batch();
     scratch_end(scratch);
   }
@@ -792,6 +958,10 @@ void streaming_init(void) {
   table->slabs.mutex = mutex_create();
   table->closing_mutex = mutex_create();
   table->watch = file_watch_create();
+  table->journal.ring = PUSH_ARRAY(arena, u8, kJournalSize);
+  table->journal.mutex = mutex_create();
+  table->journal.changed = cond_create();
+  table->listed_mutex = mutex_create();
   g_paths = table;
 
   u64 processors = g_system_info.logical_processors ? g_system_info.logical_processors : 1;

@@ -157,6 +157,9 @@ HtmlNode *rewrite_head_template(Arena *arena, PageContext *context, Arena *keep)
     report_left_as_written(context, path, text);
     page_text(arena, &rewrite.page);
   } else {
+    // A file holding the same bytes is left as it is (see file_write_all),
+    // so a rebuild loop watching the template sees no change of the run's
+    // own.
     page_write_reported(context, &rewrite.page);
   }
   return template_element_from_text(keep, path, rewrite.page.root->text);

@@ -99,6 +99,8 @@ StringList new_site_lines(Arena *arena, const NewSiteResult &result, String prog
       list_push_format(arena, &lines, "    %S %S %S\n", run, target, root);
       list_push_format(arena, &lines, "  build it for a web server whose root is %S/html:\n", folder);
       list_push_format(arena, &lines, "    %S %S %S deploy\n", run, target, root);
+      list_push(arena, &lines, S("  preview it:\n"));
+      list_push_format(arena, &lines, "    %S %S %S serve\n", run, target, root);
       break;
     }
     case NewSiteNoPath:

@@ -121,6 +121,7 @@ struct PageRecord {
   StringList notes;
   String output_path;
   PageRegions regions;  // set by document page assembly only
+  String source_path;   // the document it was built from, where the caller keeps it
 };
 
 struct PageNode {

@@ -82,14 +82,14 @@ static u32 page_output_of(const BuildRun *run, String path) {
 
 // Folder names are compared ignoring ASCII letter case: each is filed under
 // its lower-case spelling.
-static void add_page_folder(BuildRun *run, String output_path) {
+void add_page_folder(Arena *arena, PageFolders *folders, String output_path) {
   String name = page_folder_name(output_path);
   if (string_match(name, S("html"), MatchCaseInsensitive)) return;
-  String key = string_copy(run->arena, name);
+  String key = string_copy(arena, name);
   for (u64 i = 0; i < key.size; ++i) key.data[i] = char_lower(key.data[i]);
   bool added = false;
-  string_map_put(run->arena, &run->folder_names, key, &added);
-  if (added) list_push(run->arena, &run->folders, string_copy(run->arena, name));
+  string_map_put(arena, &folders->names, key, &added);
+  if (added) list_push(arena, &folders->list, string_copy(arena, name));
 }
 
 static void note_page_notes(PageOutcome *outcome, const PageRecord *page) {
@@ -106,11 +106,12 @@ static void print_lines(StringList *lines) {
 }
 
 // What the index page needs of a written page.
-static PageRecord *kept_page_record(Arena *keep, const PageRecord *page, bool keep_tree) {
+static PageRecord *kept_page_record(Arena *keep, const PageRecord *page, bool keep_tree, String source_path) {
   PageRecord *kept = PUSH_STRUCT(keep, PageRecord);
   kept->root = keep_tree ? page->root : html_nil();
   kept->title = string_copy(keep, page->title);
   kept->output_path = string_copy(keep, page->output_path);
+  kept->source_path = source_path;
   return kept;
 }
 
@@ -140,7 +141,7 @@ static bool write_raw_view(PageContext *context, PageOutcome *outcome, const Doc
 static void write_document_page(const BuildRun *run, PageContext *context, PageOutcome *outcome, bool keep_tree,
                                 const DocumentRecord *document, String output_path, String content) {
   PageRecord *page = document_page(run, context, document, output_path, content);
-  page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree));
+  page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree, document->source_path));
   write_raw_view(context, outcome, document, output_path, content);
   if (page_write(context->arena, page)) {
     outcome->written += 1;
@@ -205,7 +206,7 @@ static bool note_page_owner(BuildRun *run, String output_path, const String *sou
 static void gather_outcome(BuildRun *run, PageOutcome *outcome, const String *source_path, StringList *shared) {
   for (PageNode *node = outcome->pages.first; node; node = node->next) {
     page_list_push(run->arena, &run->pages, node->page);
-    add_page_folder(run, node->page->output_path);
+    add_page_folder(run->arena, &run->folders, node->page->output_path);
     if (note_page_owner(run, node->page->output_path, source_path) && shared) {
       list_push(run->arena, shared, node->page->output_path);
     }
@@ -242,6 +243,14 @@ static DocumentRecord parse_quietly(Arena *arena, Arena *keep, const BuildRun *r
   console_capture_begin(console ? keep : arena, console ? console : &dropped);
   record.result = parse_document_file(arena, path, content, &options);
   console_capture_end();
+  record.source_path = path;
+  return record;
+}
+
+DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path, String content) {
+  ParseOptions options = parse_options_of(run);
+  DocumentRecord record = {};
+  record.result = parse_document_file(arena, path, content, &options);
   record.source_path = path;
   return record;
 }
@@ -622,10 +631,24 @@ static void write_kept_documents(BuildRun *run) {
 
 // ---- Index page, feeds and sitemap ----
 
-static bool document_at_index(const BuildRun *run) {
-  for (PageNode *node = run->pages.first; node; node = node->next) {
+static bool document_at_index(const BuildRun *run, const PageList *pages) {
+  for (PageNode *node = pages->first; node; node = node->next) {
     if (string_equal(node->page->output_path, run->index_path)) return true;
   }
+  return false;
+}
+
+bool write_run_index_page(const BuildRun *run, PageContext *context, const PageList *pages,
+                          const StringList *folders) {
+  PageRecord *index = build_index_page(context, pages, folders);
+  if (run->feeds && !document_at_index(run, pages)) {
+    add_feed_links(context->arena, &run->feed_site, &run->feed_plan, first_by_tag(index->root, TagIdHead),
+                   run->index_path, run->options.site_root);
+  }
+  // Written from the serialiser's pieces, never joined: the index page of a
+  // large site is the largest page of all.
+  if (page_write(context->arena, index)) return true;
+  report_unwritten(context, index->output_path);
   return false;
 }
 
@@ -636,20 +659,13 @@ static void write_site_files(BuildRun *run) {
     print_string("  index page left as it was: %.*s\n", run->index_path);
     return;
   }
-  PageRecord *index = build_index_page(&run->page, &run->pages, &run->folders);
-  if (run->feeds && !document_at_index(run)) {
-    add_feed_links(run->page.arena, &run->feed_site, &run->feed_plan, first_by_tag(index->root, TagIdHead),
-                   run->index_path, run->options.site_root);
-  }
-  // Written from the serialiser's pieces, never joined: the index page of a
-  // large site is the largest page of all.
-  if (!page_write(run->page.arena, index)) report_unwritten(&run->page, index->output_path);
+  write_run_index_page(run, &run->page, &run->pages, &run->folders.list);
   if (run->feeds) write_site_feeds(&run->page, &run->feed_site, &run->feed_pages);
 }
 
 // ---- The run ----
 
-static void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks) {
+void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks) {
   run->arena = arena_create_sized(GB(8), KB(64));
   run->strict = options->strict;
   run->options = options->site;
@@ -666,7 +682,7 @@ static void build_run_begin(BuildRun *run, const BuildOptions *options, bool url
   }
 }
 
-static void build_run_end(BuildRun *run) {
+void build_run_end(BuildRun *run) {
   for (u64 i = 0; i < run->thread_count; ++i) {
     arena_release(run->threads[i].page.arena);
     arena_release(run->threads[i].keep);
@@ -689,13 +705,13 @@ static void clean_after_run(BuildRun *run) {
   scratch_end(scratch);
 }
 
-static bool target_exists(String target) {
+bool target_exists(String target) {
   FileProperties properties = path_properties(target);
   return properties.is_folder || properties.last_write_time || file_exists(target);
 }
 
 // Nothing is read, written or counted.
-static int report_missing_target(String target) {
+int report_missing_target(String target) {
   print_string("  target not found: %.*s\n", target);
   console_print("  ZET (parsing):    0 files processed.\n");
   console_print("  HTML (production)  0 HTML files produced.\n");
@@ -703,43 +719,48 @@ static int report_missing_target(String target) {
   return 1;
 }
 
+int build_run_steps(BuildRun *run, const BuildOptions *options) {
+  bool url_checks = run->options.url_checks;
+  ArenaMark scratch = scratch_begin_avoiding(run->arena);
+  StringList files = target_files(run->arena, options->target_path, false);
+  load_known_searches(run->arena, run->options.site_root);
+  scratch_end(scratch);
+
+  u64 parsed = 0;
+  if (url_checks) {
+    parsed = parse_documents_to_keep(run, &files);
+    if (needs_plan(run)) plan_kept_documents(run);
+    check_kept_local_links(run);
+  } else {
+    String *array = file_array(run->arena, &files);
+    run->page_owners = string_map_make(run->arena, files.count);
+    make_document_threads(run, files.count);
+    if (needs_plan(run)) plan_documents(run, array, files.count);
+    parsed = build_documents(run, array, files.count);
+  }
+  print_wrong_file_paths(&run->wrong_paths);
+  console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
+  if (url_checks) wait_for_url_checks(options->wait_urls);
+  u64 broken_links = report_broken_links();
+
+  print_lines(&run->page_lines);
+  write_kept_documents(run);
+  console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)run->pages_written);
+  write_site_files(run);
+  if (options->clean) clean_after_run(run);
+  console_print("  All done. program terminated.");
+  int status = run->page.output_failures || run->shared_outputs ? 1 : 0;
+  u64 findings = options->option_warnings + run->documents_flagged + run->wrong_paths.count + broken_links + run->warnings;
+  if (options->strict && findings) status = 1;
+  return status;
+}
+
 int build_site(const BuildOptions *options) {
   if (!target_exists(options->target_path)) return report_missing_target(options->target_path);
   bool url_checks = start_url_checks(options->site.url_checks);
   BuildRun run = {};
   build_run_begin(&run, options, url_checks);
-
-  ArenaMark scratch = scratch_begin_avoiding(run.arena);
-  StringList files = target_files(run.arena, options->target_path, false);
-  load_known_searches(run.arena, run.options.site_root);
-  scratch_end(scratch);
-
-  u64 parsed = 0;
-  if (url_checks) {
-    parsed = parse_documents_to_keep(&run, &files);
-    if (needs_plan(&run)) plan_kept_documents(&run);
-    check_kept_local_links(&run);
-  } else {
-    String *array = file_array(run.arena, &files);
-    run.page_owners = string_map_make(run.arena, files.count);
-    make_document_threads(&run, files.count);
-    if (needs_plan(&run)) plan_documents(&run, array, files.count);
-    parsed = build_documents(&run, array, files.count);
-  }
-  print_wrong_file_paths(&run.wrong_paths);
-  console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
-  if (url_checks) wait_for_url_checks(options->wait_urls);
-  u64 broken_links = report_broken_links();
-
-  print_lines(&run.page_lines);
-  write_kept_documents(&run);
-  console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)run.pages_written);
-  write_site_files(&run);
-  if (options->clean) clean_after_run(&run);
-  console_print("  All done. program terminated.");
-  int status = run.page.output_failures || run.shared_outputs ? 1 : 0;
-  u64 findings = options->option_warnings + run.documents_flagged + run.wrong_paths.count + broken_links + run.warnings;
-  if (options->strict && findings) status = 1;
+  int status = build_run_steps(&run, options);
   build_run_end(&run);
   return status;
 }

@@ -22,6 +22,14 @@ struct PageOutcome {
   u64 warnings;  // warning lines among the lines
 };
 
+// The folders pages were written to, in the order of their first page, and
+// the same by their lower-case names: two spellings of a name are one
+// folder.
+struct PageFolders {
+  StringList list;
+  StringMap names;
+};
+
 // The context of one run: its options as the run uses them (URL checks off
 // when the network is unreachable), the templates it wrote, the main
 // thread's page context and what the steps leave for the later ones.
@@ -35,8 +43,7 @@ struct BuildRun {
   DocumentList documents;     // kept by the first pass when URLs are checked
   DiagnosticList wrong_paths;  // wrong file paths found while parsing
   PageList pages;             // what the index page needs of every page written
-  StringList folders;         // the folders pages were written to, in order
-  StringMap folder_names;     // the same, by their lower-case names
+  PageFolders folders;        // the folders pages were written to
   StringList page_lines;      // console lines the pages left for after the summary
   u64 pages_written;
   bool strict;            // likely mistakes reported; any warning or error fails the run
@@ -66,12 +73,41 @@ struct BuildRun {
 void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome *outcome,
                           const DocumentRecord *document, String content);
 
+// A document parsed as the run parses documents (its diagnostics printed),
+// in the arena; no link is checked.
+DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path, String content);
+
+// Adds the folder that holds a page's output path to the index page's
+// folders, unless it is html/ itself or listed already (letter case aside).
+void add_page_folder(Arena *arena, PageFolders *folders, String output_path);
+
+// The index page listing the pages, written; with feeds, it links to them
+// (unless it is built on a document's page, which links to them already).
+// An unwritten page is reported; false then.
+bool write_run_index_page(const BuildRun *run, PageContext *context, const PageList *pages,
+                          const StringList *folders);
+
 // A whole run with settled options; returns the exit status: 0, or 1 when
 // the target does not exist, an output file could not be written, two
 // documents wrote the same page, or, with strict, when anything was
 // reported: a document's warning or error, a wrong file path, a broken
 // link, a refused output path, a warning about the command line.
 int build_site(const BuildOptions *options);
+
+// The target is a file or a folder on disk; when it is not, the run's
+// lines for a missing target are printed and the status is 1 (nothing is
+// read, written or counted).
+bool target_exists(String target);
+int report_missing_target(String target);
+
+// build_site in its three parts, for a caller that keeps what a run made
+// (the rebuild loop keeps its templates and page records): the context
+// made and the shared assets written; every step of the run with all it
+// prints, returning the exit status; everything the context holds released
+// (null templates are left alone, so a caller may take them over).
+void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks);
+int build_run_steps(BuildRun *run, const BuildOptions *options);
+void build_run_end(BuildRun *run);
 
 // The program's entry: the options settled from the table, then build_site.
 void build_run(ArgTable *table);

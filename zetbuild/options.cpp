@@ -2,7 +2,9 @@
 
 #include "foundation/format.h"
 #include "foundation/nearest_name.h"
+#include "foundation/text.h"
 #include "platform/files.h"
+#include "platform/preview_server.h"
 #include "site/feeds.h"
 
 // Every option zetbuild reads, in the order the usage text lists them; any
@@ -21,12 +23,17 @@ constexpr OptionRow k_build_options[] = {
     {"site_url", "URL", "the site's public address: write feeds and a sitemap"},
     {"site_title", "TEXT", "with site_url: the feeds' title"},
     {"site_author", "TEXT", "with site_url: the feeds' author"},
+    {"watch", "", "after the run, keep running and rebuild what changes"},
+    {"serve", "", "like watch, in deploy mode, serving html/ with live reload"},
+    {"port", "N", "with serve: the port, 8080 unless given (0: any free one)"},
+    {"bind", "ADDRESS", "with serve: the numeric address to serve on, 127.0.0.1 unless given"},
     {"new_site", "PATH", "make a new site in the folder instead of building"},
 };
 
 constexpr StringLiteral k_build_examples[] = {
     "targ_p=docs root_p=.",
     "targ_p=docs root_p=/srv/site deploy strict",
+    "targ_p=docs root_p=. serve",
 };
 
 void print_build_usage(String program) {
@@ -74,6 +81,48 @@ static u64 warn_site_url(Arena *arena, const ArgTable *table) {
   return 1;
 }
 
+// ---- watch and serve ----
+
+static const u16 kDefaultPort = 8080;
+
+// A port from 0 to 65535 written in decimal digits (0: one the system
+// picks, named in the serving line); false for anything else.
+static bool port_from_text(String text, u16 *port) {
+  if (text.size == 0 || text.size > 5) return false;
+  for (u64 i = 0; i < text.size; ++i) {
+    if (!char_is_digit(text.data[i])) return false;
+  }
+  u64 value = parse_unsigned(text, 10);
+  *port = (u16)value;
+  return value <= 65535;
+}
+
+// watch and serve: serve builds in deploy mode; neither checks links, which
+// would mean the network (or every file) on each save. Returns the line
+// that refuses the options, empty when they can go together.
+static String settle_watch_options(Arena *arena, BuildOptions *o, const ArgTable *table) {
+  o->serve = arg_flag(table, S("serve"));
+  o->watch = o->serve || arg_flag(table, S("watch"));
+  if (!o->watch) return String{};
+  String name = o->serve ? S("serve") : S("watch");
+  if (o->site.file_checks || o->site.url_checks) {
+    return string_format(arena, "  %S checks no links: leave out file_p_check and check_urls\n", name);
+  }
+  if (!o->serve) return String{};
+  o->site.deploy = true;
+  String port = arg_value(table, S("port"));
+  o->port = kDefaultPort;
+  String bind = arg_value(table, S("bind"));
+  o->bind_address = bind.size ? bind : S("127.0.0.1");
+  if (port.size && !port_from_text(port, &o->port)) {
+    return string_format(arena, "  port must be a number from 0 to 65535, was: %S\n", port);
+  }
+  if (!bind_address_is_numeric(o->bind_address)) {
+    return string_format(arena, "  bind must be a numeric IPv4 or IPv6 address, was: %S\n", o->bind_address);
+  }
+  return String{};
+}
+
 // ---- Settling ----
 
 static String absolute_site_root(Arena *arena, String root) {
@@ -97,6 +146,7 @@ BuildOptions settle_build_options(Arena *arena, const ArgTable *table) {
   o.site_url = trim(arg_value(table, S("site_url")));
   o.site_title = arg_value(table, S("site_title"));
   o.site_author = arg_value(table, S("site_author"));
+  String refused = settle_watch_options(arena, &o, table);
 
   if (o.strict) o.option_warnings = warn_unknown_options(arena, table) + warn_site_url(arena, table);
   if (site.site_root.size == 0) {
@@ -123,6 +173,10 @@ BuildOptions settle_build_options(Arena *arena, const ArgTable *table) {
   }
   if (o.target_path.size == 0) {
     console_print("  No file to parse provided, use 'targ_p' argument\n");
+    o.aborted = true;
+  }
+  if (refused.size) {
+    console_write(refused);
     o.aborted = true;
   }
   if (o.aborted) console_print("  aborted");

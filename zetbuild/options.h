@@ -17,6 +17,13 @@ struct BuildOptions {
   // makes the exit status 1.
   bool strict;
   u64 option_warnings;  // warnings about the command line (strict only)
+  // After the run, keep running and rebuild what changes (watch), also
+  // serving html/ with live reload on bind_address:port (serve, which
+  // builds in deploy mode).
+  bool watch;
+  bool serve;
+  u16 port;             // 8080 unless port=N
+  String bind_address;  // 127.0.0.1 unless bind=ADDRESS
   bool aborted;
   // The public address of the site's html/ folder (feeds and sitemap are
   // written only with it), the feeds' title and author; empty when not given.

@@ -280,3 +280,136 @@ TEST(Streaming, RelativePathsAreWatchedToo) {
   ASSERT_EQ(chdir(saved), 0);
   EXPECT_TRUE(reloaded);
 }
+
+// ---- The change journal ----
+
+namespace {
+
+// Reads the journal after the cursor until a note for the path arrives (or
+// 10 s pass); every note read is kept in seen.
+bool wait_for_note(u64 *cursor, Arena *arena, const std::string &path, FileChangeKind kind,
+                   std::vector<FileChange> *seen) {
+  u64 give_up = clock_us() + 10 * 1000 * 1000;
+  while (clock_us() < give_up) {
+    FileChangeList changes = file_changes_wait(arena, cursor, clock_us() + 100 * 1000);
+    bool found = false;
+    for (FileChange *change = changes.first; change; change = change->next) {
+      seen->push_back(*change);
+      found |= std_of(change->path) == path && change->kind == kind;
+    }
+    if (found) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Written whole (a temporary file renamed over the path): a rewrite with
+// the same bytes is no change; new bytes are noted once, with their key,
+// once stored; a removed file is noted with the empty content.
+TEST(ChangeJournal, NotesContentThatChanged) {
+  std::string dir = make_temp_dir("journal");
+  std::string path = dir + "/doc.zet";
+  auto replace = [&](const std::string &text) {
+    write_text_file(dir + "/doc.zet.tmp", text);
+    std::filesystem::rename(dir + "/doc.zet.tmp", path);
+  };
+  replace("first");
+  load(path);
+  u64 cursor = file_changes_cursor();
+  ArenaMark scratch = scratch_begin();
+  replace("first");
+  replace("second");
+  std::vector<FileChange> seen;
+  ASSERT_TRUE(wait_for_note(&cursor, scratch.arena, path, FileChangeContent, &seen));
+  u64 notes = 0;
+  for (const FileChange &change : seen) {
+    if (std_of(change.path) != path) continue;
+    notes += 1;
+    EXPECT_EQ(std_of(content_get(change.key)), "second");
+  }
+  EXPECT_EQ(notes, 1u);
+  EXPECT_EQ(std_of(load(path)), "second");
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  seen.clear();
+  ASSERT_TRUE(wait_for_note(&cursor, scratch.arena, path, FileChangeContent, &seen));
+  EXPECT_TRUE(content_key_equal(seen.back().key, content_key_from_bytes(String{})));
+  scratch_end(scratch);
+}
+
+// Written in place, a file passes through states a reload may catch (empty,
+// half written); the last note holds the last bytes.
+TEST(ChangeJournal, InPlaceWritesEndWithANoteOfTheLastBytes) {
+  std::string dir = make_temp_dir("journal");
+  std::string path = dir + "/doc.zet";
+  write_text_file(path, "version 0");
+  load(path);
+  u64 cursor = file_changes_cursor();
+  ArenaMark scratch = scratch_begin();
+  std::string last;
+  for (int i = 1; i <= 50; ++i) {
+    last = "version " + std::to_string(i) + std::string((size_t)(i * 997 % 20000), 'x');
+    write_text_file(path, last);
+  }
+  std::string noted;
+  u64 give_up = clock_us() + 10 * 1000 * 1000;
+  while (noted != last && clock_us() < give_up) {
+    FileChangeList changes = file_changes_wait(scratch.arena, &cursor, clock_us() + 100 * 1000);
+    for (FileChange *change = changes.first; change; change = change->next) noted = std_of(content_get(change->key));
+  }
+  EXPECT_EQ(noted.size(), last.size());
+  EXPECT_TRUE(noted == last);
+  scratch_end(scratch);
+}
+
+// Names that change in a listed folder are noted without being read; a
+// folder watched only because a file of it was asked for notes nothing of
+// the names nobody asked for.
+TEST(ChangeJournal, NotesNewNamesOfListedFoldersOnly) {
+  std::string dir = make_temp_dir("journal");
+  std::string listed = dir + "/docs";
+  std::string other = dir + "/other";
+  write_text_file(other + "/asked.txt", "asked");
+  load(other + "/asked.txt");
+  std::filesystem::create_directories(listed);
+  folder_watch(str_of(listed));
+  folder_watch(str_of(listed + "/"));  // the same folder: nothing more
+  u64 cursor = file_changes_cursor();
+  ArenaMark scratch = scratch_begin();
+  write_text_file(other + "/unasked.txt", "not noted");
+  std::filesystem::create_directories(listed + "/new folder");
+  write_text_file(listed + "/new.zet", "new");
+  std::vector<FileChange> seen;
+  ASSERT_TRUE(wait_for_note(&cursor, scratch.arena, listed + "/new.zet", FileChangeName, &seen));
+  bool folder_noted = false;
+  for (const FileChange &change : seen) {
+    EXPECT_NE(std_of(change.path), other + "/unasked.txt");
+    folder_noted |= std_of(change.path) == listed + "/new folder" && change.kind == FileChangeName;
+  }
+  EXPECT_TRUE(folder_noted);
+  EXPECT_EQ(file_load_count(str_of(listed + "/new.zet")), 0u);
+  scratch_end(scratch);
+}
+
+// A cursor that the writers have lapped learns that it missed notes, and
+// reads on from the oldest one kept.
+TEST(ChangeJournal, LappedCursorIsToldItMissedNotes) {
+  std::string dir = make_temp_dir("journal");
+  std::string listed = dir + "/many";
+  std::filesystem::create_directories(listed);
+  folder_watch(str_of(listed));
+  u64 cursor = file_changes_cursor();
+  std::string last;
+  for (int i = 0; i < 8000; ++i) {
+    last = listed + "/a-long-enough-file-name-to-fill-the-journal-sooner-" + std::to_string(i) + ".txt";
+    std::ofstream(last) << "x";
+  }
+  ArenaMark scratch = scratch_begin();
+  u64 lapped = cursor;
+  std::vector<FileChange> seen;
+  ASSERT_TRUE(wait_for_note(&cursor, scratch.arena, last, FileChangeName, &seen));
+  FileChangeList changes = file_changes_wait(scratch.arena, &lapped, clock_us());
+  EXPECT_TRUE(changes.missed);
+  EXPECT_GT(changes.count, 0u);
+  scratch_end(scratch);
+}

@@ -101,7 +101,9 @@ TEST(NewSite, MakesTheStarterSiteAndTheKitInAMissingFolder) {
                             "  build it, then open " + folder + "/html/index.html in a browser:\n"
                             "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + "\n"
                             "  build it for a web server whose root is " + folder + "/html:\n"
-                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + " deploy\n");
+                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + " deploy\n"
+                            "  preview it:\n"
+                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + " serve\n");
 }
 
 TEST(NewSite, AnEmptyFolderIsUsedAndAPathTheShellWouldSplitIsQuoted) {
@@ -111,7 +113,7 @@ TEST(NewSite, AnEmptyFolderIsUsedAndAPathTheShellWouldSplitIsQuoted) {
   ASSERT_EQ(made.result.status, NewSiteMade) << made.lines;
   EXPECT_TRUE(path_exists(folder + "/html/shared/fonts/IconFont.woff2"));
   std::vector<std::string> commands = commands_in(made.lines);
-  ASSERT_EQ(commands.size(), 2u) << made.lines;
+  ASSERT_EQ(commands.size(), 3u) << made.lines;
   EXPECT_EQ(commands[0], "./zetbuild 'targ_p=" + folder + "/docs' 'root_p=" + folder + "'");
 }
 
@@ -170,7 +172,7 @@ TEST(NewSite, ThePrintedCommandsBuildTheSiteInBothModesWithoutDiagnostics) {
   Made made = make_site(folder, build_dir() + "/zetbuild");
   ASSERT_EQ(made.result.status, NewSiteMade) << made.lines;
   std::vector<std::string> commands = commands_in(made.lines);
-  ASSERT_EQ(commands.size(), 2u) << made.lines;
+  ASSERT_EQ(commands.size(), 3u) << made.lines;
   const std::string summary =
       "  ZET (parsing):    3 files processed.\n  HTML (production)  2 HTML files produced.\n"
       "  All done. program terminated.";

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -37,9 +38,8 @@ std::string make_temp_dir(const char *tag) {
 
 void write_text_file(const std::string &path, const std::string &content) {
   std::string folder = path.substr(0, path.find_last_of('/'));
-  std::string command = "mkdir -p '" + folder + "'";
-  if (system(command.c_str()) != 0) {
-  }
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
   std::ofstream out(path, std::ios::binary);
   out << content;
 }

@@ -1,0 +1,380 @@
+// zetbuild watch and serve end to end: the program runs on a fixture site in the
+// background while the test edits the site as editors do, and waits for its
+// rebuild lines. Every case ends in the pages a fresh run of the program
+// writes for the same site, and in one rebuild per save: after each save
+// the test waits out several quiet periods before it counts.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/preview_server.h"
+#include "platform/threads.h"
+#include "tests/support/fixture_site.h"
+#include "tests/support/http_client.h"
+
+namespace {
+
+// A quiet period long enough that a busy machine never splits one save
+// of a test in two.
+const int kQuietMs = 200;
+
+std::string doc_text(const std::string &title, const std::string &output, const std::string &paragraph,
+                     const std::string &status = "") {
+  std::string header = "``\ntitle: " + title + "\noutput_path: \"" + output + "\"\n";
+  if (!status.empty()) header += "status: " + status + "\n";
+  return header + "``\nHeading\n  " + paragraph + "\n";
+}
+
+int count_lines_starting(const std::string &text, const std::string &prefix) {
+  int count = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(at, prefix.size(), prefix) == 0) ++count;
+    at = end + 1;
+  }
+  return count;
+}
+
+// zetbuild with watch (or serve) in the background, its output in a file.
+class WatchProcess {
+ public:
+  WatchProcess(const FixtureSite &site, const std::string &options, bool default_periods = false) {
+    log_ = site.root + "/watch-output.txt";
+    std::string periods = default_periods ? "" : "ZET_WATCH_QUIET_MS=" + std::to_string(kQuietMs) + " ";
+    std::string command = periods + "exec " + site.build_command(options) + " > '" + log_ + "' 2>&1";
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), (char *)0);
+      _exit(127);
+    }
+  }
+  ~WatchProcess() {
+    if (pid_ > 0) stop(SIGKILL);
+  }
+  std::string output() const { return read_text_file(log_); }
+  int rebuilds() const { return count_lines_starting(output(), "  rebuilt "); }
+  // Polls the output until the text shows up; false after 60 s.
+  bool wait_for(const std::string &text) const {
+    for (int tries = 0; tries < 6000; ++tries) {
+      if (output().find(text) != std::string::npos) return true;
+      sleep_ms(10);
+    }
+    return false;
+  }
+  bool started() const { return wait_for("(Ctrl+C stops)\n"); }
+  // Until the count of rebuild lines reaches n, then ten quiet periods more,
+  // so that a rebuild too many would show.
+  int rebuilds_after_settling(int n) const {
+    for (int tries = 0; tries < 6000 && rebuilds() < n; ++tries) sleep_ms(10);
+    sleep_ms(5 * kQuietMs);
+    return rebuilds();
+  }
+  int stop(int signal_number = SIGINT) {
+    kill(pid_, signal_number);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string log_;
+};
+
+// Every file under html/, the root's path replaced, so that two sites
+// compare.
+std::map<std::string, std::string> html_files(const std::string &root) {
+  std::map<std::string, std::string> files;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(root + "/html")) {
+    if (!entry.is_regular_file()) continue;
+    std::string text = read_text_file(entry.path().string());
+    for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) text.replace(at, root.size(), "@ROOT@");
+    files[entry.path().string().substr(root.size())] = text;
+  }
+  return files;
+}
+
+// The first file that differs, and how; empty when none.
+std::string first_difference(const std::map<std::string, std::string> &got,
+                             const std::map<std::string, std::string> &expected) {
+  for (const auto &[path, text] : expected) {
+    auto found = got.find(path);
+    if (found == got.end()) return path + " missing";
+    if (found->second == text) continue;
+    size_t at = 0;
+    while (at < text.size() && at < found->second.size() && text[at] == found->second[at]) ++at;
+    return path + " differs at byte " + std::to_string(at) + ": \"" + found->second.substr(at, 80) + "\" instead of \"" +
+           text.substr(at, 80) + "\"";
+  }
+  for (const auto &entry : got) {
+    if (!expected.count(entry.first)) return entry.first + " not expected";
+  }
+  return "";
+}
+
+FixtureFiles watch_fixture_files() {
+  return FixtureFiles{"<head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"css/extra.css\"></head>\n",
+                      "<nav><ul><li><a href=\"/\">Home</a></li></ul></nav>\n", "body{color:#111;}"};
+}
+
+// A fresh site holding the watched site's documents, templates as they were
+// first written and stylesheets, built by one run of the program: what the
+// watched site's html/ must hold.
+std::string differs_from_fresh_run(const FixtureSite &watched, const FixtureFiles &templates,
+                                   const std::string &options = "") {
+  FixtureSite fresh("watch-fresh", templates);
+  std::filesystem::copy(watched.root + "/docs", fresh.root + "/docs",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  if (watched.has("html/shared/css")) {
+    std::filesystem::copy(watched.root + "/html/shared/css", fresh.root + "/html/shared/css",
+                          std::filesystem::copy_options::recursive);
+  }
+  RunResult run = fresh.build(options);
+  if (run.exit_status != 0) return "the fresh run failed: " + run.output;
+  // The fresh run's own output file of the watch is not there: leave it out.
+  std::map<std::string, std::string> got = html_files(watched.root);
+  return first_difference(got, html_files(fresh.root));
+}
+
+void replace_by_rename(const FixtureSite &site, const std::string &relative, const std::string &text) {
+  site.write(relative + ".swp", text);
+  std::filesystem::rename(site.root + "/" + relative + ".swp", site.root + "/" + relative);
+}
+
+}  // namespace
+
+// Each way editors save ends in one rebuild and the page of the last save;
+// saving the same bytes again rebuilds nothing; the run's own rewrite of
+// the templates at the start is no change either.
+TEST(Watch, EverySavingStyleEndsInOneRebuild) {
+  FixtureSite site("watch-saves", watch_fixture_files());
+  site.doc("a.zet", doc_text("A", "a.html", "first"));
+  site.doc("b.zet", doc_text("B", "b.html", "other"));
+  WatchProcess watch(site, "watch");
+  ASSERT_TRUE(watch.started()) << watch.output();
+  EXPECT_EQ(watch.rebuilds_after_settling(0), 0) << watch.output();
+
+  struct Save {
+    const char *style;
+    void (*save)(const FixtureSite &, const std::string &);
+  };
+  static const Save kSaves[] = {
+      {"in place", [](const FixtureSite &s, const std::string &t) { s.doc("a.zet", t); }},
+      {"temporary file renamed", [](const FixtureSite &s, const std::string &t) { replace_by_rename(s, "docs/a.zet", t); }},
+      {"deleted and made again",
+       [](const FixtureSite &s, const std::string &t) {
+         std::filesystem::remove(s.root + "/docs/a.zet");
+         s.doc("a.zet", t);
+       }},
+      {"a burst of saves",
+       [](const FixtureSite &s, const std::string &t) {
+         for (int i = 0; i < 10; ++i) s.doc("a.zet", doc_text("A", "a.html", "draft " + std::to_string(i)));
+         s.doc("a.zet", t);
+       }},
+  };
+  int expected = 0;
+  for (const Save &save : kSaves) {
+    std::string paragraph = std::string("saved as ") + save.style;
+    save.save(site, doc_text("A", "a.html", paragraph));
+    expected += 1;
+    EXPECT_EQ(watch.rebuilds_after_settling(expected), expected) << save.style << "\n" << watch.output();
+    EXPECT_NE(site.read("html/a.html").find(paragraph), std::string::npos) << save.style;
+  }
+  site.doc("a.zet", doc_text("A", "a.html", "saved as a burst of saves"));  // the same bytes
+  site.doc("b.zet", doc_text("B", "b.html", "changed"));
+  EXPECT_EQ(watch.rebuilds_after_settling(expected + 1), expected + 1) << watch.output();
+  std::string output = watch.output();
+  EXPECT_NE(output.find("  rebuilt docs/b.zet (1 page written) in "), std::string::npos) << output;
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(output.find("the index page"), std::string::npos) << "no title or path changed:\n" << output;
+  EXPECT_EQ(differs_from_fresh_run(site, watch_fixture_files()), "");
+}
+
+// With the program's own periods: a document replaced whole (a temporary
+// file renamed over it) is rebuilt once, soon, and so is a new one.
+TEST(Watch, WholeSavesWithTheDefaultPeriods) {
+  FixtureSite site("watch-default", watch_fixture_files());
+  site.doc("a.zet", doc_text("A", "a.html", "first"));
+  WatchProcess watch(site, "watch", true);
+  ASSERT_TRUE(watch.started()) << watch.output();
+  replace_by_rename(site, "docs/a.zet", doc_text("A", "a.html", "second"));
+  EXPECT_EQ(watch.rebuilds_after_settling(1), 1) << watch.output();
+  EXPECT_NE(site.read("html/a.html").find("second"), std::string::npos);
+  replace_by_rename(site, "docs/b.zet", doc_text("B", "b.html", "new"));
+  EXPECT_EQ(watch.rebuilds_after_settling(2), 2) << watch.output();
+  EXPECT_TRUE(site.has("html/b.html"));
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(differs_from_fresh_run(site, watch_fixture_files()), "");
+}
+
+// New documents (also in a new folder), drafts and deleted documents, a
+// changed output path and a page two documents write: the pages on disk
+// and the index page end as a fresh run leaves them, and files the process
+// did not write stay.
+TEST(Watch, DocumentsComeGoAndMove) {
+  FixtureSite site("watch-documents", watch_fixture_files());
+  site.doc("home.zet", doc_text("Home", "index.html", "welcome"));
+  site.doc("blog/one.zet", doc_text("One", "blog/one.html", "first post"));
+  site.doc("blog/two.zet", doc_text("Two", "blog/two.html", "second post"));
+  site.write("html/blog/by-hand.html", "<p>not ours</p>");
+  WatchProcess watch(site, "watch");
+  ASSERT_TRUE(watch.started()) << watch.output();
+  int expected = 0;
+  auto step = [&](const char *what) {
+    expected += 1;
+    EXPECT_EQ(watch.rebuilds_after_settling(expected), expected) << what << "\n" << watch.output();
+  };
+
+  site.doc("blog/three.zet", doc_text("Three", "blog/three.html", "a new post"));
+  step("new document");
+  EXPECT_NE(site.read("html/index.html").find("Three"), std::string::npos);
+
+  site.doc("notes/deep/note.zet", doc_text("Note", "notes/note.html", "in a new folder"));
+  step("new folder");
+  EXPECT_TRUE(site.has("html/notes/note.html"));
+
+  site.doc("blog/two.zet", doc_text("Two", "blog/two.html", "second post", "draft"));
+  step("drafted");
+  EXPECT_FALSE(site.has("html/blog/two.html"));
+  EXPECT_FALSE(site.has("html/blog/raw_two.html"));
+  EXPECT_EQ(site.read("html/index.html").find(">Two<"), std::string::npos);
+
+  site.doc("blog/one.zet", doc_text("One", "blog/first.html", "first post, moved"));
+  step("output path changed");
+  EXPECT_FALSE(site.has("html/blog/one.html"));
+  EXPECT_FALSE(site.has("html/blog/raw_one.html"));
+  EXPECT_TRUE(site.has("html/blog/first.html"));
+
+  // Two documents write one page: the later one in the walk wins, and when
+  // it goes, the earlier one's page is written, not removed.
+  site.doc("notes/deep/zz.zet", doc_text("Later", "notes/note.html", "the later writer"));
+  step("a second writer");
+  EXPECT_NE(site.read("html/notes/note.html").find("the later writer"), std::string::npos);
+  std::filesystem::remove(site.root + "/docs/notes/deep/zz.zet");
+  step("the later writer deleted");
+  EXPECT_NE(site.read("html/notes/note.html").find("in a new folder"), std::string::npos);
+
+  std::filesystem::remove(site.root + "/docs/blog/three.zet");
+  step("deleted");
+  EXPECT_FALSE(site.has("html/blog/three.html"));
+  EXPECT_EQ(site.read("html/blog/by-hand.html"), "<p>not ours</p>");
+
+  site.doc("home.zet", doc_text("Home again", "index.html", "welcome back"));
+  step("the index page's base");
+  EXPECT_EQ(watch.stop(SIGTERM), 0);
+  EXPECT_NE(watch.output().find("  stopped.\n"), std::string::npos);
+  std::filesystem::remove(site.root + "/html/blog/by-hand.html");
+  EXPECT_EQ(differs_from_fresh_run(site, watch_fixture_files()), "");
+}
+
+// A changed template or stylesheet rebuilds every page, once; the rewritten
+// templates the rebuild writes are no change of their own.
+TEST(Watch, TemplatesAndStylesheetsRebuildEverything) {
+  FixtureSite site("watch-templates", watch_fixture_files());
+  site.write("html/shared/css/site.css", "a{background:url('/assets/x.png')}");
+  site.doc("a.zet", doc_text("A", "a.html", "one"));
+  site.doc("sub/b.zet", doc_text("B", "sub/b.html", "two"));
+  WatchProcess watch(site, "watch deploy");
+  ASSERT_TRUE(watch.started()) << watch.output();
+  FixtureFiles changed = watch_fixture_files();
+  changed.menu_template = "<nav><ul><li><a href=\"/\">Home</a></li><li><a href=\"/sub/b.html\">B</a></li></ul></nav>\n";
+  site.write("html/shared/html/default_menu.html", changed.menu_template);
+  EXPECT_EQ(watch.rebuilds_after_settling(1), 1) << watch.output();
+  EXPECT_NE(watch.output().find("  rebuilt everything (templates or stylesheets changed)"), std::string::npos);
+  EXPECT_NE(site.read("html/a.html").find("/sub/b.html"), std::string::npos);
+
+  site.write("shared/css/zet/css_zet.css", "body{color:#222;}");
+  EXPECT_EQ(watch.rebuilds_after_settling(2), 2) << watch.output();
+  site.write("html/shared/css/more.css", "p{background:url('/assets/y.png')}");
+  EXPECT_EQ(watch.rebuilds_after_settling(3), 3) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  FixtureFiles expected = changed;
+  expected.site_css = "body{color:#222;}";
+  EXPECT_EQ(differs_from_fresh_run(site, expected, "deploy"), "");
+}
+
+// Link checks are refused, and so are a bad port and a bind address that
+// is no numeric address; nothing is built.
+TEST(Watch, RefusedOptions) {
+  FixtureSite site("watch-refused", watch_fixture_files());
+  site.doc("a.zet", doc_text("A", "a.html", "one"));
+  struct Case {
+    const char *options;
+    const char *line;
+  };
+  static const Case kCases[] = {
+      {"watch check_urls", "  watch checks no links: leave out file_p_check and check_urls\n"},
+      {"serve file_p_check", "  serve checks no links: leave out file_p_check and check_urls\n"},
+      {"serve port=http", "  port must be a number from 0 to 65535, was: http\n"},
+      {"serve port=70000", "  port must be a number from 0 to 65535, was: 70000\n"},
+      {"serve bind=localhost", "  bind must be a numeric IPv4 or IPv6 address, was: localhost\n"},
+  };
+  for (const Case &c : kCases) {
+    RunResult run = site.build(c.options);
+    EXPECT_EQ(run.exit_status, 0) << c.options;
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << c.options << "\n" << run.output;
+    EXPECT_EQ(run.output.substr(run.output.size() - 9), "  aborted") << c.options << "\n" << run.output;
+    EXPECT_FALSE(site.has("html/a.html")) << c.options;
+  }
+}
+
+// serve: a deploy-mode run served with the live-reload script, an event
+// stream that names the pages a rebuild wrote and then the errors of a
+// rebuild that had some (kept for streams that open later) until a clean
+// one; Ctrl+C stops it with exit status 0 and its last line.
+TEST(Serve, ServesTheSiteAndAnnouncesRebuilds) {
+  FixtureSite site("serve", watch_fixture_files());
+  site.doc("a.zet", doc_text("A", "blog/a.html", "first"));
+  WatchProcess serve(site, "serve port=0");
+  ASSERT_TRUE(serve.started()) << serve.output();
+  std::string output = serve.output();
+  size_t at = output.find("  serving " + site.root + "/html/ at http://127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << output;
+  u16 port = (u16)std::stoi(output.substr(output.find("127.0.0.1:", at) + 10));
+  EXPECT_EQ(output.find("mode: local"), std::string::npos) << "deploy mode:\n" << output;
+
+  HttpReply page = http_exchange(port, http_request("GET", "/blog/a.html"));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("first"), std::string::npos);
+  EXPECT_NE(page.body.find(PREVIEW_EVENTS_PATH), std::string::npos) << "the live-reload script";
+  EXPECT_EQ(site.read("html/blog/a.html").find(PREVIEW_EVENTS_PATH), std::string::npos);
+  EXPECT_NE(site.read("html/blog/a.html").find("href=\"/blog/raw_a.html\""), std::string::npos) << "server paths";
+
+  EventStreamClient events(port);
+  site.doc("a.zet", doc_text("A", "blog/a.html", "second"));
+  EXPECT_TRUE(events.wait_for("event: reload\ndata: /blog/a.html\ndata: /blog/raw_a.html\n\nevent: clean\n"))
+      << events.received;
+  site.doc("a.zet", doc_text("A", "blog/a.html", "an ] error"));
+  EXPECT_TRUE(events.wait_for("event: errors\ndata: " + site.root + "/docs/a.zet:6:6: Unexpected \"]\" token.\n"))
+      << events.received;
+  EventStreamClient later(port);
+  EXPECT_TRUE(later.wait_for("event: errors\n")) << later.received;
+  site.doc("a.zet", doc_text("A", "blog/a.html", "fixed"));
+  EXPECT_TRUE(later.wait_for("event: clean\n")) << later.received;
+
+  EXPECT_EQ(serve.stop(SIGINT), 0);
+  output = serve.output();
+  EXPECT_EQ(output.substr(output.rfind('\n', output.size() - 2) + 1),
+            "  stopped: " + site.root + "/html/ holds the deploy-mode site.\n");
+  EXPECT_EQ(http_connect(port), -1) << "the server is gone";
+}
+
+// A bind address other than loopback is warned about.
+TEST(Serve, WarnsWhenServingBeyondThisMachine) {
+  FixtureSite site("serve-any", watch_fixture_files());
+  site.doc("a.zet", doc_text("A", "a.html", "first"));
+  WatchProcess serve(site, "serve port=0 bind=0.0.0.0");
+  ASSERT_TRUE(serve.started()) << serve.output();
+  EXPECT_NE(serve.output().find("  warning: serving on 0.0.0.0, not only to this machine: anyone who can reach it "
+                                "can read the site\n"),
+            std::string::npos)
+      << serve.output();
+  EXPECT_EQ(serve.stop(SIGTERM), 0);
+}
