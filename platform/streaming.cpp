@@ -659,6 +659,30 @@ String file_content_once(Arena *arena, String path) {
   return text;
 }
 
+FileRequestResult file_key(String path) {
+  FileRequestResult result = {};
+  if (!g_paths || path.size > kMaxQueuedPath) return file_request(path, DEADLINE_NONE);
+  u64 bucket = path_bucket_of(path);
+  PathStripe *stripe = path_stripe_of(bucket);
+  rwlock_lock_shared(stripe->lock);
+  PathEntry *entry = path_find(bucket, path);
+  u32 state = entry ? state_of(entry) : 0;
+  bool known = entry && entry->load_count > 0 && !(state & (PathQueued | PathLoading));
+  if (known) result = FileRequestResult{entry->key, entry->last_write_time};
+  rwlock_unlock_shared(stripe->lock);
+  if (known) return result;
+  if (state & (PathQueued | PathLoading)) return file_request(path, DEADLINE_NONE);
+  ArenaMark scratch = scratch_begin();
+  String text = file_content_once(scratch.arena, path);
+  result.key = content_key_of(text);
+  scratch_end(scratch);
+  rwlock_lock_shared(stripe->lock);
+  entry = path_find(bucket, path);
+  if (entry && content_key_equal(entry->key, result.key)) result.last_write_time = entry->last_write_time;
+  rwlock_unlock_shared(stripe->lock);
+  return result;
+}
+
 u64 file_load_count(String path) {
   if (!g_paths) return 0;
   u64 bucket = path_bucket_of(path);

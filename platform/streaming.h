@@ -52,6 +52,12 @@ String file_content(String path);
 // change reads the file again.
 String file_content_once(Arena *arena, String path);
 
+// The key and time of the path's content as the service last read it (a
+// file read once included), without storing the content: a path it has
+// not read yet is read once for them, as file_content_once reads it. For a
+// program that keeps the keys of many files it will seldom read again.
+FileRequestResult file_key(String path);
+
 inline bool content_key_equal(ContentKey a, ContentKey b) {
   return a.half[0] == b.half[0] && a.half[1] == b.half[1];
 }

@@ -364,8 +364,10 @@ static void print_lines(const StringList *lines) {
 // give back (the index page is built on the page of its base).
 static PageOutcome document_build(Rebuild *rebuild, WatchedDocument *document, bool quiet) {
   WatchSession *session = rebuild->session;
-  FileRequestResult file = file_request(document->source_path, DEADLINE_NONE);
-  String content = content_get(file.key);
+  // Read into the page memory, not stored by the service: a rebuild of
+  // everything would otherwise keep the text of every document.
+  String content = file_content_once(session->pages, document->source_path);
+  FileRequestResult file = {content_key_from_bytes(content), 0};
   PageOutcome outcome = {};
   outcome.keep = session->pages;
   StringList captured = {};
@@ -652,8 +654,7 @@ static void rebuild_documents(Rebuild *rebuild, bool every_document) {
     WatchedDocument *document = state->order[i];
     if (!every_document && document->key_known && document->noted_in != noted) continue;
     if (document->key_known) {
-      FileRequestResult file = file_request(document->source_path, DEADLINE_NONE);
-      if (content_key_equal(file.key, document->key)) continue;
+      if (content_key_equal(file_key(document->source_path).key, document->key)) continue;
     }
     document_rebuild(rebuild, document);
   }
@@ -751,7 +752,7 @@ static void harvest_run(WatchSession *session, const BuildRun *run) {
   for (StringNode *node = documents.first; node; node = node->next) {
     if (document_find(state, node->string)) continue;
     WatchedDocument *document = document_add(state, node->string);
-    document->key = file_request(node->string, DEADLINE_NONE).key;
+    document->key = file_key(node->string).key;
     document->key_known = 1;
     document->seen_in = walk;
     document->position = state->order_count;
