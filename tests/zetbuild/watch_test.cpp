@@ -300,6 +300,69 @@ TEST(Watch, TemplatesAndStylesheetsRebuildEverything) {
   EXPECT_EQ(differs_from_fresh_run(site, expected, "deploy"), "");
 }
 
+// With the site's address, the feeds, the sitemap and every page's feed
+// links end as a fresh run writes them, step by step: feeds that appear
+// (the site's first dated page, a folder's first), entries that change,
+// feeds that go (a draft, a deleted document). When the feeds themselves
+// come or go, every page is rebuilt for its head links.
+TEST(Watch, FeedsAndSitemapFollowTheDocuments) {
+  const std::string kSiteUrl = "site_url=https://example.org/";
+  auto dated = [](const std::string &title, const std::string &output, const std::string &date,
+                  const std::string &status = "") {
+    std::string header = "``\ntitle: " + title + "\noutput_path: \"" + output + "\"\ncreation_date: " + date + "\n";
+    if (!status.empty()) header += "status: " + status + "\n";
+    return header + "``\nHeading\n  text of " + title + "\n";
+  };
+  FixtureSite site("watch-feeds", watch_fixture_files());
+  site.doc("about.zet", doc_text("About", "about.html", "undated"));
+  site.doc("notes/old.zet", doc_text("Old note", "notes/old.html", "undated"));
+  WatchProcess watch(site, "watch " + kSiteUrl);
+  ASSERT_TRUE(watch.started()) << watch.output();
+  ASSERT_FALSE(site.has("html/feed.xml"));
+  ASSERT_TRUE(site.has("html/sitemap.xml"));
+
+  struct Step {
+    const char *what;
+    void (*change)(const FixtureSite &, decltype(dated) &);
+    bool feeds_change;  // every page rebuilt
+  };
+  static const Step kSteps[] = {
+      {"the first dated page, in a new folder",
+       [](const FixtureSite &s, decltype(dated) &d) { s.doc("blog/one.zet", d("One", "blog/one.html", "2024-01-05")); },
+       true},
+      {"a folder's first dated page",
+       [](const FixtureSite &s, decltype(dated) &d) { s.doc("notes/new.zet", d("New", "notes/new.html", "2024-02-01")); },
+       true},
+      {"a title changed",
+       [](const FixtureSite &s, decltype(dated) &d) { s.doc("blog/one.zet", d("One, retitled", "blog/one.html", "2024-01-05")); },
+       false},
+      {"a creation date changed",
+       [](const FixtureSite &s, decltype(dated) &d) { s.doc("notes/new.zet", d("New", "notes/new.html", "2024-03-09")); },
+       false},
+      {"the folder's only dated page drafted",
+       [](const FixtureSite &s, decltype(dated) &d) {
+         s.doc("notes/new.zet", d("New", "notes/new.html", "2024-03-09", "draft"));
+       },
+       true},
+      {"the last dated page deleted",
+       [](const FixtureSite &s, decltype(dated) &) { std::filesystem::remove(s.root + "/docs/blog/one.zet"); }, true},
+  };
+  int expected = 0;
+  int everything = 0;
+  for (const Step &step : kSteps) {
+    step.change(site, dated);
+    expected += 1;
+    EXPECT_EQ(watch.rebuilds_after_settling(expected), expected) << step.what << "\n" << watch.output();
+    everything += step.feeds_change;
+    EXPECT_EQ(count_lines_starting(watch.output(), "  rebuilt everything (the site's feeds changed)"), everything)
+        << step.what << "\n" << watch.output();
+    EXPECT_EQ(differs_from_fresh_run(site, watch_fixture_files(), kSiteUrl), "") << step.what;
+  }
+  EXPECT_FALSE(site.has("html/feed.xml"));
+  EXPECT_FALSE(site.has("html/notes/feed.xml"));
+  EXPECT_EQ(watch.stop(), 0);
+}
+
 // Link checks are refused, and so are a bad port and a bind address that
 // is no numeric address; nothing is built.
 TEST(Watch, RefusedOptions) {
