@@ -1,9 +1,10 @@
 // The rebuild loop.
 //
 // The session keeps, per document of the target, the key of the content its
-// pages were built from and its pages (output path and title): all the
-// index page needs, and what tells a rebuild which files the process wrote
-// for a document. These records live in one arena; a record that changes is
+// pages were built from and its pages (output path and title, and with the
+// site's address their feed records): all the index page, the feeds and the
+// sitemap need, and what tells a rebuild which files the process wrote for
+// a document. These records live in one arena; a record that changes is
 // written anew, and once the records replaced outweigh the live ones the
 // live ones are copied to a fresh arena and the old one is released, so a
 // session that rebuilds for days holds about twice what its site needs.
