@@ -807,8 +807,9 @@ static void rebuild_for_feed_links(Rebuild *rebuild) {
 // The feeds and the sitemap as a run of the same documents writes them
 // (files whose bytes stay are left alone). When the feeds themselves come
 // or go, every page's head links change: everything is built again with
-// the new plan first, and a feed no longer written is removed. A file changed meanwhile can change the plan once
-// more; its own rebuild follows anyway, so a few rounds are enough.
+// the new plan first, and a feed no longer written is removed. A file
+// changed meanwhile can change the plan once more; its own rebuild follows
+// anyway, so a few rounds are enough.
 static void feeds_rebuild(Rebuild *rebuild) {
   WatchSession *session = rebuild->session;
   FeedPageList pages = watched_feed_pages(session->pages, &session->state);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/streaming.h"
 #include "platform/threads.h"
@@ -52,9 +53,16 @@ u64 resident_kb() {
   return 0;
 }
 
+// "2024-MM-DD", a different day for each of the hundred versions.
+std::string creation_date(int n) {
+  char date[16];
+  snprintf(date, sizeof date, "2024-%02d-%02d", 1 + n / 28, 1 + n % 28);
+  return date;
+}
+
 std::string version(int n) {
   std::string text = "``\ntitle: Soak " + std::to_string(n / 10) + "\noutput_path: \"soak/a.html\"\n";
-  text += "creation_date: 2024-" + std::to_string(1 + n / 28 % 12) + "-" + std::to_string(1 + n % 28) + "\n``\nHeading\n";
+  text += "creation_date: " + creation_date(n) + "\n``\nHeading\n";
   text += "  The paragraph of version " + std::to_string(n) + ", with *strong* words and `code`.\n";
   text += "Second\n  - one\n  - two " + std::to_string(n) + "\n";
   return text;
@@ -97,10 +105,7 @@ TEST(WatchSoak, TenThousandRebuildsKeepMappingsAndMemoryFlat) {
     if (i % 1000 == 0 || i == 100) {
       std::string page = site.read("html/soak/a.html");
       ASSERT_NE(page.find("The paragraph of version " + std::to_string(i % 100) + ","), std::string::npos) << i;
-      std::string day = std::to_string(1 + i % 100 % 28);
-      ASSERT_NE(site.read("html/soak/feed.xml").find("-" + std::string(day.size() == 1 ? "0" : "") + day + "T00:00:00Z"),
-                std::string::npos)
-          << i;
+      ASSERT_NE(site.read("html/soak/feed.xml").find(creation_date(i % 100) + "T00:00:00Z"), std::string::npos) << i;
     }
     if (i == 100) {
       maps_after_100 = mappings();

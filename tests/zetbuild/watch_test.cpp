@@ -30,6 +30,14 @@ std::string doc_text(const std::string &title, const std::string &output, const 
   return header + "``\nHeading\n  " + paragraph + "\n";
 }
 
+// A document with a creation date: an entry of the feeds.
+std::string dated_doc_text(const std::string &title, const std::string &output, const std::string &date,
+                           const std::string &status = "") {
+  std::string header = "``\ntitle: " + title + "\noutput_path: \"" + output + "\"\ncreation_date: " + date + "\n";
+  if (!status.empty()) header += "status: " + status + "\n";
+  return header + "``\nHeading\n  text of " + title + "\n";
+}
+
 int count_lines_starting(const std::string &text, const std::string &prefix) {
   int count = 0;
   for (size_t at = 0; at < text.size();) {
@@ -307,12 +315,6 @@ TEST(Watch, TemplatesAndStylesheetsRebuildEverything) {
 // come or go, every page is rebuilt for its head links.
 TEST(Watch, FeedsAndSitemapFollowTheDocuments) {
   const std::string kSiteUrl = "site_url=https://example.org/";
-  auto dated = [](const std::string &title, const std::string &output, const std::string &date,
-                  const std::string &status = "") {
-    std::string header = "``\ntitle: " + title + "\noutput_path: \"" + output + "\"\ncreation_date: " + date + "\n";
-    if (!status.empty()) header += "status: " + status + "\n";
-    return header + "``\nHeading\n  text of " + title + "\n";
-  };
   FixtureSite site("watch-feeds", watch_fixture_files());
   site.doc("about.zet", doc_text("About", "about.html", "undated"));
   site.doc("notes/old.zet", doc_text("Old note", "notes/old.html", "undated"));
@@ -323,34 +325,28 @@ TEST(Watch, FeedsAndSitemapFollowTheDocuments) {
 
   struct Step {
     const char *what;
-    void (*change)(const FixtureSite &, decltype(dated) &);
+    const char *path;  // under docs/
+    std::string text;  // empty: the document is deleted
     bool feeds_change;  // every page rebuilt
   };
-  static const Step kSteps[] = {
-      {"the first dated page, in a new folder",
-       [](const FixtureSite &s, decltype(dated) &d) { s.doc("blog/one.zet", d("One", "blog/one.html", "2024-01-05")); },
+  const Step kSteps[] = {
+      {"the first dated page, in a new folder", "blog/one.zet", dated_doc_text("One", "blog/one.html", "2024-01-05"),
        true},
-      {"a folder's first dated page",
-       [](const FixtureSite &s, decltype(dated) &d) { s.doc("notes/new.zet", d("New", "notes/new.html", "2024-02-01")); },
-       true},
-      {"a title changed",
-       [](const FixtureSite &s, decltype(dated) &d) { s.doc("blog/one.zet", d("One, retitled", "blog/one.html", "2024-01-05")); },
-       false},
-      {"a creation date changed",
-       [](const FixtureSite &s, decltype(dated) &d) { s.doc("notes/new.zet", d("New", "notes/new.html", "2024-03-09")); },
-       false},
-      {"the folder's only dated page drafted",
-       [](const FixtureSite &s, decltype(dated) &d) {
-         s.doc("notes/new.zet", d("New", "notes/new.html", "2024-03-09", "draft"));
-       },
-       true},
-      {"the last dated page deleted",
-       [](const FixtureSite &s, decltype(dated) &) { std::filesystem::remove(s.root + "/docs/blog/one.zet"); }, true},
+      {"a folder's first dated page", "notes/new.zet", dated_doc_text("New", "notes/new.html", "2024-02-01"), true},
+      {"a title changed", "blog/one.zet", dated_doc_text("One, retitled", "blog/one.html", "2024-01-05"), false},
+      {"a creation date changed", "notes/new.zet", dated_doc_text("New", "notes/new.html", "2024-03-09"), false},
+      {"the folder's only dated page drafted", "notes/new.zet",
+       dated_doc_text("New", "notes/new.html", "2024-03-09", "draft"), true},
+      {"the last dated page deleted", "blog/one.zet", "", true},
   };
   int expected = 0;
   int everything = 0;
   for (const Step &step : kSteps) {
-    step.change(site, dated);
+    if (step.text.empty()) {
+      std::filesystem::remove(site.root + "/docs/" + step.path);
+    } else {
+      site.doc(step.path, step.text);
+    }
     expected += 1;
     EXPECT_EQ(watch.rebuilds_after_settling(expected), expected) << step.what << "\n" << watch.output();
     everything += step.feeds_change;
