@@ -390,6 +390,20 @@ static void add_written(BuildRun *run, StringMap *written, String path) {
   string_map_put(run->arena, written, written_file_key(run->arena, path), 0);
 }
 
+// The index page is the site's first page.
+void add_index_feed_page(Arena *arena, FeedPageList *pages) {
+  for (FeedPageNode *node = pages->first; node; node = node->next) {
+    if (string_equal(node->page.output_path, S("index.html"))) return;
+  }
+  FeedPageNode *index = PUSH_STRUCT(arena, FeedPageNode);
+  index->page.title = S("Veltara | Home");
+  index->page.output_path = S("index.html");
+  index->next = pages->first;
+  pages->first = index;
+  if (!pages->last) pages->last = index;
+  pages->count += 1;
+}
+
 // The documents' plans, in file order, become the run's: the files it
 // writes and, with feeds, which feeds it writes.
 static void settle_plan(BuildRun *run, const DocumentPlan *plans, u64 count) {
@@ -402,22 +416,7 @@ static void settle_plan(BuildRun *run, const DocumentPlan *plans, u64 count) {
     }
   }
   if (!run->single_document) add_written(run, written, run->index_path);
-  if (run->feeds && !run->single_document) {
-    bool has_index = false;
-    for (FeedPageNode *node = run->feed_pages.first; node && !has_index; node = node->next) {
-      has_index = string_equal(node->page.output_path, S("index.html"));
-    }
-    // The index page is the site's first page.
-    if (!has_index) {
-      FeedPageNode *index = PUSH_STRUCT(run->arena, FeedPageNode);
-      index->page.title = S("Veltara | Home");
-      index->page.output_path = S("index.html");
-      index->next = run->feed_pages.first;
-      run->feed_pages.first = index;
-      if (!run->feed_pages.last) run->feed_pages.last = index;
-      run->feed_pages.count += 1;
-    }
-  }
+  if (run->feeds && !run->single_document) add_index_feed_page(run->arena, &run->feed_pages);
   if (run->feeds) {
     run->feed_plan = run->single_document ? feed_plan_on_disk(run->arena, run->options.site_root, &run->feed_pages)
                                           : feed_plan_from_pages(run->arena, &run->feed_pages);

@@ -81,6 +81,11 @@ DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path
 // folders, unless it is html/ itself or listed already (letter case aside).
 void add_page_folder(Arena *arena, PageFolders *folders, String output_path);
 
+// The feed pages of every page a run writes, in file order, made whole:
+// the index page's own entry at the front when no document writes
+// index.html.
+void add_index_feed_page(Arena *arena, FeedPageList *pages);
+
 // The index page listing the pages, written; with feeds, it links to them
 // (unless it is built on a document's page, which links to them already).
 // An unwritten page is reported; false then.

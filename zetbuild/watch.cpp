@@ -1,9 +1,10 @@
 // The rebuild loop.
 //
 // The session keeps, per document of the target, the key of the content its
-// pages were built from and its pages (output path and title): all the
-// index page needs, and what tells a rebuild which files the process wrote
-// for a document. These records live in one arena; a record that changes is
+// pages were built from and its pages (output path and title, and with the
+// site's address their feed records): all the index page, the feeds and the
+// sitemap need, and what tells a rebuild which files the process wrote for
+// a document. These records live in one arena; a record that changes is
 // written anew, and once the records replaced outweigh the live ones the
 // live ones are copied to a fresh arena and the old one is released, so a
 // session that rebuilds for days holds about twice what its site needs.
@@ -30,6 +31,7 @@
 #include "site/index_page.h"
 #include "site/page.h"
 #include "site/templates.h"
+#include "zetbuild/site_feeds.h"
 
 static const u64 kMinimumBuckets = 1024;
 static const u64 kDeadBytesAllowed = KB(64);
@@ -39,6 +41,7 @@ static const u64 kDeadBytesAllowed = KB(64);
 struct WatchedPage {
   String output_path;
   String title;
+  FeedPage feed;  // with feeds: what the feeds and the sitemap take of it
 };
 
 struct WatchedDocument {
@@ -93,7 +96,12 @@ struct WatchSession {
   u64 rebuild_count;
   u64 walk_count;
   Arena *pages;  // the page context's arena, emptied after every rebuild
+  Arena *plan_arena;  // the shape's feed plan, once a rebuild changed it
 };
+
+// A run of the whole target with the site's address writes feeds and the
+// sitemap; a run of one document leaves them as they are.
+static bool writes_feeds(const BuildRun *run) { return run->feeds && !run->single_document; }
 
 // ---- Document records ----
 
@@ -119,10 +127,20 @@ static WatchedDocument *document_add(WatchState *state, String path) {
   return document;
 }
 
+static u64 feed_page_size(const FeedPage *page) {
+  u64 size = page->title.size + page->output_path.size + page->creation_date.size +
+             page->last_modification_date.size + page->author.size + page->summary.size + page->excerpt.size;
+  for (StringNode *category = page->categories.first; category; category = category->next) {
+    size += sizeof *category + category->string.size;
+  }
+  return size;
+}
+
 static u64 pages_size(const WatchedDocument *document) {
   u64 size = document->page_count * sizeof(WatchedPage);
   for (u64 i = 0; i < document->page_count; ++i) {
     size += document->pages[i].output_path.size + document->pages[i].title.size;
+    size += feed_page_size(&document->pages[i].feed);
   }
   return size;
 }
@@ -138,20 +156,59 @@ static void document_unlink(WatchState *state, WatchedDocument *document) {
   state->dead += sizeof *document + document->source_path.size + pages_size(document);
 }
 
+static FeedPage feed_page_copy(Arena *arena, const FeedPage *page) {
+  FeedPage copy = {};
+  copy.title = string_copy(arena, page->title);
+  copy.output_path = string_copy(arena, page->output_path);
+  copy.creation_date = string_copy(arena, page->creation_date);
+  copy.last_modification_date = string_copy(arena, page->last_modification_date);
+  copy.author = string_copy(arena, page->author);
+  copy.summary = string_copy(arena, page->summary);
+  copy.excerpt = string_copy(arena, page->excerpt);
+  for (StringNode *category = page->categories.first; category; category = category->next) {
+    list_push(arena, &copy.categories, string_copy(arena, category->string));
+  }
+  return copy;
+}
+
+static bool feed_pages_equal(const FeedPage *a, const FeedPage *b) {
+  if (!string_equal(a->title, b->title) || !string_equal(a->output_path, b->output_path) ||
+      !string_equal(a->creation_date, b->creation_date) ||
+      !string_equal(a->last_modification_date, b->last_modification_date) || !string_equal(a->author, b->author) ||
+      !string_equal(a->summary, b->summary) || !string_equal(a->excerpt, b->excerpt) ||
+      a->categories.count != b->categories.count) {
+    return false;
+  }
+  for (StringNode *x = a->categories.first, *y = b->categories.first; x && y; x = x->next, y = y->next) {
+    if (!string_equal(x->string, y->string)) return false;
+  }
+  return true;
+}
+
 static void pages_copy(Arena *arena, WatchedDocument *document, const WatchedPage *pages, u64 count) {
   document->pages = PUSH_ARRAY(arena, WatchedPage, count);
   document->page_count = count;
   for (u64 i = 0; i < count; ++i) {
     document->pages[i].output_path = string_copy(arena, pages[i].output_path);
     document->pages[i].title = string_copy(arena, pages[i].title);
+    document->pages[i].feed = feed_page_copy(arena, &pages[i].feed);
   }
 }
 
-static bool pages_equal(const WatchedDocument *document, const WatchedPage *pages, u64 count) {
+// The same pages for the index page: output paths and titles.
+static bool pages_listed_alike(const WatchedDocument *document, const WatchedPage *pages, u64 count) {
   if (document->page_count != count) return false;
   for (u64 i = 0; i < count; ++i) {
     if (!string_equal(document->pages[i].output_path, pages[i].output_path)) return false;
     if (!string_equal(document->pages[i].title, pages[i].title)) return false;
+  }
+  return true;
+}
+
+// The same feed records, pages listed alike.
+static bool pages_feed_alike(const WatchedDocument *document, const WatchedPage *pages) {
+  for (u64 i = 0; i < document->page_count; ++i) {
+    if (!feed_pages_equal(&document->pages[i].feed, &pages[i].feed)) return false;
   }
   return true;
 }
@@ -326,6 +383,8 @@ struct Rebuild {
   u64 steps;
   b32 everything;  // every document is built in the walk's order: the last writer of a page wins anyway
   b32 index_changed;
+  b32 templates_changed;
+  b32 feeds_changed;  // the site's feeds changed: every document was built again for its head links
   String first_document;
   StringList settle;  // output paths whose writer may have changed
 };
@@ -382,9 +441,13 @@ static PageOutcome document_build(Rebuild *rebuild, WatchedDocument *document, b
 
   u64 count = outcome.pages.count;
   WatchedPage *pages = PUSH_ARRAY(session->pages, WatchedPage, count + 1);
+  bool feeds = writes_feeds(&rebuild->run);
   u64 i = 0;
   for (PageNode *node = outcome.pages.first; node; node = node->next, ++i) {
-    pages[i] = WatchedPage{node->page->output_path, node->page->title};
+    pages[i] = WatchedPage{node->page->output_path, node->page->title, FeedPage{}};
+    if (feeds) {
+      pages[i].feed = feed_page_of(session->pages, &record, node->page->output_path, session->shape.options.site_root);
+    }
     note_changed_page(rebuild, node->page->output_path);
     note_changed_page(rebuild, raw_page_path(rebuild->arena, node->page->output_path));
     if (!rebuild->everything) {
@@ -394,9 +457,10 @@ static PageOutcome document_build(Rebuild *rebuild, WatchedDocument *document, b
   if (!quiet) rebuild->out->pages_written += outcome.written;
   String index_path = rebuild->run.index_path;
   bool publishes_index = writes_page(document, index_path);
-  if (!pages_equal(document, pages, count)) {
-    rebuild->index_changed = true;
-    for (u64 p = 0; p < document->page_count; ++p) {
+  bool listed_alike = pages_listed_alike(document, pages, count);
+  if (!listed_alike || !pages_feed_alike(document, pages)) {
+    rebuild->index_changed |= !listed_alike;
+    for (u64 p = 0; p < document->page_count && !listed_alike; ++p) {
       String old = document->pages[p].output_path;
       bool still_written = false;
       for (u64 q = 0; q < count && !still_written; ++q) still_written = string_equal(pages[q].output_path, old);
@@ -640,6 +704,7 @@ static void rebuild_everything(Rebuild *rebuild) {
   rebuild->run.page.templates = templates;
   rebuild->out->everything = 1;
   rebuild->everything = 1;
+  rebuild->templates_changed = 1;
   rebuild->index_changed = true;
   walk_target(rebuild);
   for (u64 i = 0; i < session->state.order_count; ++i) document_rebuild(rebuild, session->state.order[i]);
@@ -660,13 +725,113 @@ static void rebuild_documents(Rebuild *rebuild, bool every_document) {
   }
 }
 
+// ---- Feeds and sitemap ----
+
+// Every page's feed record in the walk's order, as a run lists them.
+static FeedPageList watched_feed_pages(Arena *arena, const WatchState *state) {
+  FeedPageList pages = {};
+  for (u64 i = 0; i < state->order_count; ++i) {
+    const WatchedDocument *document = state->order[i];
+    for (u64 p = 0; p < document->page_count; ++p) feed_page_list_push(arena, &pages, &document->pages[p].feed);
+  }
+  add_index_feed_page(arena, &pages);
+  return pages;
+}
+
+static bool plan_has_folder(const FeedPlan *plan, String folder) {
+  for (StringNode *node = plan->folders.first; node; node = node->next) {
+    if (string_equal(node->string, folder)) return true;
+  }
+  return false;
+}
+
+// The same feeds, whatever their order: every page's head links alike.
+static bool feed_plans_alike(const FeedPlan *a, const FeedPlan *b) {
+  if (!a->site_feed != !b->site_feed || a->folders.count != b->folders.count) return false;
+  for (StringNode *folder = a->folders.first; folder; folder = folder->next) {
+    if (!plan_has_folder(b, folder->string)) return false;
+  }
+  return true;
+}
+
+// The feeds of the old plan that the new one drops are removed, as the
+// pages of a document that goes are.
+static void remove_dropped_feeds(Arena *arena, String site_root, const FeedPlan *old_plan, const FeedPlan *plan) {
+  FeedPageList none = {};
+  StringList kept = feed_file_paths(arena, site_root, plan, &none);
+  StringList dropped = feed_file_paths(arena, site_root, old_plan, &none);
+  for (StringNode *path = dropped.first; path; path = path->next) {
+    bool still_written = false;
+    for (StringNode *other = kept.first; other && !still_written; other = other->next) {
+      still_written = string_equal(other->string, path->string);
+    }
+    if (!still_written) file_delete(path->string);
+  }
+}
+
+static void keep_feed_plan(WatchSession *session, const FeedPlan *plan) {
+  remove_dropped_feeds(session->pages, session->shape.options.site_root, &session->shape.feed_plan, plan);
+  arena_pop_to(session->plan_arena, 0);
+  FeedPlan kept = {};
+  kept.site_feed = plan->site_feed;
+  for (StringNode *folder = plan->folders.first; folder; folder = folder->next) {
+    list_push(session->plan_arena, &kept.folders, string_copy(session->plan_arena, folder->string));
+  }
+  session->shape.feed_plan = kept;
+}
+
+// Every document built again, in the walk's order, for the head links of
+// a new feed plan; those built already in this rebuild quietly, their
+// diagnostics printed once.
+static void rebuild_for_feed_links(Rebuild *rebuild) {
+  WatchSession *session = rebuild->session;
+  WatchState *state = &session->state;
+  rebuild->run.feed_plan = session->shape.feed_plan;
+  rebuild->everything = 1;
+  rebuild->out->everything = 1;
+  rebuild->feeds_changed = 1;
+  rebuild->index_changed = true;
+  rebuild->out->documents = 0;
+  rebuild->out->pages_written = 0;
+  for (u64 i = 0; i < state->order_count; ++i) {
+    WatchedDocument *document = state->order[i];
+    ArenaMark memory = mark_begin(session->pages);
+    bool built = document->built_in == rebuild->id;
+    note_document(rebuild, document);
+    PageOutcome outcome = document_build(rebuild, document, built);
+    if (built) rebuild->out->pages_written += outcome.written;
+    mark_end(memory);
+  }
+  settle_pages(rebuild);
+}
+
+// The feeds and the sitemap as a run of the same documents writes them
+// (files whose bytes stay are left alone). When the feeds themselves come
+// or go, every page's head links change: everything is built again with
+// the new plan first, and a feed no longer written is removed. A file
+// changed meanwhile can change the plan once more; its own rebuild follows
+// anyway, so a few rounds are enough.
+static void feeds_rebuild(Rebuild *rebuild) {
+  WatchSession *session = rebuild->session;
+  FeedPageList pages = watched_feed_pages(session->pages, &session->state);
+  for (int round = 0; round < 3; ++round) {
+    FeedPlan plan = feed_plan_from_pages(session->pages, &pages);
+    if (feed_plans_alike(&plan, &session->shape.feed_plan)) break;
+    keep_feed_plan(session, &plan);
+    rebuild_for_feed_links(rebuild);
+    pages = watched_feed_pages(session->pages, &session->state);
+  }
+  write_site_feeds(&rebuild->run.page, &rebuild->run.feed_site, &pages);
+}
+
 static void print_rebuild_line(const Rebuild *rebuild) {
   const WatchRebuild *out = rebuild->out;
   ArenaMark scratch = scratch_begin_avoiding(rebuild->arena);
   String subject;
   if (out->everything) {
-    subject = string_format(scratch.arena, "everything (templates or stylesheets changed): %llu documents",
-                            (unsigned long long)out->documents);
+    const char *why = rebuild->feeds_changed && !rebuild->templates_changed ? "the site's feeds changed"
+                                                                             : "templates or stylesheets changed";
+    subject = string_format(scratch.arena, "everything (%s): %llu documents", why, (unsigned long long)out->documents);
   } else if (out->documents == 1) {
     subject = relative_to(rebuild->first_document, rebuild->session->shape.options.site_root);
   } else {
@@ -697,6 +862,8 @@ static bool rebuild_run(WatchSession *session, Arena *arena, const Pending *pend
     rebuild_documents(&rebuild, pending->everything);
   }
   settle_pages(&rebuild);
+  bool site_changed = everything || pending->walk || out->documents;
+  if (site_changed && writes_feeds(&rebuild.run)) feeds_rebuild(&rebuild);
   // A watch of one document leaves the index page as its run did.
   if (rebuild.index_changed && !rebuild.run.single_document) index_rebuild(&rebuild);
   arena_pop_to(session->pages, 0);
@@ -774,12 +941,30 @@ static void harvest_run(WatchSession *session, const BuildRun *run) {
     document->pages = PUSH_ARRAY(state->arena, WatchedPage, document->page_count);
     document->page_count = 0;
   }
+  // Their feed records: the run made one for every page, in the same order,
+  // after the index page's own when no document writes it.
+  bool feeds = writes_feeds(run);
+  bool index_written = false;
+  for (PageNode *node = run->pages.first; node && !index_written; node = node->next) {
+    index_written = string_equal(node->page->output_path, run->index_path);
+  }
+  FeedPageNode *feed = run->feed_pages.first;
+  if (feeds && !index_written && feed) feed = feed->next;
   for (PageNode *node = run->pages.first; node; node = node->next) {
+    FeedPageNode *record = feed;
+    if (feed) feed = feed->next;
     WatchedDocument *document = document_find(state, node->page->source_path);
     if (!document) continue;
     WatchedPage *page = &document->pages[document->page_count++];
     page->output_path = string_copy(state->arena, node->page->output_path);
     page->title = string_copy(state->arena, node->page->title);
+    if (!feeds) continue;
+    String relative = site_relative_path(node->page->output_path, run->options.site_root);
+    if (record && string_equal(record->page.output_path, relative)) {
+      page->feed = feed_page_copy(state->arena, &record->page);
+    } else {
+      document->key_known = 0;  // changed between the run's two looks at it: built by the first rebuild
+    }
   }
   scratch_end(scratch);
 }
@@ -793,6 +978,7 @@ WatchSession *watch_start(const BuildOptions *options, WatchPeriods periods, int
   session->periods = periods;
   session->inputs_arena = arena_create_sized(MB(64), KB(64));
   session->pages = arena_create_sized(GB(8), KB(64));
+  session->plan_arena = arena_create_sized(MB(64), KB(64));
   if (!target_is_file(options->target_path)) {
     session->target_folder = ensure_slash(arena, options->target_path);
   }
@@ -846,6 +1032,7 @@ void watch_end(WatchSession *session) {
   arena_release(session->state.arena);
   arena_release(session->pages);
   arena_release(session->inputs_arena);
+  arena_release(session->plan_arena);
   arena_release(session->arena);
 }
 

@@ -19,7 +19,11 @@
 //   pages and raw views this process wrote for it are removed, and nothing
 //   else (a page another document still writes is written by that one);
 // - a changed head or menu template, css_zet.css or a file of
-//   html/shared/css/: everything, templates first.
+//   html/shared/css/: everything, templates first;
+// - with the site's address, after any document was built or removed: the
+//   feeds and the sitemap, as a run of the same documents writes them;
+//   when a feed comes or goes, every page's feed links change, so
+//   everything is built again (a feed no longer written is removed).
 // Contents are compared by key, so a save that changes nothing rebuilds
 // nothing, and the run's own writes (pages, and templates and stylesheets,
 // which a run rewrites only when their bytes change) are never taken for
@@ -59,7 +63,7 @@ struct WatchRebuild {
   // The errors of the documents it parsed, one "path:line:column: message"
   // each.
   StringList errors;
-  b32 everything;  // templates or stylesheets changed: every page was rebuilt
+  b32 everything;  // templates, stylesheets or the set of feeds changed: every page was rebuilt
   u64 documents;   // documents built or removed
   u64 pages_written;  // pages (raw views aside), the index page included
   u64 pages_removed;

@@ -1,9 +1,10 @@
 // The rebuild loop in this process, a document edited 10,000 times: the
 // mappings of the process (lines of /proc/self/maps) and its resident
 // memory must not grow once the first hundred rebuilds are done. Each
-// rebuild parses the document, writes its page and raw view, and every
-// tenth rebuild (a new title) the index page too, so the session's records
-// are replaced again and again.
+// rebuild parses the document, writes its page and raw view, the feeds
+// and the sitemap (a new creation date each time), and every tenth rebuild
+// (a new title) the index page too, so the session's records are replaced
+// again and again.
 //
 // The file streaming service keeps every distinct content it has read for
 // as long as the process runs; the edits cycle through a hundred versions,
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/streaming.h"
 #include "platform/threads.h"
@@ -51,8 +53,16 @@ u64 resident_kb() {
   return 0;
 }
 
+// "2024-MM-DD", a different day for each of the hundred versions.
+std::string creation_date(int n) {
+  char date[16];
+  snprintf(date, sizeof date, "2024-%02d-%02d", 1 + n / 28, 1 + n % 28);
+  return date;
+}
+
 std::string version(int n) {
-  std::string text = "``\ntitle: Soak " + std::to_string(n / 10) + "\noutput_path: \"soak/a.html\"\n``\nHeading\n";
+  std::string text = "``\ntitle: Soak " + std::to_string(n / 10) + "\noutput_path: \"soak/a.html\"\n";
+  text += "creation_date: " + creation_date(n) + "\n``\nHeading\n";
   text += "  The paragraph of version " + std::to_string(n) + ", with *strong* words and `code`.\n";
   text += "Second\n  - one\n  - two " + std::to_string(n) + "\n";
   return text;
@@ -76,6 +86,7 @@ TEST(WatchSoak, TenThousandRebuildsKeepMappingsAndMemoryFlat) {
   options.target_path = str_of(target);
   options.site.site_root = str_of(root);
   options.watch = true;
+  options.site_url = str_of("https://example.org/");
   int status = -1;
   WatchSession *session = watch_start(&options, WatchPeriods{0, 0}, &status);
   ASSERT_EQ(status, 0);
@@ -94,6 +105,7 @@ TEST(WatchSoak, TenThousandRebuildsKeepMappingsAndMemoryFlat) {
     if (i % 1000 == 0 || i == 100) {
       std::string page = site.read("html/soak/a.html");
       ASSERT_NE(page.find("The paragraph of version " + std::to_string(i % 100) + ","), std::string::npos) << i;
+      ASSERT_NE(site.read("html/soak/feed.xml").find(creation_date(i % 100) + "T00:00:00Z"), std::string::npos) << i;
     }
     if (i == 100) {
       maps_after_100 = mappings();

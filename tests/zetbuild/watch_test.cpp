@@ -30,6 +30,14 @@ std::string doc_text(const std::string &title, const std::string &output, const 
   return header + "``\nHeading\n  " + paragraph + "\n";
 }
 
+// A document with a creation date: an entry of the feeds.
+std::string dated_doc_text(const std::string &title, const std::string &output, const std::string &date,
+                           const std::string &status = "") {
+  std::string header = "``\ntitle: " + title + "\noutput_path: \"" + output + "\"\ncreation_date: " + date + "\n";
+  if (!status.empty()) header += "status: " + status + "\n";
+  return header + "``\nHeading\n  text of " + title + "\n";
+}
+
 int count_lines_starting(const std::string &text, const std::string &prefix) {
   int count = 0;
   for (size_t at = 0; at < text.size();) {
@@ -298,6 +306,57 @@ TEST(Watch, TemplatesAndStylesheetsRebuildEverything) {
   FixtureFiles expected = changed;
   expected.site_css = "body{color:#222;}";
   EXPECT_EQ(differs_from_fresh_run(site, expected, "deploy"), "");
+}
+
+// With the site's address, the feeds, the sitemap and every page's feed
+// links end as a fresh run writes them, step by step: feeds that appear
+// (the site's first dated page, a folder's first), entries that change,
+// feeds that go (a draft, a deleted document). When the feeds themselves
+// come or go, every page is rebuilt for its head links.
+TEST(Watch, FeedsAndSitemapFollowTheDocuments) {
+  const std::string kSiteUrl = "site_url=https://example.org/";
+  FixtureSite site("watch-feeds", watch_fixture_files());
+  site.doc("about.zet", doc_text("About", "about.html", "undated"));
+  site.doc("notes/old.zet", doc_text("Old note", "notes/old.html", "undated"));
+  WatchProcess watch(site, "watch " + kSiteUrl);
+  ASSERT_TRUE(watch.started()) << watch.output();
+  ASSERT_FALSE(site.has("html/feed.xml"));
+  ASSERT_TRUE(site.has("html/sitemap.xml"));
+
+  struct Step {
+    const char *what;
+    const char *path;  // under docs/
+    std::string text;  // empty: the document is deleted
+    bool feeds_change;  // every page rebuilt
+  };
+  const Step kSteps[] = {
+      {"the first dated page, in a new folder", "blog/one.zet", dated_doc_text("One", "blog/one.html", "2024-01-05"),
+       true},
+      {"a folder's first dated page", "notes/new.zet", dated_doc_text("New", "notes/new.html", "2024-02-01"), true},
+      {"a title changed", "blog/one.zet", dated_doc_text("One, retitled", "blog/one.html", "2024-01-05"), false},
+      {"a creation date changed", "notes/new.zet", dated_doc_text("New", "notes/new.html", "2024-03-09"), false},
+      {"the folder's only dated page drafted", "notes/new.zet",
+       dated_doc_text("New", "notes/new.html", "2024-03-09", "draft"), true},
+      {"the last dated page deleted", "blog/one.zet", "", true},
+  };
+  int expected = 0;
+  int everything = 0;
+  for (const Step &step : kSteps) {
+    if (step.text.empty()) {
+      std::filesystem::remove(site.root + "/docs/" + step.path);
+    } else {
+      site.doc(step.path, step.text);
+    }
+    expected += 1;
+    EXPECT_EQ(watch.rebuilds_after_settling(expected), expected) << step.what << "\n" << watch.output();
+    everything += step.feeds_change;
+    EXPECT_EQ(count_lines_starting(watch.output(), "  rebuilt everything (the site's feeds changed)"), everything)
+        << step.what << "\n" << watch.output();
+    EXPECT_EQ(differs_from_fresh_run(site, watch_fixture_files(), kSiteUrl), "") << step.what;
+  }
+  EXPECT_FALSE(site.has("html/feed.xml"));
+  EXPECT_FALSE(site.has("html/notes/feed.xml"));
+  EXPECT_EQ(watch.stop(), 0);
 }
 
 // Link checks are refused, and so are a bad port and a bind address that
