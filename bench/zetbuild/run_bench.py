@@ -24,7 +24,9 @@ build and for the rebuild:
 With --huge N, a site of N documents (ZET only) is built fresh and rebuilt
 once each and checked to finish: exit status, summary line and page count.
 Its time per page is compared with the largest size above (at most 1.3
-times it) and its peak memory with the cap (at most 256 MB). The run's
+times it) and its peak memory with the cap (at most 256 MB), and its fresh
+build with a fresh cp -r of its own output (the write floor at that size;
+every run there begins after a sync). The run's
 memory is watched: past --memory-cap (default 80% of the memory available at
 the start) it is stopped and reported as failed rather than let the machine
 run out of memory.
@@ -268,8 +270,11 @@ def bench_huge(size, reference):
     published = sum(1 for line in iter_files(os.path.join(site, "docs")) if "status: draft" not in line)
     print(f"{size} documents, one fresh build and one rebuild (memory cap {cap // 1024} MB)")
     ok = True
+    walls = {}
     for name, fresh, index in (("fresh build", True, 0), ("rebuild", False, 1)):
+        os.sync()  # each run starts with nothing of the last one left to write out
         run = zetbuild_run(site, fresh, memory_cap_kb=cap)
+        walls[name] = run.wall
         if not (run.finished and run.pages == published):
             print(f"  {name} FAILED: status {run.status}, {run.pages} of {published} pages, {run.wall:.1f} s,"
                   f" peak memory {run.peak_kb / 1024:.0f} MB\n{run.output[-1500:]}")
@@ -282,6 +287,17 @@ def bench_huge(size, reference):
         print(f"  {name}: {run.pages} pages in {run.wall:.1f} s, {1000 * per_page:.3f} ms/page{growth};"
               f" cpu {run.cpu:.1f} s; peak memory {memory_mb:.0f} MB (target <= {MEMORY_TARGET_MB}: "
               f"{verdict(memory_mb <= MEMORY_TARGET_MB)}); {run.problems} problems reported")
+    # The write floor at this size: a site this large writes more than the
+    # kernel keeps in memory before writing out, so copying its own output
+    # slows down per file as much as building it does.
+    if "fresh build" in walls:
+        copy = os.path.join(folder, "html-copy")
+        shutil.rmtree(copy, ignore_errors=True)
+        os.sync()
+        cp = copy_run(os.path.join(site, "html"), copy, True)
+        shutil.rmtree(copy, ignore_errors=True)
+        print(f"  cp -r of its output: {cp.wall:.1f} s; fresh build / cp -r wall time"
+              f" {walls['fresh build'] / cp.wall:.2f}")
     return ok
 
 
