@@ -699,7 +699,14 @@ static void clean_after_run(BuildRun *run) {
     return;
   }
   ArenaMark scratch = scratch_begin_avoiding(run->arena);
-  StringList produced = clean_produced_paths(scratch.arena, run->options.site_root, &run->pages, run->index_path);
+  // A feed that loses its last entry is no longer written: it goes as a
+  // page no document writes any more goes.
+  StringList feed_files = {};
+  if (run->feeds) {
+    feed_files = feed_file_paths(scratch.arena, run->options.site_root, &run->feed_plan, &run->feed_pages);
+  }
+  StringList produced =
+      clean_produced_paths(scratch.arena, run->options.site_root, &run->pages, run->index_path, &feed_files);
   if (!clean_stale_pages(scratch.arena, run->options.site_root, &produced)) run->page.output_failures += 1;
   scratch_end(scratch);
 }

@@ -93,7 +93,8 @@ static StringList distinct_paths(Arena *arena, const StringList *paths) {
   return distinct;
 }
 
-StringList clean_produced_paths(Arena *arena, String site_root, const PageList *pages, String index_path) {
+StringList clean_produced_paths(Arena *arena, String site_root, const PageList *pages, String index_path,
+                                const StringList *other_files) {
   String html_folder = string_format(arena, "%Shtml/", site_root);
   StringList paths = {};
   for (PageNode *node = pages->first; node; node = node->next) {
@@ -104,6 +105,9 @@ StringList clean_produced_paths(Arena *arena, String site_root, const PageList *
     }
   }
   push_below_html(arena, &paths, html_folder, index_path);
+  for (StringNode *file = other_files->first; file; file = file->next) {
+    push_below_html(arena, &paths, html_folder, file->string);
+  }
   return distinct_paths(arena, &paths);
 }
 

@@ -23,8 +23,10 @@ String clean_manifest_text(Arena *arena, const StringList *paths);
 bool clean_manifest_paths(Arena *arena, String text, StringList *paths);
 
 // What the run produced under html/, relative to it: every page, the raw
-// view of every ".html" page, and the index page.
-StringList clean_produced_paths(Arena *arena, String site_root, const PageList *pages, String index_path);
+// view of every ".html" page, the index page, and the other files it wrote
+// (absolute paths: the feeds and the sitemap).
+StringList clean_produced_paths(Arena *arena, String site_root, const PageList *pages, String index_path,
+                                const StringList *other_files);
 
 // Removes the stale files, prints a line for each and a closing line, and
 // writes the new manifest. Returns false when the manifest could not be

@@ -91,4 +91,28 @@ TEST(Clean, OnlyWholeRunsWithCleanTouchTheManifest) {
   EXPECT_EQ(site.read("html/.zetbuild-manifest"), manifest);
 }
 
+// With the site's address, the feeds and the sitemap are files of the run
+// like its pages: a feed whose last entry went is removed, the others stay.
+TEST(Clean, FeedsNoLongerWrittenAreRemoved) {
+  FixtureSite site("clean_feeds");
+  auto dated = [&](const std::string &output, const std::string &status) {
+    return "``\ntitle: T\noutput_path: \"" + site.root + "/html/" + output + "\"\ncreation_date: 2024-01-05\n" +
+           (status.empty() ? "" : "status: " + status + "\n") + "``\nHeading\n  Text.\n";
+  };
+  site.doc("a.zet", dated("notes/a.html", ""));
+  site.doc("b.zet", dated("b.html", ""));
+  std::string address = "site_url=https://example.org/ clean";
+  RunResult first = site.build(address);
+  ASSERT_EQ(first.exit_status, 0) << first.output;
+  ASSERT_TRUE(site.has("html/notes/feed.xml") && site.has("html/feed.xml") && site.has("html/sitemap.xml"));
+
+  site.doc("a.zet", dated("notes/a.html", "draft"));
+  RunResult second = site.build(address);
+  EXPECT_EQ(second.exit_status, 0) << second.output;
+  EXPECT_FALSE(site.has("html/notes/feed.xml"));
+  EXPECT_TRUE(contains(second.output, "  removed " + site.root + "/html/notes/feed.xml\n")) << second.output;
+  EXPECT_TRUE(site.has("html/feed.xml") && site.has("html/sitemap.xml"));
+  EXPECT_FALSE(contains(site.read("html/feed.xml"), "notes/a.html"));
+}
+
 }  // namespace
