@@ -4,8 +4,9 @@
 
 // The panel lives in a shadow root, so the page's stylesheet neither
 // reaches it nor is reached by it. Diagnostics are put in as text nodes,
-// never as markup.
-static constexpr char kLiveReloadScript[] = R"js(<script>
+// never as markup. The script element carries its own display: the site
+// stylesheet unsets every element's look, which would show its text.
+static constexpr char kLiveReloadScript[] = R"js(<script style="display:none">
 (() => {
   const streamPath = ")js" PREVIEW_EVENTS_PATH R"js(";
   const pageOf = (path) => (path.endsWith("/") ? path + "index.html" : path);

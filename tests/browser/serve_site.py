@@ -138,7 +138,11 @@ def run_checks(driver, serve, root, screenshot):
     base = f"http://127.0.0.1:{serve.port}"
 
     driver.open(base + "/blog/post.html")
-    check(driver.run("return document.body.innerText;").find("The first paragraph.") >= 0, "page-served")
+    shown_text = driver.run("return document.body.innerText;")
+    check(shown_text.find("The first paragraph.") >= 0, "page-served")
+    # The site stylesheet unsets every element's look (script's hidden
+    # display too): the inserted script must stay out of sight.
+    check(shown_text.find("streamPath") < 0, "reload-script-hidden", shown_text[-300:])
     set_marker(driver)
     write(root, "docs/blog/post.zet", document("A post", "blog/post.html", "The edited paragraph."))
     check(wait_until(lambda: reloaded_with(driver, "The edited paragraph.")), "edited-paragraph-shown")

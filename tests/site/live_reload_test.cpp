@@ -65,7 +65,7 @@ TEST(LiveReload, DiagnosticsBecomeOneLineEach) {
 
 TEST(LiveReload, TheScriptListensWhereTheServerSends) {
   std::string script = std_of(live_reload_script());
-  EXPECT_EQ(script.rfind("<script>", 0), 0u);
+  EXPECT_EQ(script.rfind("<script style=\"display:none\">", 0), 0u);
   EXPECT_NE(script.find("new EventSource(streamPath)"), std::string::npos);
   EXPECT_NE(script.find("const streamPath = \"" PREVIEW_EVENTS_PATH "\";"), std::string::npos);
   for (const char *event : {LIVE_RELOAD_EVENT_RELOAD, LIVE_RELOAD_EVENT_ERRORS, LIVE_RELOAD_EVENT_CLEAN}) {
