@@ -4,7 +4,6 @@
 // stb_sprintf's byte for byte.
 #include "foundation/format.h"
 
-#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -204,8 +203,8 @@ void put_decimal(Sink *sink, bool negative, unsigned long long magnitude) {
   sink_put(sink, digits + at, sizeof digits - at);
 }
 
-// The most negative number is left to stb_sprintf, which writes it its own
-// way.
+// The most negative number's magnitude is taken in unsigned arithmetic
+// (negating it as a signed number is undefined, in stb_sprintf too).
 void put_plain_integer(Sink *sink, const Directive *d, va_list *args) {
   if (d->conversion == 'u') {
     unsigned long long value = d->wide ? va_arg(*args, unsigned long long) : va_arg(*args, unsigned int);
@@ -214,11 +213,9 @@ void put_plain_integer(Sink *sink, const Directive *d, va_list *args) {
   }
   if (d->wide) {
     long long value = va_arg(*args, long long);
-    if (value == LLONG_MIN) return stb_to_sink(sink, d->text, value);
-    put_decimal(sink, value < 0, value < 0 ? (unsigned long long)-value : (unsigned long long)value);
+    put_decimal(sink, value < 0, value < 0 ? 0ull - (unsigned long long)value : (unsigned long long)value);
   } else {
     int value = va_arg(*args, int);
-    if (value == INT_MIN) return stb_to_sink(sink, d->text, value);
     put_decimal(sink, value < 0, value < 0 ? (unsigned long long)-(long long)value : (unsigned long long)value);
   }
 }

@@ -262,7 +262,10 @@ static HtmlNode *moved(HtmlNode *node, String memory, s64 delta) {
 // Texts stay shared with the original.
 static HtmlNode *copy_of_stretch(Arena *arena, String memory, HtmlNode *root, HtmlNode *const *from, HtmlNode **to,
                                  u32 count) {
-  u8 *copy = (u8 *)arena_push(arena, memory.size, 64);
+  // The copy starts at the same place within a 64-byte line as the
+  // stretch, so every node in it keeps its alignment.
+  u64 phase = (u64)(uintptr_t)memory.data & 63;
+  u8 *copy = (u8 *)arena_push(arena, memory.size + phase, 64) + phase;
   memcpy(copy, memory.data, memory.size);
   s64 delta = copy - memory.data;
   for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {

@@ -50,9 +50,12 @@ TEST(Format, MatchesStbSprintfForItsDirectives) {
   SAME("%*d|%-*d|%.*f|%*.*f", 6, 1, 6, 1, 2, 3.14159, 8, 3, 2.5);
   SAME("100%%|%5%|%k|%y");
   SAME("%.1f|%.1f|%.0f", 0.05, 1.25, 0.5);
-  SAME("%d|%d|%d|%u|%u", 0, -2147483647 - 1, 2147483647, 0u, 4294967295u);
-  SAME("%lld|%lld|%llu|%llu|%zu|%lu", -9223372036854775807LL - 1, 9223372036854775807LL, 0ull, 18446744073709551615ull,
+  SAME("%d|%d|%d|%u|%u", 0, -2147483647, 2147483647, 0u, 4294967295u);
+  SAME("%lld|%lld|%llu|%llu|%zu|%lu", -9223372036854775807LL, 9223372036854775807LL, 0ull, 18446744073709551615ull,
        (size_t)17, 99ul);
+  // The most negative numbers: stb_sprintf negates them as signed numbers
+  // (undefined), so they are checked against their text.
+  EXPECT_EQ(ours("%d|%lld", -2147483647 - 1, -9223372036854775807LL - 1), "-2147483648|-9223372036854775808");
   SAME("%d%u%llu,%s", -1, 1u, 2ull, std::string(600, 'x').c_str());  // longer than the first formatting buffer
 #undef SAME
 }
