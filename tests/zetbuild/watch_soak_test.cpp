@@ -86,7 +86,8 @@ TEST(WatchSoak, TenThousandRebuildsKeepMappingsAndMemoryFlat) {
   options.target_path = str_of(target);
   options.site.site_root = str_of(root);
   options.watch = true;
-  options.site_url = str_of("https://example.org/");
+  std::string site_url = "https://example.org/";
+  options.site_url = str_of(site_url);
   int status = -1;
   WatchSession *session = watch_start(&options, WatchPeriods{0, 0}, &status);
   ASSERT_EQ(status, 0);
