@@ -74,6 +74,18 @@ void save(const std::string &root, const std::string &text) {
   std::filesystem::rename(temporary, root + "/docs/a.zet");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 }  // namespace
 
 TEST(WatchSoak, TenThousandRebuildsKeepMappingsAndMemoryFlat) {
@@ -120,8 +132,13 @@ TEST(WatchSoak, TenThousandRebuildsKeepMappingsAndMemoryFlat) {
             << maps.size() << "; resident: " << resident_after_100 << " KB, then " << resident << " KB\n";
   EXPECT_EQ(rebuilt, kRebuilds);
   u64 new_slabs = streaming_slab_count() - slabs_after_100;
-  EXPECT_LE(maps.size(), maps_after_100.size() + 2 + 3 * new_slabs) << new_mappings(maps_after_100, maps);
-  EXPECT_LE(resident, resident_after_100 + 1024 + 4096 * new_slabs);
+  // Under AddressSanitizer freed heap blocks wait in its quarantine and its
+  // own bookkeeping maps memory, so the process's size says nothing of the
+  // session's; the bounds hold in the other builds.
+  if (!kAddressSanitizer) {
+    EXPECT_LE(maps.size(), maps_after_100.size() + 2 + 3 * new_slabs) << new_mappings(maps_after_100, maps);
+    EXPECT_LE(resident, resident_after_100 + 1024 + 4096 * new_slabs);
+  }
   watch_end(session);
   arena_release(arena);
 }
