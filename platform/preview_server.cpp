@@ -136,11 +136,17 @@ ServedPath served_path_from_target(Arena *arena, String target) {
   return ServedPath{kind, String{out, written}};
 }
 
-bool bind_address_is_numeric(String address) {
-  char text[64];
+// The address as a C string for inet_pton; false when it cannot be one.
+static bool address_text(String address, char (&text)[64]) {
   if (address.size == 0 || address.size >= sizeof text) return false;
   memcpy(text, address.data, address.size);
   text[address.size] = 0;
+  return true;
+}
+
+bool bind_address_is_numeric(String address) {
+  char text[64];
+  if (!address_text(address, text)) return false;
   in_addr v4;
   in6_addr v6;
   return inet_pton(AF_INET, text, &v4) == 1 || inet_pton(AF_INET6, text, &v6) == 1;
@@ -148,9 +154,7 @@ bool bind_address_is_numeric(String address) {
 
 bool bind_address_is_loopback(String address) {
   char text[64];
-  if (address.size == 0 || address.size >= sizeof text) return false;
-  memcpy(text, address.data, address.size);
-  text[address.size] = 0;
+  if (!address_text(address, text)) return false;
   in_addr v4;
   if (inet_pton(AF_INET, text, &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
   in6_addr v6;

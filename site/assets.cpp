@@ -2,7 +2,6 @@
 
 #include "foundation/format.h"
 #include "html/serialise.h"
-#include "html/tag_text.h"
 #include "platform/files.h"
 #include "platform/streaming.h"
 #include "site/addresses.h"
@@ -115,12 +114,8 @@ static void kind_identifiers(Arena *arena, HtmlNode *head) {
 }
 
 TemplateRewrite head_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text) {
-  TemplateRewrite rewrite = {};
+  TemplateRewrite rewrite = template_rewrite_parsed(arena, path, text);
   PageRecord *page = &rewrite.page;
-  page->output_path = path;
-  TagParseResult parsed = parse_tag_text(arena, path, text, 0);
-  rewrite.well_formed = parsed.well_formed;
-  page->root = parsed.root;
   HtmlNode *head = first_element_child(page->root);
   if (html_is_nil(head)) {
     page->root = html_nil();

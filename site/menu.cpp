@@ -1,7 +1,6 @@
 #include "site/menu.h"
 
 #include "foundation/format.h"
-#include "html/tag_text.h"
 #include "site/addresses.h"
 #include "platform/streaming.h"
 #include "site/page_writer.h"
@@ -34,12 +33,8 @@ static void address_items(Arena *arena, const SiteOptions *options, HtmlNode *me
 }
 
 TemplateRewrite menu_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text) {
-  TemplateRewrite rewrite = {};
+  TemplateRewrite rewrite = template_rewrite_parsed(arena, path, text);
   PageRecord *page = &rewrite.page;
-  page->output_path = path;
-  TagParseResult parsed = parse_tag_text(arena, path, text, 0);
-  rewrite.well_formed = parsed.well_formed;
-  page->root = parsed.root;
   HtmlNode *menu = first_element_child(page->root);
   if (html_is_nil(menu)) {
     page->root = default_menu_root(arena);

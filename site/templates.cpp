@@ -34,3 +34,12 @@ void report_left_as_written(PageContext *context, String path, String text) {
                 (const char *)path.data);
   context->output_failures += 1;
 }
+
+TemplateRewrite template_rewrite_parsed(Arena *arena, String path, String text) {
+  TemplateRewrite rewrite = {};
+  rewrite.page.output_path = path;
+  TagParseResult parsed = parse_tag_text(arena, path, text, 0);
+  rewrite.well_formed = parsed.well_formed;
+  rewrite.page.root = parsed.root;
+  return rewrite;
+}

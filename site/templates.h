@@ -14,6 +14,10 @@ struct TemplateRewrite {
   bool well_formed;  // the file may be written back
 };
 
+// The template's text parsed: its page (at path) holds the tree, and
+// well_formed says whether the parse reported no error.
+TemplateRewrite template_rewrite_parsed(Arena *arena, String path, String text);
+
 // "%Shtml/shared/html/default_head.html" under the site root.
 String head_template_path(Arena *arena, String site_root);
 // "%Shtml/shared/html/default_menu.html" under the site root.

@@ -38,18 +38,9 @@ bool press_write_file(PressRun *run, String path, String text) {
   return written;
 }
 
-static String serialise(Arena *arena, HtmlNode *root) {
-  ArenaMark scratch = scratch_begin_avoiding(arena);
-  StringList pieces = {};
-  html_serialise(scratch.arena, root, &pieces);
-  String text = string_join(arena, &pieces, 0);
-  scratch_end(scratch);
-  return text;
-}
-
 bool press_write_page(PressRun *run, PressPage *page) {
   ArenaMark scratch = scratch_begin();
-  bool written = press_write_file(run, page->output_path, serialise(scratch.arena, page->tree.root));
+  bool written = press_write_file(run, page->output_path, html_serialise_text(scratch.arena, page->tree.root));
   scratch_end(scratch);
   return written;
 }
@@ -445,6 +436,6 @@ void update_site_index(PressRun *run) {
     }
   }
   ArenaMark scratch = scratch_begin_avoiding(arena);
-  press_write_file(run, path, serialise(scratch.arena, tree));
+  press_write_file(run, path, html_serialise_text(scratch.arena, tree));
   scratch_end(scratch);
 }

@@ -71,3 +71,33 @@ RunResult run_command(const std::string &command) {
 
 std::string build_dir() { return ZET_BUILD_DIR; }
 std::string source_dir() { return ZET_SOURCE_DIR; }
+
+std::map<std::string, std::string> tree_texts(const std::string &root, const std::string &below,
+                                              const std::string &skipped) {
+  std::map<std::string, std::string> files;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(root + "/" + below)) {
+    if (!entry.is_regular_file()) continue;
+    if (!skipped.empty() && entry.path().extension() == skipped) continue;
+    std::string text = read_text_file(entry.path().string());
+    for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) text.replace(at, root.size(), "@ROOT@");
+    files[std::filesystem::relative(entry.path(), root).string()] = text;
+  }
+  return files;
+}
+
+std::string first_difference(const std::map<std::string, std::string> &got,
+                             const std::map<std::string, std::string> &expected) {
+  for (const auto &[path, text] : expected) {
+    auto found = got.find(path);
+    if (found == got.end()) return path + " missing";
+    if (found->second == text) continue;
+    size_t at = 0;
+    while (at < text.size() && at < found->second.size() && text[at] == found->second[at]) ++at;
+    return path + " differs at byte " + std::to_string(at) + ": \"" + found->second.substr(at, 80) + "\" instead of \"" +
+           text.substr(at, 80) + "\"";
+  }
+  for (const auto &entry : got) {
+    if (!expected.count(entry.first)) return entry.first + " not expected";
+  }
+  return "";
+}

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: temporary folders, files, running programs.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "foundation/format.h"
@@ -24,3 +25,14 @@ struct RunResult {
 RunResult run_command(const std::string &command);
 std::string build_dir();
 std::string source_dir();
+
+// The texts of the files under root/below (the whole root when below is
+// empty) by their path relative to root, each with root's path replaced by
+// "@ROOT@", so that two sites compare; files with the extension skipped
+// (such as ".zet") are left out.
+std::map<std::string, std::string> tree_texts(const std::string &root, const std::string &below,
+                                              const std::string &skipped = "");
+// The first file that differs between two such maps, and how; empty when
+// none.
+std::string first_difference(const std::map<std::string, std::string> &got,
+                             const std::map<std::string, std::string> &expected);

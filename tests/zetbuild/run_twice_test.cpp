@@ -30,39 +30,6 @@ std::string fresh_site(const char *tag) {
   return site.root;
 }
 
-// Every file under the root but the documents, the root's path replaced so
-// that two sites compare.
-std::map<std::string, std::string> site_files(const std::string &root) {
-  RunResult listing = run_command("cd '" + root + "' && find . -type f ! -name '*.zet' | sort");
-  std::map<std::string, std::string> files;
-  size_t start = 0;
-  for (size_t end = listing.output.find('\n'); end != std::string::npos; end = listing.output.find('\n', start)) {
-    std::string path = listing.output.substr(start, end - start);
-    start = end + 1;
-    std::string text = read_text_file(root + "/" + path);
-    for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) text.replace(at, root.size(), "@ROOT@");
-    files[path] = text;
-  }
-  return files;
-}
-
-// The first file that differs between two sites, and how; empty when none.
-std::string first_difference(const std::map<std::string, std::string> &got,
-                             const std::map<std::string, std::string> &expected) {
-  for (const auto &[path, text] : expected) {
-    auto found = got.find(path);
-    if (found == got.end()) return path + " missing";
-    if (found->second == text) continue;
-    size_t at = 0;
-    while (at < text.size() && at < found->second.size() && text[at] == found->second[at]) ++at;
-    return path + " differs at byte " + std::to_string(at) + ": \"" + found->second.substr(at, 60) + "\" instead of \"" +
-           text.substr(at, 60) + "\"";
-  }
-  for (const auto &entry : got) {
-    if (!expected.count(entry.first)) return entry.first + " not expected";
-  }
-  return "";
-}
 
 void run_program(const std::string &root, const std::string &mode) {
   RunResult r = run_command(build_dir() + "/zetbuild targ_p='" + root + "/docs' root_p='" + root + "' " + mode);
@@ -101,13 +68,13 @@ TEST(BuildRunTwice, SecondRunInTheProcessMatchesASecondProcess) {
   std::string by_program = fresh_site("twice-program");
   std::string in_process = fresh_site("twice-process");
   run_program(by_program, "");
-  std::map<std::string, std::string> program_local = site_files(by_program);
+  std::map<std::string, std::string> program_local = tree_texts(by_program, "", ".zet");
   run_program(by_program, "deploy");
-  std::map<std::string, std::string> program_deploy = site_files(by_program);
+  std::map<std::string, std::string> program_deploy = tree_texts(by_program, "", ".zet");
   ASSERT_NE(program_local, program_deploy);
 
   EXPECT_EQ(build_in_process(in_process, ""), 0);
-  EXPECT_EQ(first_difference(site_files(in_process), program_local), "");
+  EXPECT_EQ(first_difference(tree_texts(in_process, "", ".zet"), program_local), "");
   EXPECT_EQ(build_in_process(in_process, "deploy"), 0);
-  EXPECT_EQ(first_difference(site_files(in_process), program_deploy), "");
+  EXPECT_EQ(first_difference(tree_texts(in_process, "", ".zet"), program_deploy), "");
 }

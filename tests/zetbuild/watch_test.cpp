@@ -96,36 +96,6 @@ class WatchProcess {
   std::string log_;
 };
 
-// Every file under html/, the root's path replaced, so that two sites
-// compare.
-std::map<std::string, std::string> html_files(const std::string &root) {
-  std::map<std::string, std::string> files;
-  for (const auto &entry : std::filesystem::recursive_directory_iterator(root + "/html")) {
-    if (!entry.is_regular_file()) continue;
-    std::string text = read_text_file(entry.path().string());
-    for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) text.replace(at, root.size(), "@ROOT@");
-    files[entry.path().string().substr(root.size())] = text;
-  }
-  return files;
-}
-
-// The first file that differs, and how; empty when none.
-std::string first_difference(const std::map<std::string, std::string> &got,
-                             const std::map<std::string, std::string> &expected) {
-  for (const auto &[path, text] : expected) {
-    auto found = got.find(path);
-    if (found == got.end()) return path + " missing";
-    if (found->second == text) continue;
-    size_t at = 0;
-    while (at < text.size() && at < found->second.size() && text[at] == found->second[at]) ++at;
-    return path + " differs at byte " + std::to_string(at) + ": \"" + found->second.substr(at, 80) + "\" instead of \"" +
-           text.substr(at, 80) + "\"";
-  }
-  for (const auto &entry : got) {
-    if (!expected.count(entry.first)) return entry.first + " not expected";
-  }
-  return "";
-}
 
 FixtureFiles watch_fixture_files() {
   return FixtureFiles{"<head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"css/extra.css\"></head>\n",
@@ -147,8 +117,8 @@ std::string differs_from_fresh_run(const FixtureSite &watched, const FixtureFile
   RunResult run = fresh.build(options);
   if (run.exit_status != 0) return "the fresh run failed: " + run.output;
   // The fresh run's own output file of the watch is not there: leave it out.
-  std::map<std::string, std::string> got = html_files(watched.root);
-  return first_difference(got, html_files(fresh.root));
+  std::map<std::string, std::string> got = tree_texts(watched.root, "html");
+  return first_difference(got, tree_texts(fresh.root, "html"));
 }
 
 void replace_by_rename(const FixtureSite &site, const std::string &relative, const std::string &text) {
