@@ -43,7 +43,7 @@ void arena_release(Arena *arena) {
   }
 }
 
-void *arena_push(Arena *arena, u64 size, u64 alignment) {
+void *arena_push_grow(Arena *arena, u64 size, u64 alignment) {
   if (alignment == 0) alignment = 1;
   Arena *block = arena->current;
   u64 start = ALIGN_UP_POW2(block->position, alignment);
@@ -79,10 +79,10 @@ void *arena_push(Arena *arena, u64 size, u64 alignment) {
 // committed memory back; so only the part of a push that was committed
 // before it may hold old bytes. Clearing just that part keeps large zeroed
 // tables from touching every page at once.
-void *arena_push_zero(Arena *arena, u64 size, u64 alignment) {
+void *arena_push_zero_grow(Arena *arena, u64 size, u64 alignment) {
   Arena *block = arena->current;
   u8 *fresh = (u8 *)block + block->committed;
-  u8 *p = (u8 *)arena_push(arena, size, alignment);
+  u8 *p = (u8 *)arena_push_grow(arena, size, alignment);
   if (!p) return p;
   if (arena->current != block) return p;  // a new block, committed just now
   u64 used_before = fresh > p ? MIN(size, (u64)(fresh - p)) : 0;

@@ -49,8 +49,31 @@ extern SystemInfo g_system_info;
 Arena *arena_create(ArenaParams params);
 Arena *arena_create_sized(u64 reserve_size, u64 commit_size);
 void arena_release(Arena *arena);
-void *arena_push(Arena *arena, u64 size, u64 alignment);
-void *arena_push_zero(Arena *arena, u64 size, u64 alignment);
+// The pushes that fit in the block's committed memory are done inline (a
+// page builds hundreds of thousands of small nodes); the others, which
+// commit more or chain a block, go through the _grow functions.
+void *arena_push_grow(Arena *arena, u64 size, u64 alignment);
+void *arena_push_zero_grow(Arena *arena, u64 size, u64 alignment);
+
+inline void *arena_push(Arena *arena, u64 size, u64 alignment) {
+  Arena *block = arena->current;
+  u64 start = ALIGN_UP_POW2(block->position, alignment ? alignment : 1);
+  if (start > block->committed || size > block->committed - start) return arena_push_grow(arena, size, alignment);
+  block->position = start + size;
+  return (u8 *)block + start;
+}
+
+// Committed memory may hold old bytes (an arena rolled back keeps its
+// pages), so a push inside it is cleared whole.
+inline void *arena_push_zero(Arena *arena, u64 size, u64 alignment) {
+  Arena *block = arena->current;
+  u64 start = ALIGN_UP_POW2(block->position, alignment ? alignment : 1);
+  if (start > block->committed || size > block->committed - start) return arena_push_zero_grow(arena, size, alignment);
+  block->position = start + size;
+  u8 *p = (u8 *)block + start;
+  memset(p, 0, size);
+  return p;
+}
 u64 arena_pos(Arena *arena);
 void arena_pop_to(Arena *arena, u64 position);
 void arena_pop(Arena *arena, u64 amount);

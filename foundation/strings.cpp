@@ -99,6 +99,30 @@ String string_copy(Arena *arena, String s) {
   return String{data, s.size};
 }
 
+String string_concat(Arena *arena, String a, String b) {
+  u8 *data = PUSH_ARRAY_NO_ZERO(arena, u8, a.size + b.size + 1);
+  if (a.size) memcpy(data, a.data, a.size);
+  if (b.size) memcpy(data + a.size, b.data, b.size);
+  data[a.size + b.size] = 0;
+  return String{data, a.size + b.size};
+}
+
+String string_with_number(Arena *arena, String a, String b, u64 number) {
+  u8 digits[20];
+  u64 count = 0;
+  do {
+    digits[sizeof digits - ++count] = (u8)('0' + number % 10);
+    number /= 10;
+  } while (number);
+  u64 size = a.size + b.size + count;
+  u8 *data = PUSH_ARRAY_NO_ZERO(arena, u8, size + 1);
+  if (a.size) memcpy(data, a.data, a.size);
+  if (b.size) memcpy(data + a.size, b.data, b.size);
+  memcpy(data + a.size + b.size, digits + sizeof digits - count, count);
+  data[size] = 0;
+  return String{data, size};
+}
+
 String fill_bytes(Arena *arena, u64 count, u8 byte) {
   u8 *data = PUSH_ARRAY_NO_ZERO(arena, u8, count);
   if (count) memset(data, byte, count);

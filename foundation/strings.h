@@ -116,6 +116,11 @@ bool string_ends_with(String s, String suffix, u32 flags = 0);
 
 // Building.
 String string_copy(Arena *arena, String s);
+// a then b in one new text (zero-terminated, as string_copy's).
+String string_concat(Arena *arena, String a, String b);
+// a, b and the number's decimal digits in one new text: names such as
+// "par_12" made many times per page, without a format string.
+String string_with_number(Arena *arena, String a, String b, u64 number);
 String fill_bytes(Arena *arena, u64 count, u8 byte);
 
 // Lists.

@@ -42,7 +42,11 @@ static String escape_with(Arena *arena, String text, String (*reference_of)(u8))
 
 String markup_escape(Arena *arena, String text) { return escape_with(arena, text, reference_for); }
 
-String attribute_quote_escape(Arena *arena, String text) { return escape_with(arena, text, quote_reference_for); }
+// Nearly every value holds no double quote: one memchr tells.
+String attribute_quote_escape(Arena *arena, String text) {
+  if (text.size == 0 || !memchr(text.data, '"', text.size)) return text;
+  return escape_with(arena, text, quote_reference_for);
+}
 
 // ---- Characters XML cannot carry ----
 

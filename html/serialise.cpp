@@ -218,6 +218,18 @@ void html_serialise(Arena *arena, HtmlNode *root, StringList *out) {
   out_flush(&text);
 }
 
+String html_raw_text(Arena *arena, String text, bool script) {
+  if (!has_open_angle(text)) return text;
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList pieces = {};
+  TextOut out = {scratch.arena, &pieces, 0, 0, 0, 0};
+  write_raw_text(text, script ? S("script") : S("style"), script, &out);
+  out_flush(&out);
+  String written = string_join(arena, &pieces, 0);
+  scratch_end(scratch);
+  return written;
+}
+
 String html_serialise_text(Arena *arena, HtmlNode *root) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   StringList pieces = {};

@@ -16,3 +16,6 @@
 void html_serialise(Arena *arena, HtmlNode *root, StringList *out);
 // The same HTML as one text in the arena.
 String html_serialise_text(Arena *arena, HtmlNode *root);
+// A text as the serialiser writes it alone inside a script (script true) or
+// a style element: defused where needed, otherwise the text itself.
+String html_raw_text(Arena *arena, String text, bool script);

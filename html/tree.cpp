@@ -235,6 +235,12 @@ void text_append(Arena *arena, HtmlNode *element, String text) {
   content_append(element, html_node_new(arena, HtmlKindContent, 0, text, text, 0));
 }
 
+void text_append_in_place(Arena *arena, HtmlNode *element, String text) {
+  HtmlNode *node = node_blank(arena, HtmlKindContent, 0, 0);
+  node->text = node->source_text = text;
+  content_append(element, node);
+}
+
 // ---- Lookup ----
 
 HtmlNode *nearest_element(HtmlNode *node) {

@@ -100,6 +100,9 @@ void html_insert_all(HtmlNode *reference, const ElementList *list, u32 mode);
 void content_append(HtmlNode *element, HtmlNode *node);
 void content_clear(HtmlNode *element);
 void text_append(Arena *arena, HtmlNode *element, String text);
+// text_append for a text that lives at least as long as the tree (in the
+// tree's arena, say): the node takes it where it stands, without a copy.
+void text_append_in_place(Arena *arena, HtmlNode *element, String text);
 
 // ---- Lookup ----
 

@@ -253,29 +253,38 @@ static bool replace_through_temporary(const char *cpath, const char *temporary, 
 // temporary file. The locks are few and chosen by the path's hash.
 static std::mutex g_replace_locks[64];
 
-static bool replace_file(String path, WriteData data, bool make_folders, u32 links_followed) {
-  if (path.size == 0) return false;
+static WriteOutcome replace_file(String path, WriteData data, u32 flags, u32 links_followed) {
+  if (path.size == 0) return WriteOutcomeFailed;
+  bool make_folders = flags & (WriteFileCreateWithFolders | WriteFileMakeFolders);
   ArenaMark scratch = scratch_begin();
   const char *cpath = terminated(scratch.arena, path);
   const char *temporary = temporary_path(scratch.arena, path);
-  bool done = false;
+  WriteOutcome outcome = WriteOutcomeFailed;
   bool follow = false;
   String target = {};
   {
     std::lock_guard<std::mutex> turn(g_replace_locks[string_hash(path) % ARRAY_COUNT(g_replace_locks)]);
-    for (u32 attempt = 0; attempt < 2 && !done; ++attempt) {
+    // A path expected to be free is taken at once; only a taken one
+    // (EEXIST: a file, a folder or a link) goes through the looks below.
+    bool made_at_once = false;
+    if (flags & WriteFileLikelyNew) {
+      int result = write_new_file(cpath, path, data, make_folders);
+      made_at_once = result >= 0;
+      if (result == 1) outcome = WriteOutcomeMade;
+    }
+    for (u32 attempt = 0; attempt < 2 && !made_at_once; ++attempt) {
       int fd = open(cpath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       struct stat st;
       if (fd >= 0) {
         if (holds_data(fd, data)) {
           close(fd);
           unlink(temporary);
-          done = true;
+          outcome = WriteOutcomeUnchanged;
           break;
         }
         bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         close(fd);
-        done = regular && replace_through_temporary(cpath, temporary, data, st.st_mode & 07777);
+        if (regular && replace_through_temporary(cpath, temporary, data, st.st_mode & 07777)) outcome = WriteOutcomeReplaced;
         break;
       }
       if (errno == ELOOP && lstat(cpath, &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -283,14 +292,14 @@ static bool replace_file(String path, WriteData data, bool make_folders, u32 lin
         break;
       }
       if (errno == EACCES && lstat(cpath, &st) == 0 && S_ISREG(st.st_mode)) {  // writable, not readable
-        done = replace_through_temporary(cpath, temporary, data, st.st_mode & 07777);
+        if (replace_through_temporary(cpath, temporary, data, st.st_mode & 07777)) outcome = WriteOutcomeReplaced;
         break;
       }
       if (errno != ENOENT) break;
       // A temporary file is only ever left beside a file that existed.
       int result = write_new_file(cpath, path, data, make_folders);
       if (result >= 0) {
-        done = result == 1;
+        if (result == 1) outcome = WriteOutcomeMade;
         break;
       }
     }
@@ -301,15 +310,15 @@ static bool replace_file(String path, WriteData data, bool make_folders, u32 lin
     if (resolved) {
       target = string_copy(scratch.arena, string_from_cstring(resolved));
       free(resolved);
-      done = links_followed < 8 && replace_file(target, data, make_folders, links_followed + 1);
+      if (links_followed < 8) outcome = replace_file(target, data, flags & ~WriteFileLikelyNew, links_followed + 1);
     } else {
       int fd = open(cpath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      done = fd >= 0 && write_data(fd, data);
+      if (fd >= 0 && write_data(fd, data)) outcome = WriteOutcomeMade;
       if (fd >= 0) close(fd);
     }
   }
   scratch_end(scratch);
-  return done;
+  return outcome;
 }
 
 // Without a create flag the file must exist; it is cut to the new data so no
@@ -324,10 +333,14 @@ static int open_for_whole_write(String path, u32 flags) {
   return fd;
 }
 
+WriteOutcome file_replace_pieces(String path, const String *pieces, u64 count, u32 flags) {
+  return replace_file(path, write_data_of(pieces, count), flags, 0);
+}
+
 bool file_write_pieces(String path, const String *pieces, u64 count, u32 flags) {
   WriteData data = write_data_of(pieces, count);
   bool make_folders = flags & (WriteFileCreateWithFolders | WriteFileMakeFolders);
-  if (flags & WriteFileReplace) return replace_file(path, data, make_folders, 0) && data.size > 0;
+  if (flags & WriteFileReplace) return replace_file(path, data, flags, 0) != WriteOutcomeFailed && data.size > 0;
   if (make_folders) folders_make_for(path);
   int fd = open_for_whole_write(path, flags);
   if (fd < 0) return false;

@@ -44,6 +44,18 @@ enum WriteFileFlags : u32 {
   WriteFileCreateWithFolders = 2,  // create the file, making missing folders first
   WriteFileMakeFolders = 4,
   WriteFileReplace = 8,  // replace the file whole, in one step (see file_write_all)
+  // With WriteFileReplace: the path most likely names nothing yet, so the
+  // file is made at once and only a path found taken is looked at. Either
+  // way the result is the same; a wrong guess costs one more system call.
+  WriteFileLikelyNew = 16,
+};
+
+// What a replacement did.
+enum WriteOutcome : u32 {
+  WriteOutcomeFailed,
+  WriteOutcomeMade,       // the path named no file: written directly
+  WriteOutcomeReplaced,   // another file was there: replaced by a rename
+  WriteOutcomeUnchanged,  // the file already held the data
 };
 
 FileHandle file_open(u32 flags, String path);
@@ -83,6 +95,9 @@ bool file_write_all(String path, String data, u32 flags);
 // file_write_all with the data given as pieces, in order, written with
 // gathered writes (no copy into one buffer).
 bool file_write_pieces(String path, const String *pieces, u64 count, u32 flags);
+// file_write_pieces for a replacement (flags: WriteFileMakeFolders,
+// WriteFileLikelyNew), telling what it did. Empty data is a success here.
+WriteOutcome file_replace_pieces(String path, const String *pieces, u64 count, u32 flags);
 // Whether a file name is that of a temporary file made by a replacement:
 // "." before the replaced file's name and ".zet-tmp" after it. No page can
 // have such a name (a page's name ends in "html").

@@ -33,13 +33,11 @@ mkdir -p "$cache"
 keep() {
   local root="$1" name="$2" console="$3" status="$4"
   mkdir -p "$out/$name"
-  (cd "$root" && find . -type f ! -name '*.zet' -print0 | sort -z | while IFS= read -r -d '' f; do
-     mkdir -p "$out/$name/$(dirname "$f")"
-     case "$f" in
-       *.html|*.css|*.txt|*.xml|*.json) sed "s#$root#@ROOT@#g" "$f" > "$out/$name/$f" ;;
-       *) cp "$f" "$out/$name/$f" ;;
-     esac
-   done)
+  (cd "$root" && tar --exclude='*.zet' -cf - .) | tar -xf - -C "$out/$name"
+  find "$out/$name" -type d -empty -delete
+  mkdir -p "$out/$name"
+  find "$out/$name" -type f \( -name '*.html' -o -name '*.css' -o -name '*.txt' -o -name '*.xml' -o -name '*.json' \) \
+    -print0 | xargs -0 -r sed -i "s#$root#@ROOT@#g"
   sed "s#$root#@ROOT@#g" "$console" > "$out/$name/console.txt"
   echo "exit $status" >> "$out/$name/console.txt"
 }

@@ -61,7 +61,7 @@ HtmlNode *icon_element(Arena *arena, u32 number) {
   if (string_equal(name, S("Nil"))) return html_nil();
   HtmlNode *span = element_new_by_id(arena, TagIdSpan, String{});
   class_add(arena, span, S("icon"));
-  class_add(arena, span, string_format(arena, "icon-%S", name));
+  class_add(arena, span, string_concat(arena, S("icon-"), name));
   return span;
 }
 

@@ -1,6 +1,8 @@
 #include "site/page.h"
 
 #include "foundation/format.h"
+#include "html/escape.h"
+#include "html/serialise.h"
 #include "site/addresses.h"
 #include "site/icons.h"
 #include "site/page_writer.h"
@@ -482,6 +484,55 @@ static HtmlNode *only_node_with_text(HtmlNode *root, u32 kind, String text) {
   return found;
 }
 
+// The three texts of the marker view as its serialised HTML holds them.
+struct RawViewTexts {
+  String at[3];  // title, source, link back
+};
+
+static RawViewTexts raw_view_texts(Arena *arena, const SiteOptions *options, String source, String raw_path) {
+  RawViewTexts texts;
+  texts.at[0] = chop_extension(file_name(raw_path));
+  texts.at[1] = html_raw_text(arena, source, true);
+  texts.at[2] = attribute_quote_escape(arena, raw_view_back_address(arena, options, raw_path));
+  return texts;
+}
+
+static RawViewTexts raw_view_marker_texts(Arena *arena, const SiteOptions *options, String raw_path) {
+  return raw_view_texts(arena, options, g_raw_marker_source, raw_path);
+}
+
+// Cuts the serialised marker view at its three texts, each of which must
+// stand exactly once in it; the source must be the only text of its script,
+// as a neighbouring text would be defused together with it.
+static void raw_view_serialise(RawViewSkeleton *raw, RawViewTexts markers) {
+  if (!html_is_nil(raw->source->prev) || !html_is_nil(raw->source->next)) return;
+  String html = html_serialise_text(raw->arena, raw->root);
+  u64 at[3];
+  for (u32 slot = 0; slot < 3; ++slot) {
+    String marker = markers.at[slot];
+    at[slot] = string_find(html, marker, 0, 0);
+    if (at[slot] >= html.size || string_find(html, marker, at[slot] + 1, 0) < html.size) return;
+  }
+  u32 order[3] = {0, 1, 2};
+  for (u32 i = 1; i < 3; ++i) {
+    for (u32 k = i; k > 0 && at[order[k]] < at[order[k - 1]]; --k) {
+      u32 swapped = order[k];
+      order[k] = order[k - 1];
+      order[k - 1] = swapped;
+    }
+  }
+  u64 from = 0;
+  for (u32 i = 0; i < 3; ++i) {
+    u32 slot = order[i];
+    if (at[slot] < from) return;  // two texts overlap
+    raw->texts[i] = substring(html, IndexRange{from, at[slot]});
+    raw->slots[i] = slot;
+    from = at[slot] + markers.at[slot].size;
+  }
+  raw->texts[3] = string_skip(html, from);
+  raw->serialised = true;
+}
+
 RawViewSkeleton raw_view_skeleton_make(const SiteOptions *options, const SiteTemplates *templates) {
   RawViewSkeleton raw = {};
   raw.arena = arena_create_sized(MB(64), KB(64));
@@ -510,7 +561,21 @@ RawViewSkeleton raw_view_skeleton_make(const SiteOptions *options, const SiteTem
   raw.title = copied[0];
   raw.source = copied[1];
   raw.back = copied[2];
+  raw_view_serialise(&raw, raw_view_marker_texts(raw.arena, options, raw_path));
   return raw;
+}
+
+u64 raw_view_pieces(PageContext *context, String source, String raw_path, String *pieces) {
+  const RawViewSkeleton *raw = context->templates ? &context->templates->raw_view : 0;
+  if (!raw || !raw->serialised) return 0;
+  RawViewTexts texts = raw_view_texts(context->arena, context->options, source, raw_path);
+  u64 count = 0;
+  for (u32 i = 0; i < 3; ++i) {
+    pieces[count++] = raw->texts[i];
+    pieces[count++] = texts.at[raw->slots[i]];
+  }
+  pieces[count++] = raw->texts[3];
+  return count;
 }
 
 PageRecord *assemble_raw_page(PageContext *context, String source, const DocumentRecord *document, String raw_path) {

@@ -40,6 +40,12 @@ PageRecord *assemble_raw_page(PageContext *context, String source, const Documen
 // The raw view every document of a run shares, built once (arena of its
 // own); its root is null when its three variable texts cannot be told apart.
 RawViewSkeleton raw_view_skeleton_make(const SiteOptions *options, const SiteTemplates *templates);
+// The HTML of the raw view as up to RAW_VIEW_PIECES pieces to be written in
+// order, taken from the serialised skeleton: the bytes html_serialise gives
+// for assemble_raw_page's tree, without building one. The pieces point into
+// the source and the path. 0 pieces when the run has no serialised skeleton.
+#define RAW_VIEW_PIECES 7
+u64 raw_view_pieces(PageContext *context, String source, String raw_path, String *pieces);
 
 // The words of the document's title, each followed by a blank when one
 // followed it in the text, markup words left out; without any, the file

@@ -28,14 +28,23 @@ String page_text(Arena *arena, PageRecord *page) {
   return text;
 }
 
-bool page_write(Arena *arena, PageRecord *page) {
+bool page_write(PageContext *context, PageRecord *page) {
   ASSERT(string_equal(file_extension(page->output_path), S("html")));
   StringList pieces = {};
-  html_serialise(arena, page->root, &pieces);
-  String *array = PUSH_ARRAY_NO_ZERO(arena, String, pieces.count + 1);
+  html_serialise(context->arena, page->root, &pieces);
+  String *array = PUSH_ARRAY_NO_ZERO(context->arena, String, pieces.count + 1);
   u64 count = 0;
   for (StringNode *piece = pieces.first; piece; piece = piece->next) array[count++] = piece->string;
-  return file_write_pieces(page->output_path, array, count, WriteFileReplace | WriteFileMakeFolders);
+  return page_write_pieces(context, page->output_path, array, count);
+}
+
+bool page_write_pieces(PageContext *context, String path, const String *pieces, u64 count) {
+  u64 size = 0;
+  for (u64 i = 0; i < count; ++i) size += pieces[i].size;
+  u32 flags = WriteFileMakeFolders | (context->last_page_made ? (u32)WriteFileLikelyNew : 0u);
+  WriteOutcome outcome = file_replace_pieces(path, pieces, count, flags);
+  context->last_page_made = outcome == WriteOutcomeMade;
+  return outcome != WriteOutcomeFailed && size > 0;
 }
 
 bool page_write_reported(PageContext *context, PageRecord *page) {

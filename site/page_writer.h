@@ -8,7 +8,12 @@
 // one gathered write of the serialiser's pieces (never joined into one
 // text), replacing any file there in one step (platform/files.h) and making
 // missing folders. The output path must end in "html". True when written.
-bool page_write(Arena *arena, PageRecord *page);
+// Pages come in runs: after a page written to a path that named no file,
+// the next one is expected to be new too (a fresh output tree), so its file
+// is made at once instead of looked for first.
+bool page_write(PageContext *context, PageRecord *page);
+// A page already serialised, as pieces written in order, in the same way.
+bool page_write_pieces(PageContext *context, String path, const String *pieces, u64 count);
 // The serialised page, also kept in its root (text and source_text);
 // nothing is written.
 String page_text(Arena *arena, PageRecord *page);

@@ -54,18 +54,38 @@ constexpr PresentationRow g_presentation[PRESENTATION_ROW_COUNT] = {
     {DocKind::Item, 0, "ite", "font-weight:300;", "i_", ""},
 };
 
-// The flags that tell the rows of a kind apart.
-static u64 flags_tested_for(u32 kind) {
-  u64 tested = 0;
-  for (const PresentationRow &row : g_presentation) {
-    if (row.kind == kind) tested |= row.flag_mask;
+// Where each kind's rows start and the flags that tell them apart, worked
+// out from the table when compiling; a kind without rows starts past the end.
+struct KindRows {
+  u32 first;
+  u64 tested_flags;
+};
+
+#define KIND_ROWS_COUNT 32
+
+struct KindRowsIndex {
+  KindRows at[KIND_ROWS_COUNT];
+};
+
+static constexpr KindRowsIndex kind_rows_index(void) {
+  KindRowsIndex index = {};
+  for (u32 kind = 0; kind < KIND_ROWS_COUNT; ++kind) index.at[kind].first = PRESENTATION_ROW_COUNT;
+  for (u32 i = PRESENTATION_ROW_COUNT; i-- > 0;) {
+    const PresentationRow &row = g_presentation[i];
+    index.at[row.kind].first = i;
+    index.at[row.kind].tested_flags |= row.flag_mask;
   }
-  return tested;
+  return index;
 }
 
+static constexpr KindRowsIndex g_kind_rows = kind_rows_index();
+static_assert(DocKind::TOC < KIND_ROWS_COUNT, "every kind has its place in the index");
+
 const PresentationRow *presentation_row(u32 kind, u64 flags) {
-  flags &= flags_tested_for(kind);
-  for (const PresentationRow &row : g_presentation) {
+  if (kind >= KIND_ROWS_COUNT) return 0;
+  flags &= g_kind_rows.at[kind].tested_flags;
+  for (u32 i = g_kind_rows.at[kind].first; i < PRESENTATION_ROW_COUNT; ++i) {
+    const PresentationRow &row = g_presentation[i];
     if (row.kind != kind) continue;
     if ((row.flag_mask & flags) != 0 || (row.flag_mask == 0 && flags == 0)) return &row;
   }
@@ -78,10 +98,8 @@ String class_prefix(u32 kind, u64 flags) {
 }
 
 static const PresentationRow *first_row_of(u32 kind) {
-  for (const PresentationRow &row : g_presentation) {
-    if (row.kind == kind) return &row;
-  }
-  return 0;
+  if (kind >= KIND_ROWS_COUNT || g_kind_rows.at[kind].first == PRESENTATION_ROW_COUNT) return 0;
+  return &g_presentation[g_kind_rows.at[kind].first];
 }
 
 String earlier_class_prefix(u32 kind, u64 flags) {

@@ -75,6 +75,13 @@ struct RawViewSkeleton {
   HtmlNode *title;    // the text node of the head's title
   HtmlNode *source;   // the text node of the source's script
   HtmlNode *back;     // the value node of the back link's href
+  // The view serialised once with the three texts cut out: texts[0], the
+  // text named by slots[0], texts[1], ... texts[3]; a slot is 0 for the
+  // title, 1 for the source, 2 for the link back. Not serialised when a
+  // text could not be told apart in the serialised view.
+  bool serialised;
+  String texts[4];
+  u32 slots[3];
 };
 
 // What a run prepares once for all its pages: the head and menu elements as
@@ -111,6 +118,9 @@ struct PageContext {
   // Output files (pages, templates, stylesheets) that could not be written
   // and templates that were missing; any of them makes the run fail.
   u64 output_failures;
+  // The last page written with this context went to a path that named no
+  // file (see page_write).
+  bool last_page_made;
 };
 
 // One HTML page in memory: its element tree, notes about it, its title and

@@ -14,7 +14,7 @@
 // ============================================================================
 
 String numbered_name(Arena *arena, String prefix, u64 number) {
-  return string_format(arena, "%S_%llu", prefix, (unsigned long long)number);
+  return string_with_number(arena, prefix, S("_"), number);
 }
 
 // ============================================================================
@@ -132,11 +132,11 @@ static String prefix_of(Renderer *r, DocNode *node) { return prefix_for(r, node-
 static String plain_prefix(Renderer *r, u32 kind) { return prefix_for(r, kind, 0); }
 
 static String element_name(Renderer *r, String prefix, u64 number) {
-  if (r->naming == RenderNamingEarlier) return string_format(r->arena, "%S%llu", prefix, (unsigned long long)number);
+  if (r->naming == RenderNamingEarlier) return string_with_number(r->arena, prefix, String{}, number);
   return numbered_name(r->arena, prefix, number);
 }
 
-static String number_text(Renderer *r, u64 number) { return string_format(r->arena, "%llu", (unsigned long long)number); }
+static String number_text(Renderer *r, u64 number) { return string_with_number(r->arena, String{}, String{}, number); }
 
 static u32 time_tag_id(void) {
   const TagRow *row = tag_by_name(S("time"));
@@ -337,13 +337,14 @@ static void flush_category(Renderer *r, DocNode *word) {
 // buffer; the text mode stays.
 static void flush_words(Renderer *r, DocNode *run_end_word) {
   if (r->words.count == 0) return;
-  String text = string_join(r->scratch, &r->words, 0);
+  bool plain = r->text_mode != TextDate && r->text_mode != TextCategory;
+  String text = string_join(plain ? r->arena : r->scratch, &r->words, 0);
   r->words = StringList{};
   if (text.size == 0) return;
   switch (r->text_mode) {
     case TextDate: flush_date(r, text); break;
     case TextCategory: flush_category(r, run_end_word); break;
-    default: text_append(r->arena, current(r), text); break;
+    default: text_append_in_place(r->arena, current(r), text); break;
   }
 }
 
@@ -487,7 +488,7 @@ static String heading_id_from_toc(Renderer *r, DocNode *heading) {
 // earlier layout (rule 4), named by its level.
 static String context_heading_id(Renderer *r, DocNode *heading) {
   switch (r->layout) {
-    case RenderLayoutEarlier: return string_format(r->arena, "co_he_%llu", (unsigned long long)heading->level);
+    case RenderLayoutEarlier: return string_with_number(r->arena, S("co_he_"), String{}, heading->level);
     default: return element_name(r, prefix_of(r, heading), next_page_number(r));
   }
 }
@@ -591,7 +592,7 @@ static HtmlNode *number_badge(Renderer *r, String badge_style, u64 number) {
 }
 
 static String target_of(Renderer *r, u32 kind, u64 number) {
-  return string_format(r->arena, "#%S", element_name(r, plain_prefix(r, kind), number));
+  return string_concat(r->arena, S("#"), element_name(r, plain_prefix(r, kind), number));
 }
 
 // Earlier layout, rule 5: the reference is not displayed inline.
@@ -685,12 +686,12 @@ static void render_context(Renderer *r, DocNode *node) {
   String digits = number_text(r, number);
   bool inline_context = (node->flags & DocFlag::ContextInline) != 0;
   HtmlNode *content = new_element(r, inline_context ? TagIdSpan : TagIdDiv, node);
-  class_add(r->arena, content, string_format(r->arena, inline_context ? "toggle-content_i_%S" : "toggle-content_%S", digits));
+  class_add(r->arena, content, string_concat(r->arena, inline_context ? S("toggle-content_i_") : S("toggle-content_"), digits));
   class_add(r->arena, content, prefix_of(r, node));
   set_id(r, content, element_name(r, plain_prefix(r, DocKind::Context), number));
   // Earlier layout, rule 2: the default style of a context's content.
   if (earlier_layout(r) && !inline_context) set_style(r, content, earlier_default_style(DocKind::Context));
-  HtmlNode *input = toggle_switch(r, string_format(r->arena, "toggle-checkbox_%S", digits));
+  HtmlNode *input = toggle_switch(r, string_concat(r->arena, S("toggle-checkbox_"), digits));
   HtmlNode *blockquote = ancestor_by_tag(current(r), TagIdBlockquote);
   if (!inline_context && inside_quote(node) && !html_is_nil(blockquote)) {
     html_insert(blockquote, content, HtmlInsertContentFront);
@@ -741,8 +742,8 @@ static void render_document_context(Renderer *r, DocNode *node) {
   String prefix = plain_prefix(r, DocKind::ContextDocument);
   HtmlNode *panel = new_element(r, TagIdDiv, node);
   set_id(r, panel, prefix);
-  class_add(r->arena, panel, string_format(r->arena, "toggle-content_%llu", (unsigned long long)next_page_number(r)));
-  HtmlNode *input = toggle_switch(r, string_format(r->arena, "toggle-checkbox_%S", prefix));
+  class_add(r->arena, panel, string_with_number(r->arena, S("toggle-content_"), String{}, next_page_number(r)));
+  HtmlNode *input = toggle_switch(r, string_concat(r->arena, S("toggle-checkbox_"), prefix));
   append_to_current(r, input);
   html_insert(input, panel, HtmlInsertAfter);
   push(r, panel);
@@ -780,14 +781,14 @@ static void name_paragraph(Renderer *r, HtmlNode *element, DocNode *paragraph, b
   if (in_context) return;
   if (in_quote) set_style(r, element, S("line-height:1em;margin:0;"));
   String margin = heading_margin(r);
-  if (margin.size) set_style(r, element, string_format(r->scratch, "margin-left:%S", margin));
+  if (margin.size) set_style(r, element, string_concat(r->scratch, S("margin-left:"), margin));
 }
 
 // Earlier layout, rule 3: outside a context no id (so no page number) and
 // no heading margin; inside one "co_p_" and the paragraph's level.
 static void name_paragraph_earlier(Renderer *r, HtmlNode *element, DocNode *paragraph, bool in_context, bool in_quote) {
   if (in_context) {
-    set_id(r, element, string_format(r->arena, "co_p_%llu", (unsigned long long)paragraph->level));
+    set_id(r, element, string_with_number(r->arena, S("co_p_"), String{}, paragraph->level));
   } else if (in_quote) {
     set_style(r, element, S("line-height:1em;margin:0;"));
   }
@@ -896,7 +897,7 @@ static u8 page_list_number(Renderer *r, DocNode *list, u8 wanted) {
 static void render_list_current(Renderer *r, DocNode *list) {
   String indent = list_indent(r, list);
   HtmlNode *element = new_element(r, list_tag(list), list);
-  set_style(r, element, string_format(r->scratch, "margin-left:%S", indent));
+  set_style(r, element, string_concat(r->scratch, S("margin-left:"), indent));
   u8 number = page_list_number(r, list, list_number(r, list));
   note_list_number(r, list, number);
   set_id(r, element, element_name(r, prefix_of(r, list), number));
@@ -1034,9 +1035,9 @@ static void render_toc(Renderer *r, DocNode *node) {
 static void render_toc_entry(Renderer *r, DocNode *heading) {
   HtmlNode *a = new_element(r, TagIdA, heading);
   String target = element_name(r, plain_prefix(r, DocKind::Heading), next_page_number(r));
-  attribute_set(r->arena, a, AttributeIdHref, string_format(r->arena, "#%S", target));
+  attribute_set(r->arena, a, AttributeIdHref, string_concat(r->arena, S("#"), target));
   HtmlNode *entry = new_element(r, TagIdLi, 0);
-  class_add(r->arena, entry, string_format(r->arena, "toc_i_%llu", (unsigned long long)next_page_number(r)));
+  class_add(r->arena, entry, string_with_number(r->arena, S("toc_i_"), String{}, next_page_number(r)));
   append_to_current(r, entry);
   content_append(entry, a);
   // An entry without words has no run to close it.

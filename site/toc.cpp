@@ -31,9 +31,9 @@ HtmlNode *build_toc(PageContext *context, const ParseResult *document) {
     element_retag(heading, TagIdA);
     u64 number = context->page_counter;
     String target = numbered_name(arena, class_prefix(copy->kind, 0), number);
-    attribute_set(arena, heading, AttributeIdHref, string_format(arena, "#%S", target));
+    attribute_set(arena, heading, AttributeIdHref, string_concat(arena, S("#"), target));
     HtmlNode *entry = element_new_by_id(arena, TagIdLi, String{});
-    attribute_set(arena, entry, AttributeIdId, string_format(arena, "toc_i_%llu", (unsigned long long)number));
+    attribute_set(arena, entry, AttributeIdId, string_with_number(arena, S("toc_i_"), String{}, number));
     context->page_counter += 1;
     content_append(entry, heading);
     content_append(entries, entry);

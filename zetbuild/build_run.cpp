@@ -130,10 +130,17 @@ static PageRecord *document_page(const BuildRun *run, PageContext *context, cons
 static bool write_raw_view(PageContext *context, PageOutcome *outcome, const DocumentRecord *document,
                            String output_path, String content) {
   String raw_path = raw_page_path(context->arena, output_path);
-  PageRecord *raw = assemble_raw_page(context, content, document, raw_path);
-  note_page_notes(outcome, raw);
-  bool written = page_write(context->arena, raw);
-  if (!written) note_unwritten(context, outcome->keep, &outcome->lines, raw->output_path);
+  String pieces[RAW_VIEW_PIECES];
+  u64 count = raw_view_pieces(context, content, raw_path, pieces);
+  bool written;
+  if (count) {
+    written = page_write_pieces(context, raw_path, pieces, count);
+  } else {
+    PageRecord *raw = assemble_raw_page(context, content, document, raw_path);
+    note_page_notes(outcome, raw);
+    written = page_write(context, raw);
+  }
+  if (!written) note_unwritten(context, outcome->keep, &outcome->lines, raw_path);
   return written;
 }
 
@@ -143,7 +150,7 @@ static void write_document_page(const BuildRun *run, PageContext *context, PageO
   PageRecord *page = document_page(run, context, document, output_path, content);
   page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree, document->source_path));
   write_raw_view(context, outcome, document, output_path, content);
-  if (page_write(context->arena, page)) {
+  if (page_write(context, page)) {
     outcome->written += 1;
   } else {
     note_unwritten(context, outcome->keep, &outcome->lines, page->output_path);
@@ -482,8 +489,8 @@ static void rewrite_shared_page(BuildRun *run, String source_path, String output
   PageRecord *page = document_page(run, context, &record, output_path, content);
   String raw_path = raw_page_path(context->arena, output_path);
   PageRecord *raw = assemble_raw_page(context, content, &record, raw_path);
-  if (!page_write(context->arena, raw)) note_unwritten(context, run->arena, &run->page_lines, raw_path);
-  if (!page_write(context->arena, page)) note_unwritten(context, run->arena, &run->page_lines, output_path);
+  if (!page_write(context, raw)) note_unwritten(context, run->arena, &run->page_lines, raw_path);
+  if (!page_write(context, page)) note_unwritten(context, run->arena, &run->page_lines, output_path);
   mark_end(memory);
 }
 
@@ -646,7 +653,7 @@ bool write_run_index_page(const BuildRun *run, PageContext *context, const PageL
   }
   // Written from the serialiser's pieces, never joined: the index page of a
   // large site is the largest page of all.
-  if (page_write(context->arena, index)) return true;
+  if (page_write(context, index)) return true;
   report_unwritten(context, index->output_path);
   return false;
 }

@@ -71,6 +71,18 @@ TEST(Strings, SplitJoinReplace) {
   EXPECT_EQ(other.count, 0u);
   EXPECT_EQ(std_of(string_replace_all(a, S("a--b--"), S("--"), S("+"))), "a+b+");
   EXPECT_EQ(std_of(string_replace_all(a, S("abc"), S("x"), S("y"))), "abc");
+  String both = string_concat(a, S("icon-"), S("home"));
+  EXPECT_EQ(std_of(both), "icon-home");
+  EXPECT_EQ(both.data[both.size], 0);
+  EXPECT_EQ(std_of(string_concat(a, String{}, String{})), "");
+  // Names with numbers, against the format they replace.
+  const u64 numbers[] = {0, 7, 10, 99, 12345, ~0ull};
+  for (u64 n : numbers) {
+    String named = string_with_number(a, S("par"), S("_"), n);
+    EXPECT_EQ(std_of(named), std_of(string_format(a, "par_%llu", (unsigned long long)n)));
+    EXPECT_EQ(named.data[named.size], 0);
+    EXPECT_EQ(std_of(string_with_number(a, String{}, String{}, n)), std::to_string(n));
+  }
 }
 
 TEST(Strings, TrimAndQuotes) {

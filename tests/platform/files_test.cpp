@@ -134,7 +134,8 @@ std::string temporary_of(const std::string &folder, const std::string &name) {
 // A replacement writes a new path directly, leaves a file that already
 // holds the data as it is (same inode), and puts any other file's new text
 // in place by a rename (a new inode) that keeps the old permissions. A
-// temporary file an earlier run left beside an existing file goes.
+// temporary file an earlier run left beside an existing file goes. Whether
+// the path was expected to be new changes nothing but the order of looks.
 TEST(Files, ReplacementLeavesUnchangedFilesAndKeepsPermissions) {
   struct Case {
     const char *name;
@@ -142,49 +143,57 @@ TEST(Files, ReplacementLeavesUnchangedFilesAndKeepsPermissions) {
     mode_t mode;
     const char *data;
     bool same_inode;
+    WriteOutcome outcome;
   };
   const Case cases[] = {
-      {"new path", nullptr, 0, "new text", false},
-      {"same bytes", "same text", 0640, "same text", true},
-      {"other bytes", "old text, longer than the new", 0640, "new", false},
-      {"private file", "old", 0600, "new", false},
-      {"read-only file", "old", 0444, "new", false},
+      {"new path", nullptr, 0, "new text", false, WriteOutcomeMade},
+      {"same bytes", "same text", 0640, "same text", true, WriteOutcomeUnchanged},
+      {"other bytes", "old text, longer than the new", 0640, "new", false, WriteOutcomeReplaced},
+      {"private file", "old", 0600, "new", false, WriteOutcomeReplaced},
+      {"read-only file", "old", 0444, "new", false, WriteOutcomeReplaced},
   };
-  for (const Case &c : cases) {
-    std::string dir = make_temp_dir("replace");
-    std::string path = dir + "/page.html", temporary = temporary_of(dir, "page.html");
-    if (c.before) {
-      write_text_file(temporary, "left by a killed run");  // only ever beside a file that exists
-      write_text_file(path, c.before);
-      chmod(path.c_str(), c.mode);
+  for (u32 guess : {0u, (u32)WriteFileLikelyNew}) {
+    for (const Case &c : cases) {
+      std::string dir = make_temp_dir("replace");
+      std::string path = dir + "/page.html", temporary = temporary_of(dir, "page.html");
+      if (c.before) {
+        write_text_file(temporary, "left by a killed run");  // only ever beside a file that exists
+        write_text_file(path, c.before);
+        chmod(path.c_str(), c.mode);
+      }
+      FileState before = state_of(path);
+      String data = string_from_cstring(c.data);
+      EXPECT_EQ(file_replace_pieces(str_of(path), &data, 1, guess), c.outcome) << c.name << " " << guess;
+      FileState after = state_of(path);
+      EXPECT_EQ(read_text_file(path), c.data) << c.name;
+      if (c.before) {
+        EXPECT_EQ(after.inode == before.inode, c.same_inode) << c.name;
+        EXPECT_EQ(after.mode, c.mode) << c.name;
+      }
+      EXPECT_FALSE(path_exists(temporary)) << c.name;
     }
-    FileState before = state_of(path);
-    EXPECT_TRUE(file_write_all(str_of(path), string_from_cstring(c.data), WriteFileReplace)) << c.name;
-    FileState after = state_of(path);
-    EXPECT_EQ(read_text_file(path), c.data) << c.name;
-    if (c.before) {
-      EXPECT_EQ(after.inode == before.inode, c.same_inode) << c.name;
-      EXPECT_EQ(after.mode, c.mode) << c.name;
-    }
-    EXPECT_FALSE(path_exists(temporary)) << c.name;
   }
 }
 
 // A link is followed: the file it leads to is replaced and the link stays;
-// a link to nothing makes the file it names.
+// a link to nothing makes the file it names. A path expected to be new is
+// no exception.
 TEST(Files, ReplacementWritesThroughSymbolicLinks) {
-  std::string dir = make_temp_dir("replace_link");
-  write_text_file(dir + "/real.html", "old");
-  ASSERT_EQ(symlink("real.html", (dir + "/link.html").c_str()), 0);
-  ASSERT_EQ(symlink("made.html", (dir + "/dangling.html").c_str()), 0);
-  EXPECT_TRUE(file_write_all(str_of(dir + "/link.html"), S("new"), WriteFileReplace));
-  EXPECT_TRUE(file_write_all(str_of(dir + "/dangling.html"), S("made"), WriteFileReplace));
-  EXPECT_TRUE(state_of(dir + "/link.html").is_link);
-  EXPECT_TRUE(state_of(dir + "/dangling.html").is_link);
-  EXPECT_EQ(read_text_file(dir + "/real.html"), "new");
-  EXPECT_EQ(read_text_file(dir + "/made.html"), "made");
-  EXPECT_FALSE(path_exists(temporary_of(dir, "link.html")));
-  EXPECT_FALSE(path_exists(temporary_of(dir, "real.html")));
+  for (u32 guess : {0u, (u32)WriteFileLikelyNew}) {
+    std::string dir = make_temp_dir("replace_link");
+    write_text_file(dir + "/real.html", "old");
+    ASSERT_EQ(symlink("real.html", (dir + "/link.html").c_str()), 0);
+    ASSERT_EQ(symlink("made.html", (dir + "/dangling.html").c_str()), 0);
+    String fresh = S("new"), made = S("made");
+    EXPECT_EQ(file_replace_pieces(str_of(dir + "/link.html"), &fresh, 1, guess), WriteOutcomeReplaced);
+    EXPECT_EQ(file_replace_pieces(str_of(dir + "/dangling.html"), &made, 1, guess), WriteOutcomeMade);
+    EXPECT_TRUE(state_of(dir + "/link.html").is_link);
+    EXPECT_TRUE(state_of(dir + "/dangling.html").is_link);
+    EXPECT_EQ(read_text_file(dir + "/real.html"), "new");
+    EXPECT_EQ(read_text_file(dir + "/made.html"), "made");
+    EXPECT_FALSE(path_exists(temporary_of(dir, "link.html")));
+    EXPECT_FALSE(path_exists(temporary_of(dir, "real.html")));
+  }
 }
 
 // A folder at the path, or a file where a folder should be, cannot be
@@ -194,8 +203,10 @@ TEST(Files, FailedReplacementsLeaveNothingBehind) {
   std::string dir = make_temp_dir("replace_fail");
   run_command("mkdir -p '" + dir + "/folder.html'");
   write_text_file(dir + "/file", "x");
-  EXPECT_FALSE(file_write_all(str_of(dir + "/folder.html"), S("a"), WriteFileReplace));
-  EXPECT_FALSE(file_write_all(str_of(dir + "/file/inner.html"), S("a"), WriteFileReplace | WriteFileMakeFolders));
+  for (u32 guess : {0u, (u32)WriteFileLikelyNew}) {
+    EXPECT_FALSE(file_write_all(str_of(dir + "/folder.html"), S("a"), WriteFileReplace | guess));
+    EXPECT_FALSE(file_write_all(str_of(dir + "/file/inner.html"), S("a"), WriteFileReplace | WriteFileMakeFolders | guess));
+  }
   write_text_file(dir + "/fixed.html", "old");
   if (run_command("chattr +i '" + dir + "/fixed.html'").exit_status != 0) GTEST_SKIP() << "no immutable files here";
   EXPECT_FALSE(file_write_all(str_of(dir + "/fixed.html"), S("new"), WriteFileReplace));

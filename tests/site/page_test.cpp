@@ -249,3 +249,39 @@ TEST(PageAssembly, RawViewShowsTheSourceAsText) {
                       "style=\"background-color:#dfddda;padding:0.5rem 0.9rem;border-radius:0.3rem;\" ></span></a>"),
             std::string::npos);
 }
+
+// Raw views written from the serialised skeleton have the bytes of the tree
+// built for each document: sources that need their script defused or are
+// empty, and paths whose link back needs escaping.
+TEST(PageAssembly, RawViewPiecesMatchTheBuiltView) {
+  struct Case {
+    const char *source;
+    const char *raw_path;
+  };
+  const Case cases[] = {
+      {"``\ntitle: T\n``\nHeading\n  Text.\n", "/srv/site/html/posts/raw_a.html"},
+      {"Code\n  x </Script> <!-- <script> z\n  a \\[b\\] c\\\\d\n", "/srv/site/html/raw_s.html"},
+      {"", "/srv/site/html/raw_empty.html"},
+      {"Text with \"quotes\" & <b>tags</b>\n", "/srv/site/html/a&b \"q\"/raw_x'y.html"},
+  };
+  use_site("/srv/site/");
+  ArenaMark scratch = scratch_begin();
+  test_site()->templates.raw_view = raw_view_skeleton_make(&test_site()->options, &test_site()->templates);
+  ASSERT_TRUE(test_site()->templates.raw_view.serialised);
+  for (const Case &c : cases) {
+    DocumentRecord doc = document_of(c.source, "/srv/site/docs/d.zet");
+    std::string source = c.source, raw_path = c.raw_path;  // the pieces point into both
+    String pieces[RAW_VIEW_PIECES];
+    u64 count = raw_view_pieces(test_page(), str_of(source), str_of(raw_path), pieces);
+    std::string written;
+    for (u64 i = 0; i < count; ++i) written += std_of(pieces[i]);
+    std::string built = page_html(assemble_raw_page(test_page(), str_of(source), &doc, str_of(raw_path)));
+    EXPECT_EQ(written, built) << c.raw_path;
+    test_site()->templates.raw_view.root = 0;  // the view built anew, not copied
+    EXPECT_EQ(page_html(assemble_raw_page(test_page(), str_of(source), &doc, str_of(raw_path))), built) << c.raw_path;
+    test_site()->templates.raw_view = raw_view_skeleton_make(&test_site()->options, &test_site()->templates);
+  }
+  arena_release(test_site()->templates.raw_view.arena);
+  use_site("/srv/site/");
+  scratch_end(scratch);
+}
