@@ -55,7 +55,8 @@ u64 string_find(String text, String needle, u64 start, u32 flags) {
   // The common case, an exact forward search, by the C library's search.
   if (match_flags == 0 && !(flags & FindLast) && needle.size) {
     if (start >= text.size || needle.size > text.size - start) return found;
-    const void *hit = memmem(text.data + start, text.size - start, needle.data, needle.size);
+    const void *hit = needle.size == 1 ? memchr(text.data + start, needle.data[0], text.size - start)
+                                       : memmem(text.data + start, text.size - start, needle.data, needle.size);
     return hit ? (u64)((const u8 *)hit - text.data) : found;
   }
   for (u64 p = start; p < text.size; ++p) {

@@ -40,14 +40,21 @@ static bool attribute_has_id(const HtmlNode *attribute, u32 attribute_id) {
 // ---- Construction ----
 
 // A node with no text and no schema rows yet.
+// Every field is set one by one: trees are made of millions of nodes, and
+// clearing each first costs more than its whole setting up.
 static HtmlNode *node_blank(Arena *arena, u32 kind, u64 flags, u64 offset) {
-  HtmlNode *node = PUSH_STRUCT(arena, HtmlNode);
+  HtmlNode *node = PUSH_ARRAY_NO_ZERO(arena, HtmlNode, 1);
   node->next = node->prev = node->parent = node->first_child = node->last_child = html_nil();
   node->tag = &g_empty_tag_row;
   node->attribute = &g_empty_attribute_row;
   node->kind = kind;
   node->flags = flags;
+  node->text = String{};
+  node->source_text = String{};
   node->offset = offset;
+  node->span = 0;
+  node->child_count = 0;
+  node->mark = 0;
   return node;
 }
 

@@ -39,14 +39,17 @@ struct HtmlNode {
   const TagRow *tag;              // elements: their row, null for an unknown name
   const AttributeRow *attribute;  // attributes: their row, null for an unknown name
   u32 kind;
+  u8 mark;  // lets the renderer find an element again
   u64 flags;
   String text;         // tag name as written, attribute name, value text or text
   String source_text;  // the same text unless a caller changed `text`
   u64 offset;          // byte offset in the tag text of the token that made the node
   u64 span;            // text nodes from a run of tokens: byte length of that run
   u64 child_count;
-  u8 mark;  // lets the renderer find an element again
 };
+// Two nodes to a 256-byte stretch: pages are built from hundreds of
+// thousands of them.
+static_assert(sizeof(HtmlNode) == 128, "a node is 128 bytes");
 
 extern HtmlNode g_html_nil;
 

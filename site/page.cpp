@@ -248,10 +248,9 @@ static_assert(offsetof(HtmlNode, next) == 0 && offsetof(HtmlNode, prev) == 8 && 
                   offsetof(HtmlNode, first_child) == 24 && offsetof(HtmlNode, last_child) == 32,
               "the skeleton copy moves these five links");
 static_assert(offsetof(HtmlNode, tag) == 40 && offsetof(HtmlNode, attribute) == 48 && offsetof(HtmlNode, kind) == 56 &&
-                  offsetof(HtmlNode, flags) == 64 && offsetof(HtmlNode, text) == 72 &&
+                  offsetof(HtmlNode, mark) == 60 && offsetof(HtmlNode, flags) == 64 && offsetof(HtmlNode, text) == 72 &&
                   offsetof(HtmlNode, source_text) == 88 && offsetof(HtmlNode, offset) == 104 &&
-                  offsetof(HtmlNode, span) == 112 && offsetof(HtmlNode, child_count) == 120 &&
-                  offsetof(HtmlNode, mark) == 128 && sizeof(HtmlNode) == 136,
+                  offsetof(HtmlNode, span) == 112 && offsetof(HtmlNode, child_count) == 120 && sizeof(HtmlNode) == 128,
               "a node field was added, moved or removed: check whether the skeleton copy must move it");
 
 static HtmlNode *moved(HtmlNode *node, String memory, s64 delta) {

@@ -79,6 +79,14 @@ static bool key_table_get(const KeyTable *table, u64 key, u64 *value) {
   return false;
 }
 
+// The text of the words buffered so far, in one stretch of scratch memory
+// that doubles when full.
+struct WordBuffer {
+  u8 *data;
+  u64 size;
+  u64 capacity;
+};
+
 // The latest blockquote of one level in the open quote tree.
 struct QuoteLevel {
   HtmlNode *tree;
@@ -94,7 +102,7 @@ struct Renderer {
   HtmlNode *container;
   OpenElement *top;  // the container is at the bottom and never closed
   OpenElement *free_entries;
-  StringList words;
+  WordBuffer words;
   DocNode *last_buffered_word;
   u32 text_mode;
   HtmlNode *last_text_element;
@@ -311,7 +319,20 @@ static void code_text_append(Renderer *r, String written, String escaped) {
 // The word buffer
 // ============================================================================
 
-static void buffer_add(Renderer *r, String text) { list_push(r->scratch, &r->words, text); }
+static void buffer_add(Renderer *r, String text) {
+  WordBuffer *words = &r->words;
+  if (text.size > words->capacity - words->size) {
+    u64 capacity = MAX(MAX(words->capacity * 2, words->size + text.size), 256);
+    u8 *data = PUSH_ARRAY_NO_ZERO(r->scratch, u8, capacity);
+    if (words->size) memcpy(data, words->data, words->size);
+    words->data = data;
+    words->capacity = capacity;
+  }
+  if (text.size) memcpy(words->data + words->size, text.data, text.size);
+  words->size += text.size;
+}
+
+static void buffer_clear(Renderer *r) { r->words.size = 0; }
 
 static void flush_date(Renderer *r, String text) {
   DateTime date = parse_date(text);
@@ -336,11 +357,10 @@ static void flush_category(Renderer *r, DocNode *word) {
 // Writes the buffered words into the current element and starts a fresh
 // buffer; the text mode stays.
 static void flush_words(Renderer *r, DocNode *run_end_word) {
-  if (r->words.count == 0) return;
+  if (r->words.size == 0) return;
   bool plain = r->text_mode != TextDate && r->text_mode != TextCategory;
-  String text = string_join(plain ? r->arena : r->scratch, &r->words, 0);
-  r->words = StringList{};
-  if (text.size == 0) return;
+  String text = string_copy(plain ? r->arena : r->scratch, String{r->words.data, r->words.size});
+  buffer_clear(r);
   switch (r->text_mode) {
     case TextDate: flush_date(r, text); break;
     case TextCategory: flush_category(r, run_end_word); break;
@@ -393,7 +413,7 @@ static void render_link(Renderer *r, DocNode *word, String text) {
     attribute_set(r->arena, link, AttributeIdHref, href);
     if (node_is_nil(word->first_child)) {
       text_append(r->arena, link, text);
-      r->words = StringList{};
+      buffer_clear(r);
     }
   }
   // Earlier layout, rule 1: the earlier names count link words on the page
