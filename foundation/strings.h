@@ -108,6 +108,16 @@ String string_suffix(String s, u64 n);
 bool string_match(String a, String b, u32 flags);
 inline bool string_equal(String a, String b) { return string_match(a, b, 0); }
 u64 string_find(String text, String needle, u64 start, u32 flags);
+// Whether the byte occurs in the text. Short texts (words, attribute
+// values: most of what a page is made of) are looked through in place,
+// longer ones by memchr.
+inline bool string_has_byte(String text, u8 byte) {
+  if (text.size > 32) return memchr(text.data, byte, text.size) != 0;
+  for (u64 i = 0; i < text.size; ++i) {
+    if (text.data[i] == byte) return true;
+  }
+  return false;
+}
 RangeList string_find_all(Arena *arena, String text, String pattern, u32 flags);
 inline bool string_starts_with(String s, String prefix, u32 flags = 0) {
   return string_match(prefix, s, flags | MatchLongerRight);

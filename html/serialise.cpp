@@ -31,6 +31,13 @@ static void out_flush(TextOut *out) {
   out->chunk_start = out->size;
 }
 
+static void out_new_chunk(TextOut *out) {
+  out_flush(out);
+  out->chunk = PUSH_ARRAY_NO_ZERO(out->arena, u8, kChunkSize);
+  out->chunk_start = out->size = 0;
+  out->capacity = kChunkSize;
+}
+
 static void out_put(TextOut *out, String text) {
   if (text.size == 0) return;
   if (text.size >= kSharedTextMin) {
@@ -38,14 +45,15 @@ static void out_put(TextOut *out, String text) {
     list_push(out->arena, out->pieces, text);
     return;
   }
-  if (out->size + text.size > out->capacity) {
-    out_flush(out);
-    out->chunk = PUSH_ARRAY_NO_ZERO(out->arena, u8, kChunkSize);
-    out->chunk_start = out->size = 0;
-    out->capacity = kChunkSize;
-  }
+  if (out->size + text.size > out->capacity) out_new_chunk(out);
   memcpy(out->chunk + out->size, text.data, text.size);
   out->size += text.size;
+}
+
+// One byte of the markup itself ("<", a quote) without a copy call.
+static inline void out_byte(TextOut *out, u8 byte) {
+  if (out->size + 1 > out->capacity) out_new_chunk(out);
+  out->chunk[out->size++] = byte;
 }
 
 // The name an element prints: its schema row's, or as written when the
@@ -59,28 +67,31 @@ static String element_name(HtmlNode *element) {
 // written as "&quot;" so that it cannot end the value early.
 static void write_attributes(HtmlNode *list, TextOut *out) {
   for (HtmlNode *attribute = list->first_child; !html_is_nil(attribute); attribute = attribute->next) {
-    out_put(out, S(" "));
+    out_byte(out, ' ');
     out_put(out, attribute->text);
     bool single_valued = attribute->attribute && (attribute->attribute->flags & AttributeSingleValued);
     for (HtmlNode *value = attribute->first_child; !html_is_nil(value); value = value->next) {
       bool first = html_is_nil(value->prev);
       bool last = html_is_nil(value->next);
-      if (first) out_put(out, S("=\""));
+      if (first) {
+        out_byte(out, '=');
+        out_byte(out, '"');
+      }
       out_put(out, attribute_quote_escape(out->arena, value->text));
-      if (single_valued && !last) out_put(out, S(" "));
-      if (last) out_put(out, S("\""));
+      if (single_valued && !last) out_byte(out, ' ');
+      if (last) out_byte(out, '"');
     }
-    out_put(out, S(" "));
+    out_byte(out, ' ');
   }
 }
 
 static void write_open(HtmlNode *node, TextOut *out) {
   if (node->kind == HtmlKindElement) {
-    out_put(out, S("<"));
+    out_byte(out, '<');
     out_put(out, element_name(node));
     HtmlNode *list = node->first_child;
     if (!html_is_nil(list) && list->kind == HtmlKindAttributeList) write_attributes(list, out);
-    out_put(out, S(">"));
+    out_byte(out, '>');
   } else if (node->kind == HtmlKindContent && node->text.size) {
     out_put(out, node->text);
   }
@@ -132,7 +143,7 @@ static void write_raw_text(String text, String name, bool script, TextOut *out) 
     i = (u64)(angle - text.data);
     if (!needs_defusing(string_skip(text, i), name, script)) continue;
     out_put(out, substring(text, IndexRange{from, i + 1}));
-    out_put(out, S("\\"));
+    out_byte(out, '\\');
     from = i + 1;
   }
   if (from < text.size) out_put(out, string_skip(text, from));
@@ -175,9 +186,10 @@ static HtmlNode *write_raw_run(HtmlNode *element, HtmlNode *first, TextOut *out)
 static void write_close(HtmlNode *node, TextOut *out) {
   if (node->kind != HtmlKindElement) return;
   if (node->tag && (node->tag->flags & TagVoid)) return;
-  out_put(out, S("</"));
+  out_byte(out, '<');
+  out_byte(out, '/');
   out_put(out, element_name(node));
-  out_put(out, S(">"));
+  out_byte(out, '>');
 }
 
 static void write_tree(HtmlNode *root, TextOut *out) {

@@ -302,7 +302,7 @@ static bool is_hidden_keyword(DocNode *node) {
 }
 
 String text_as_written(Arena *arena, String text) {
-  if (string_find(text, S("<"), 0, 0) >= text.size) return text;
+  if (!string_has_byte(text, '<')) return text;
   return string_replace_all(arena, text, S("<"), S("&lt;"));
 }
 
@@ -1217,9 +1217,27 @@ static bool run_goes_on(DocNode *n, DocNode *x) {
          !has_flags(n, k_close_flags) && !is_last_child_of_desc(n);
 }
 
-static DocNode *nearest_context(DocNode *node) { return node_find_ancestor(node, DocKind::Context); }
+// What a word that ends a run lies in, found in one climb: the nearest
+// context and table, and whether a quote holds it.
+struct RunSurroundings {
+  DocNode *context;
+  DocNode *table;
+  bool in_quote;
+};
+
+static RunSurroundings surroundings_of(DocNode *word) {
+  RunSurroundings around = {NIL_NODE, NIL_NODE, false};
+  for (DocNode *at = word->parent; !node_is_nil(at); at = at->parent) {
+    if (at->kind == DocKind::Context && node_is_nil(around.context)) around.context = at;
+    if (at->kind == DocKind::Table && node_is_nil(around.table)) around.table = at;
+    if (at->kind == DocKind::Quote) around.in_quote = true;
+  }
+  return around;
+}
 
 static void close_after_run(Renderer *r, DocNode *n, DocNode *x) {
+  ASSERT(n->kind == DocKind::Word);  // so n itself is none of the kinds looked for above it
+  RunSurroundings around = surroundings_of(n);
   bool parent_is_item = is_kind(n->parent, DocKind::Item);
   // 1. The element of the run is closed unless the text goes on.
   bool x_inline_context = is_kind(x, DocKind::Context) && has_flags(x, DocFlag::ContextInline);
@@ -1234,10 +1252,9 @@ static void close_after_run(Renderer *r, DocNode *n, DocNode *x) {
   u32 tag = html_tag_id(current(r));
   if (tag == TagIdStrong || tag == TagIdEm) close_one(r);
   // 3. Leaving a quote forgets its tree.
-  if (inside_quote(n) && !inside_quote(x)) r->quote_tree = html_nil();
+  if (around.in_quote && !inside_quote(x)) r->quote_tree = html_nil();
   // 4. The parts of an inline context are separated by a middle dot.
-  DocNode *context = nearest_context(n);
-  if (has_flags(context, DocFlag::ContextInline) && !node_is_nil(n->parent->next)) {
+  if (has_flags(around.context, DocFlag::ContextInline) && !node_is_nil(n->parent->next)) {
     text_append(r->arena, current(r), S(" \xC2\xB7 "));
   }
   // 5. The last item of a list ends the list. A list that follows keeps
@@ -1248,7 +1265,7 @@ static void close_after_run(Renderer *r, DocNode *n, DocNode *x) {
                           (is_kind(x, DocKind::List) && is_kind(x->parent, DocKind::Item) && lies_under(n, x->parent));
   if (parent_is_item && !x_continues_item) close_to_container(r);
   // 6. Tables: the cell, or the table, ends.
-  DocNode *table = node_find_ancestor(n, DocKind::Table);
+  DocNode *table = around.table;
   if (node_is_nil(table)) return;
   if (!is_any_kind(x, KIND_BIT(TableEntry) | KIND_BIT(Word) | KIND_BIT(Table) | KIND_BIT(FootNoteReference) |
                           KIND_BIT(InternalLinkReference) | KIND_BIT(UnformatedText) | KIND_BIT(TableHeaderColumn))) {

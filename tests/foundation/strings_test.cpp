@@ -35,6 +35,15 @@ TEST(Strings, SlicesAndMatching) {
   EXPECT_EQ(string_find(S("abc"), S("."), 0, 0), 3u);
   EXPECT_EQ(string_find(S("abc"), S(""), 1, 0), 1u);
   EXPECT_EQ(string_find(S("aXbx"), S("x"), 0, MatchCaseInsensitive), 1u);
+  EXPECT_EQ(string_find(S("a.b.c"), S("."), 2, 0), 3u);
+  // Texts on both sides of the length where the search changes hands.
+  for (u64 size : {0u, 1u, 31u, 32u, 33u, 200u}) {
+    std::string text(size, 'a');
+    EXPECT_FALSE(string_has_byte(str_of(text), '<')) << size;
+    if (size == 0) continue;
+    text[size - 1] = '<';
+    EXPECT_TRUE(string_has_byte(str_of(text), '<')) << size;
+  }
 }
 
 TEST(Strings, FindAllCutsPatternIntoPieces) {
