@@ -95,7 +95,7 @@ RangeList string_find_all(Arena *arena, String text, String pattern, u32 flags) 
 
 String string_copy(Arena *arena, String s) {
   u8 *data = PUSH_ARRAY_NO_ZERO(arena, u8, s.size + 1);
-  if (s.size) memcpy(data, s.data, s.size);
+  bytes_copy(data, s.data, s.size);
   data[s.size] = 0;
   return String{data, s.size};
 }

@@ -46,7 +46,7 @@ static void out_put(TextOut *out, String text) {
     return;
   }
   if (out->size + text.size > out->capacity) out_new_chunk(out);
-  memcpy(out->chunk + out->size, text.data, text.size);
+  bytes_copy(out->chunk + out->size, text.data, text.size);
   out->size += text.size;
 }
 
@@ -77,7 +77,8 @@ static void write_attributes(HtmlNode *list, TextOut *out) {
         out_byte(out, '=');
         out_byte(out, '"');
       }
-      out_put(out, attribute_quote_escape(out->arena, value->text));
+      String text = value->text;
+      out_put(out, string_has_byte(text, '"') ? attribute_quote_escape(out->arena, text) : text);
       if (single_valued && !last) out_byte(out, ' ');
       if (last) out_byte(out, '"');
     }

@@ -328,7 +328,7 @@ static void buffer_add(Renderer *r, String text) {
     words->data = data;
     words->capacity = capacity;
   }
-  if (text.size) memcpy(words->data + words->size, text.data, text.size);
+  bytes_copy(words->data + words->size, text.data, text.size);
   words->size += text.size;
 }
 

@@ -44,6 +44,13 @@ TEST(Strings, SlicesAndMatching) {
     text[size - 1] = '<';
     EXPECT_TRUE(string_has_byte(str_of(text), '<')) << size;
   }
+  // Short copies by overlapping words, every size on both sides of each way.
+  for (u64 size = 0; size <= 40; ++size) {
+    std::string from, to(48, '.');
+    for (u64 i = 0; i < size; ++i) from += (char)('a' + i % 26);
+    bytes_copy((u8 *)to.data() + 3, (const u8 *)from.data(), size);
+    EXPECT_EQ(to, std::string(3, '.') + from + std::string(45 - size, '.')) << size;
+  }
 }
 
 TEST(Strings, FindAllCutsPatternIntoPieces) {
