@@ -109,8 +109,8 @@ bool string_match(String a, String b, u32 flags);
 inline bool string_equal(String a, String b) { return string_match(a, b, 0); }
 u64 string_find(String text, String needle, u64 start, u32 flags);
 // memcpy for the short texts a page is mostly made of (names, words,
-// values): up to 16 bytes by two overlapping loads and stores in place of a
-// library call; longer ones by memcpy.
+// values): 8 to 16 bytes by two overlapping loads and stores, fewer byte by
+// byte, in place of a library call; longer ones by memcpy.
 inline void bytes_copy(u8 *to, const u8 *from, u64 size) {
   if (size > 16) {
     memcpy(to, from, size);
@@ -120,12 +120,6 @@ inline void bytes_copy(u8 *to, const u8 *from, u64 size) {
     memcpy(&tail, from + size - 8, 8);
     memcpy(to, &head, 8);
     memcpy(to + size - 8, &tail, 8);
-  } else if (size >= 4) {
-    u32 head, tail;
-    memcpy(&head, from, 4);
-    memcpy(&tail, from + size - 4, 4);
-    memcpy(to, &head, 4);
-    memcpy(to + size - 4, &tail, 4);
   } else {
     for (u64 i = 0; i < size; ++i) to[i] = from[i];
   }

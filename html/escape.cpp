@@ -42,11 +42,7 @@ static String escape_with(Arena *arena, String text, String (*reference_of)(u8))
 
 String markup_escape(Arena *arena, String text) { return escape_with(arena, text, reference_for); }
 
-// Nearly every value holds no double quote.
-String attribute_quote_escape(Arena *arena, String text) {
-  if (!string_has_byte(text, '"')) return text;
-  return escape_with(arena, text, quote_reference_for);
-}
+String attribute_quote_escape(Arena *arena, String text) { return escape_with(arena, text, quote_reference_for); }
 
 // ---- Characters XML cannot carry ----
 

@@ -77,7 +77,7 @@ static void write_attributes(HtmlNode *list, TextOut *out) {
         out_byte(out, '=');
         out_byte(out, '"');
       }
-      String text = value->text;
+      String text = value->text;  // nearly every value holds no double quote: no escape call
       out_put(out, string_has_byte(text, '"') ? attribute_quote_escape(out->arena, text) : text);
       if (single_valued && !last) out_byte(out, ' ');
       if (last) out_byte(out, '"');

@@ -496,10 +496,6 @@ static RawViewTexts raw_view_texts(Arena *arena, const SiteOptions *options, Str
   return texts;
 }
 
-static RawViewTexts raw_view_marker_texts(Arena *arena, const SiteOptions *options, String raw_path) {
-  return raw_view_texts(arena, options, g_raw_marker_source, raw_path);
-}
-
 // Cuts the serialised marker view at its three texts, each of which must
 // stand exactly once in it; the source must be the only text of its script,
 // as a neighbouring text would be defused together with it.
@@ -560,7 +556,7 @@ RawViewSkeleton raw_view_skeleton_make(const SiteOptions *options, const SiteTem
   raw.title = copied[0];
   raw.source = copied[1];
   raw.back = copied[2];
-  raw_view_serialise(&raw, raw_view_marker_texts(raw.arena, options, raw_path));
+  raw_view_serialise(&raw, raw_view_texts(raw.arena, options, g_raw_marker_source, raw_path));
   return raw;
 }
 
