@@ -58,7 +58,16 @@ void submit_remote_links(const ParseResult *result, String path, String source, 
   }
 }
 
-void mark_broken_link(LinkLocation location) {
-  DocNode *link = (DocNode *)location.node;
-  if (link && !node_is_nil(link)) link->flags |= DocFlag::LinkBroken;
+static bool offset_listed(u64 offset, const u64 *offsets, u64 count) {
+  for (u64 i = 0; i < count; ++i) {
+    if (offsets[i] == offset) return true;
+  }
+  return false;
+}
+
+void mark_broken_links(const ParseResult *result, const u64 *offsets, u64 count) {
+  if (count == 0) return;
+  for (DocNodeRef *ref = result->remote_links.first; ref; ref = ref->next) {
+    if (offset_listed(ref->node->offset, offsets, count)) ref->node->flags |= DocFlag::LinkBroken;
+  }
 }

@@ -28,9 +28,11 @@ void check_local_links(const ParseResult *result, String path, String source, St
                        const WrongPaths *wrong_paths, const StringMap *written = 0);
 // Hands each remote link of the document to submit, in document order,
 // located by path, line, column and byte offset; the location's document is
-// the result's root and its node the link's word.
+// the result's root and its node the link's word (for a caller that keeps
+// the result; one that parses the text again finds the link by its offset).
 void submit_remote_links(const ParseResult *result, String path, String source, UrlSubmitFunction *submit);
 
-// Marks the word of a link submitted by submit_remote_links as broken: the
-// link itself, never the paragraph or line that starts at the same byte.
-void mark_broken_link(LinkLocation location);
+// Marks the remote links of the document found broken, named by the byte
+// offsets their checks were submitted with (in any order): the link's own
+// word, never the paragraph or line that starts at the same byte.
+void mark_broken_links(const ParseResult *result, const u64 *offsets, u64 count);

@@ -530,42 +530,46 @@ static u64 build_documents(BuildRun *run, String *files, u64 count) {
   return parsed;
 }
 
-// ---- With URL checks: every document kept ----
+// ---- With URL checks: every document parsed again for its pages ----
+//
+// The pages wait for the checks' report, so a document is parsed for its
+// remote links (handed to the checks at once) and its plan, and parsed again
+// when its pages are written, its broken links then found by their offsets.
+// Nothing of a parse outlives its document: the run's memory stays that of
+// one document, however large the site.
 
-// Every file is loaded and those with the extension "zet" are parsed and
-// kept: a link found broken later marks its node before the pages are
-// built. Remote links are handed to the checks at once. Returns the number
-// parsed.
-static u64 parse_documents_to_keep(BuildRun *run, StringList *files) {
-  ParseOptions options = parse_options_of(run);
+// Every file with the extension "zet" parsed, its diagnostics printed, its
+// remote links submitted and, when the run needs one, its plan made.
+// Returns the number parsed.
+static u64 parse_documents_for_checks(BuildRun *run, const StringList *files) {
+  DocumentPlan *plans = needs_plan(run) ? PUSH_ARRAY(run->arena, DocumentPlan, files->count + 1) : 0;
   u64 parsed = 0;
   for (StringNode *file = files->first; file; file = file->next) {
     if (!is_document(file->string)) continue;
-    String content = file_content(file->string);
-    DocumentRecord record = {};
-    record.result = parse_document_file(run->page.arena, file->string, content, &options);
-    record.source_path = file->string;
+    ArenaMark memory = mark_begin(run->page.arena);
+    String content = file_content_once(run->page.arena, file->string);
+    DocumentRecord record = parse_run_document(run, run->page.arena, file->string, content);
     submit_remote_links(&record.result, record.source_path, content, url_check_submit);
     run->documents_flagged += has_findings(&record.result);
+    if (plans) plan_document_pages(run, run->arena, &record, &plans[parsed]);
     parsed += 1;
-    document_list_push(run->page.arena, &run->documents, &record);
+    mark_end(memory);
   }
+  if (plans) settle_plan(run, plans, parsed);
   return parsed;
 }
 
-static void plan_kept_documents(BuildRun *run) {
-  DocumentPlan *plans = PUSH_ARRAY(run->arena, DocumentPlan, run->documents.count + 1);
-  u64 i = 0;
-  for (DocumentNode *node = run->documents.first; node; node = node->next) {
-    plan_document_pages(run, run->arena, &node->record, &plans[i++]);
-  }
-  settle_plan(run, plans, run->documents.count);
-}
-
-static void check_kept_local_links(BuildRun *run) {
-  for (DocumentNode *node = run->documents.first; node; node = node->next) {
-    String content = file_content(node->record.source_path);
-    check_document_local_links(run, &node->record, content, run->arena, &run->wrong_paths);
+// The wrong file paths, judged once every document's plan is known: each
+// document parsed again, quietly.
+static void list_wrong_file_paths(BuildRun *run, const StringList *files) {
+  if (!run->options.file_checks) return;
+  for (StringNode *file = files->first; file; file = file->next) {
+    if (!is_document(file->string)) continue;
+    ArenaMark memory = mark_begin(run->page.arena);
+    String content = file_content_once(run->page.arena, file->string);
+    DocumentRecord record = parse_quietly(run->page.arena, run->page.arena, run, file->string, content, 0);
+    check_document_local_links(run, &record, content, run->arena, &run->wrong_paths);
+    mark_end(memory);
   }
 }
 
@@ -599,39 +603,77 @@ static void wait_for_url_checks(bool wait_for_all) {
   if (pending) console_print("  %llu URL check(s) still running, not reported.\n", (unsigned long long)pending);
 }
 
-// Each broken link is marked in its document, whose pages are written
-// afterwards, and listed. Returns the number listed.
-static u64 report_broken_links(void) {
+// The offsets of one document's broken links.
+struct BrokenLinks {
+  u64 *offsets;
+  u64 count;
+  u64 capacity;
+};
+
+static void broken_links_add(Arena *arena, BrokenLinks *links, u64 offset) {
+  if (links->count == links->capacity) {
+    u64 capacity = links->capacity ? links->capacity * 2 : 4;
+    u64 *offsets = PUSH_ARRAY_NO_ZERO(arena, u64, capacity);
+    if (links->count) memcpy(offsets, links->offsets, links->count * sizeof(u64));
+    links->offsets = offsets;
+    links->capacity = capacity;
+  }
+  links->offsets[links->count++] = offset;
+}
+
+// The report's broken links filed by their documents' paths (each value a
+// BrokenLinks *).
+static StringMap broken_links_by_document(Arena *arena, const LinkReport *snapshot) {
+  StringMap by_path = string_map_make(arena, snapshot->count);
+  for (LinkReportEntry *entry = snapshot->first; entry; entry = entry->next) {
+    bool added = false;
+    u64 *value = string_map_put(arena, &by_path, entry->location.path, &added);
+    if (added) *value = (u64)(uintptr_t)PUSH_STRUCT(arena, BrokenLinks);
+    broken_links_add(arena, (BrokenLinks *)(uintptr_t)*value, entry->location.offset);
+  }
+  return by_path;
+}
+
+// Each broken link is listed, and filed under its document for the pass
+// that writes the pages. Returns the number listed.
+static u64 report_broken_links(Arena *arena, StringMap *broken) {
   LinkReport *report = url_checks_report();
   if (!report) return 0;
-  ArenaMark scratch = scratch_begin();
-  LinkReport snapshot = link_report_snapshot(scratch.arena, report);
+  LinkReport snapshot = link_report_snapshot(arena, report);
   if (snapshot.count) console_print("\tBroken URI links: \n");
-  u64 listed = 0;
   for (LinkReportEntry *entry = snapshot.first; entry; entry = entry->next) {
     console_print("\t");
-    mark_broken_link(entry->location);
     print_broken_link(entry);
-    listed += 1;
   }
-  scratch_end(scratch);
-  return listed;
+  *broken = broken_links_by_document(arena, &snapshot);
+  return snapshot.count;
 }
 
 // ---- Second pass ----
 
-// The documents kept by the first pass, their pages written now that
-// broken links are marked; in file order, so a later document's page
-// stands over an earlier one's.
-static void write_kept_documents(BuildRun *run) {
-  for (DocumentNode *node = run->documents.first; node; node = node->next) {
-    const DocumentRecord *document = &node->record;
-    String content = file_content(document->source_path);
+// Each document parsed again, quietly (its diagnostics and wrong file paths
+// were printed), its links judged and marked, and its pages written; in
+// file order, so a later document's page stands over an earlier one's.
+static void write_checked_documents(BuildRun *run, const StringList *files, const StringMap *broken) {
+  PageContext *context = &run->page;
+  for (StringNode *file = files->first; file; file = file->next) {
+    if (!is_document(file->string)) continue;
+    ArenaMark memory = mark_begin(context->arena);
+    String content = file_content_once(context->arena, file->string);
+    DocumentRecord record = parse_quietly(context->arena, context->arena, run, file->string, content, 0);
+    DiagnosticList listed_before = {};
+    check_document_local_links(run, &record, content, context->arena, &listed_before);
+    const u64 *found = string_map_get(broken, file->string);
+    if (found) {
+      const BrokenLinks *links = (const BrokenLinks *)(uintptr_t)*found;
+      mark_broken_links(&record.result, links->offsets, links->count);
+    }
     PageOutcome outcome = {};
     outcome.keep = run->arena;
-    build_document_pages(run, &run->page, &outcome, document, content);
-    gather_outcome(run, &outcome, &document->source_path, 0);
+    build_document_pages(run, context, &outcome, &record, content);
+    gather_outcome(run, &outcome, &file->string, 0);
     print_lines(&run->page_lines);
+    if (!publishes_to(&record, run->index_path)) mark_end(memory);
   }
 }
 
@@ -741,9 +783,8 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
 
   u64 parsed = 0;
   if (url_checks) {
-    parsed = parse_documents_to_keep(run, &files);
-    if (needs_plan(run)) plan_kept_documents(run);
-    check_kept_local_links(run);
+    parsed = parse_documents_for_checks(run, &files);
+    list_wrong_file_paths(run, &files);
   } else {
     String *array = file_array(run->arena, &files);
     run->page_owners = string_map_make(run->arena, files.count);
@@ -754,10 +795,11 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
   print_wrong_file_paths(&run->wrong_paths);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
   if (url_checks) wait_for_url_checks(options->wait_urls);
-  u64 broken_links = report_broken_links();
+  StringMap broken = {};
+  u64 broken_links = report_broken_links(run->arena, &broken);
 
   print_lines(&run->page_lines);
-  write_kept_documents(run);
+  if (url_checks) write_checked_documents(run, &files, &broken);
   console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)run->pages_written);
   write_site_files(run);
   if (options->clean) clean_after_run(run);

@@ -40,7 +40,6 @@ struct BuildRun {
   PageContext page;  // the main thread's
   String index_path;
   b32 single_document;  // the target is one file: the index page, feeds and sitemap stay as they are
-  DocumentList documents;     // kept by the first pass when URLs are checked
   DiagnosticList wrong_paths;  // wrong file paths found while parsing
   PageList pages;             // what the index page needs of every page written
   PageFolders folders;        // the folders pages were written to

@@ -885,7 +885,6 @@ static BuildRun run_shape(Arena *arena, const BuildRun *run) {
   shape.index_path = string_copy(arena, run->index_path);
   shape.templates = 0;
   shape.page = PageContext{};
-  shape.documents = DocumentList{};
   shape.wrong_paths = DiagnosticList{};
   shape.pages = PageList{};
   shape.folders = PageFolders{};

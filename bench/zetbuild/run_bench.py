@@ -32,11 +32,12 @@ the start) it is stopped and reported as failed rather than let the machine
 run out of memory.
 With link checks: the largest size is built once more with file_p_check
 (documents are looked at twice, nothing is kept), and with --checks N a site
-of N documents is built with check_urls, which keeps every parsed document
-until the broken links are known: its remote links are pointed at a closed
-port on this machine (nothing leaves it) and the consent request at a local
-server. What keeping the documents costs is its peak memory over a plain
-build of the same site, per document and for --huge documents.
+of N documents is built with check_urls, whose pages wait until the broken
+links are known (each document is parsed again for them, nothing is kept):
+its remote links are pointed at a closed port on this machine (nothing
+leaves it) and the consent request at a local server. What waiting costs is
+its peak memory over a plain build of the same site, per document and for
+--huge documents.
 """
 import argparse
 import hashlib
@@ -334,8 +335,8 @@ def with_local_links(source, target):
 
 
 def bench_checks(largest, plain_runs, documents):
-    """Link checks: file_p_check on the largest site; check_urls, which keeps
-    every document, on a site of `documents` documents."""
+    """Link checks: file_p_check on the largest site; check_urls on a site of
+    `documents` documents."""
     if largest:
         site = os.path.join(args.work, f"site{largest}", "zet")
         checked = zetbuild_run(site, True, ["file_p_check"])
@@ -354,17 +355,17 @@ def bench_checks(largest, plain_runs, documents):
     threading.Thread(target=server.serve_forever, daemon=True).start()
     env = dict(os.environ, ZET_CONSENT_URL=f"http://127.0.0.1:{server.server_address[1]}/save")
     plain = zetbuild_run(site, True)
-    kept = zetbuild_run(site, True, ["check_urls"], env=env)
+    checked = zetbuild_run(site, True, ["check_urls"], env=env)
     server.shutdown()
-    require_finished([plain, kept], f"{documents} documents with check_urls")
-    if "unable to connect" in kept.output:
+    require_finished([plain, checked], f"{documents} documents with check_urls")
+    if "unable to connect" in checked.output:
         print("  check_urls: the local consent server was not reached; not measured")
         return
-    per_document = (kept.peak_kb - plain.peak_kb) / documents
+    per_document = (checked.peak_kb - plain.peak_kb) / documents
     projected = f"; for {args.huge} documents about {per_document * args.huge / 2**20:.1f} GB" if args.huge else ""
-    print(f"  check_urls on {documents} documents (every document kept until the broken links are known): peak"
-          f" memory {kept.peak_kb / 1024:.0f} MB against {plain.peak_kb / 1024:.0f} MB without checks,"
-          f" {per_document:.0f} KB per document kept{projected}")
+    print(f"  check_urls on {documents} documents (pages written once the broken links are known): peak"
+          f" memory {checked.peak_kb / 1024:.0f} MB against {plain.peak_kb / 1024:.0f} MB without checks,"
+          f" {per_document:.1f} KB more per document, for the checks of its remote links and their report{projected}")
 
 
 def main():

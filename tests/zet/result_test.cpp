@@ -329,20 +329,23 @@ TEST(LinkChecks, WrongLocalPathsAreWarningsAndRemoteLinksAreSubmitted) {
   EXPECT_EQ(check.location.node, parsed.result.remote_links.first->node);
 }
 
-// A broken remote link marks its own word, also when the link opens a line
-// and its paragraph starts at the same byte.
+// A broken remote link, found again by its offset in a second parse of the
+// text, marks its own word, also when the link opens a line and its
+// paragraph starts at the same byte; the other links stay as they are.
 TEST(LinkChecks, ABrokenRemoteLinkMarksItsOwnWord) {
   const char *cases[] = {
-      "Links\n  see \"https://example.org/a\" here\n",
-      "Links\n  \"https://example.org/a\" opens the line\n",
-      "Links\n  - \"https://example.org/a\" opens a list item\n",
+      "Links\n  see \"https://example.org/a\" here and \"https://example.org/b\"\n",
+      "Links\n  \"https://example.org/a\" opens the line\n\n  \"https://example.org/b\" too\n",
+      "Links\n  - \"https://example.org/a\" opens a list item\n  - \"https://example.org/b\"\n",
   };
   for (const char *source : cases) {
-    ParsedDocument parsed = parse_for_test(source);
+    ParsedDocument first = parse_for_test(source);
     g_submitted.clear();
-    submit_remote_links(&parsed.result, S("t.zet"), string_from_cstring(source), capture_submit);
-    ASSERT_EQ(g_submitted.size(), 1u) << source;
-    mark_broken_link(g_submitted[0].location);
+    submit_remote_links(&first.result, S("t.zet"), string_from_cstring(source), capture_submit);
+    ASSERT_EQ(g_submitted.size(), 2u) << source;
+    ParsedDocument parsed = parse_for_test(source);
+    u64 broken = g_submitted[0].location.offset;
+    mark_broken_links(&parsed.result, &broken, 1);
     DocNode *link = parsed.result.remote_links.first->node;
     EXPECT_TRUE(link->flags & DocFlag::LinkBroken) << source;
     u64 marked = 0;

@@ -592,6 +592,32 @@ TEST(BuildRun, BrokenLinksAreListedAndMarked) {
   EXPECT_NE(page.find("<a href=\"" + https_url("/ok") + "\""), std::string::npos);
 }
 
+// The pages are written after the report from a second reading of each
+// document: every document's broken link is marked, the home document's
+// too, whose page the index page is built on after the others.
+TEST(BuildRun, BrokenLinksAreMarkedInEveryDocumentAndOnTheIndexPage) {
+  REQUIRE_LATE_SERVER();
+  Site site("broken_index");
+  std::string url = https_url("/missing");
+  std::string body = "Links\n  See \"" + url + "\" and \"" + https_url("/ok") + "\".\n";
+  site.doc("a.zet", document("title: First\noutput_path: \"notes/a.html\"\n", body));
+  site.doc("home.zet", document("title: Home\noutput_path: \"index.html\"\n", body));
+  site.doc("z.zet", document("title: Last\noutput_path: \"blog/z.html\"\n", body));
+  RunResult r = site.build("check_urls wait_urls", route_server_environment(https_url("/save")));
+  EXPECT_NE(r.output.find("ZET (parsing):    3 files processed."), std::string::npos) << r.output;
+  for (const char *name : {"a.zet", "home.zet", "z.zet"}) {
+    EXPECT_NE(r.output.find(std::string("\t") + name + ":6:7 " + url + "\n"), std::string::npos) << name;
+  }
+  for (const char *page : {"html/notes/a.html", "html/index.html", "html/blog/z.html"}) {
+    std::string text = site.read(page);
+    EXPECT_EQ(count_of(text.substr(text.find("<body")), "icon-Unlink"), 1) << page;
+    EXPECT_NE(text.find("<a href=\"" + https_url("/ok") + "\""), std::string::npos) << page;
+  }
+  std::string index = site.read("html/index.html");
+  EXPECT_NE(index.find(">First</a>"), std::string::npos);
+  EXPECT_NE(index.find(">Last</a>"), std::string::npos);
+}
+
 TEST(BuildRun, SlowChecksAreCountedOrAwaited) {
   REQUIRE_LATE_SERVER();
   Site site("slow");
