@@ -34,6 +34,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build_dir" -j 2 --target zetbuild
+if [ "$build_dir" = build ]; then
+  bash scripts/build.sh  # the build every user gets, profile included
+else
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build_dir" -j 2 --target zetbuild
+fi
 exec /usr/bin/python3 bench/zetbuild/run_bench.py --zetbuild "$build_dir/zetbuild" --huge 100000 "${pass[@]}"

@@ -17,7 +17,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j 2 --target zetbuild
+bash scripts/build.sh
 exec /usr/bin/python3 bench/zetbuild/watch_bench.py --zetbuild build/zetbuild \
   --work "${ZET_BENCH_DIR:-/tmp/zet-watch-bench}" "$@"
