@@ -4,7 +4,7 @@
 # first builds a generated site of 1,000 documents and the example site, in a
 # temporary folder, and leaves its profile in build/profile/data; the tree is
 # then compiled with that profile and the programs linked with link-time
-# optimisation (about a sixth less processor time per page). The profile is
+# optimisation (about an eighth less processor time per page). The profile is
 # made when there is none and kept for later builds (a function changed
 # since simply goes without); pass --new-profile to make it again from the
 # code as it is, --plain to build without one.
