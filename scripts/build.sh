@@ -24,9 +24,8 @@ make_profile() {
   cmake -S . -B "$profile/tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZET_TESTS=OFF \
     -DZET_PROFILE=generate -DZET_PROFILE_DIR="$profile/data" >/dev/null
   cmake --build "$profile/tree" -j 2 --target zetbuild
-  local sites
   sites=$(mktemp -d)
-  trap 'rm -rf "$sites"' RETURN
+  trap 'rm -rf "$sites"' EXIT
   python3 bench/zetbuild/gen_site.py 1000 "$sites/generated" --no-hugo >/dev/null
   cp -r examples/site "$sites/example"
   local zetbuild=$profile/tree/zetbuild

@@ -561,7 +561,7 @@ static u64 parse_documents_for_checks(BuildRun *run, const StringList *files) {
 
 // The wrong file paths, judged once every document's plan is known: each
 // document parsed again, quietly.
-static void list_wrong_file_paths(BuildRun *run, const StringList *files) {
+static void find_wrong_file_paths(BuildRun *run, const StringList *files) {
   if (!run->options.file_checks) return;
   for (StringNode *file = files->first; file; file = file->next) {
     if (!is_document(file->string)) continue;
@@ -784,7 +784,7 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
   u64 parsed = 0;
   if (url_checks) {
     parsed = parse_documents_for_checks(run, &files);
-    list_wrong_file_paths(run, &files);
+    find_wrong_file_paths(run, &files);
   } else {
     String *array = file_array(run->arena, &files);
     run->page_owners = string_map_make(run->arena, files.count);
