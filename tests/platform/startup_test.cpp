@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -27,6 +28,17 @@ std::map<std::string, int> thread_names() {
   return names;
 }
 
+// The service's threads name themselves as they start, some time after start-up returns.
+std::map<std::string, int> names_once_service_threads_started() {
+  int streamers = (int)std::max(2u, g_system_info.logical_processors - 1);
+  std::map<std::string, int> names = thread_names();
+  for (int wait = 0; wait < 500 && names["[FS] Scanner"] + names["[FS] Streamer #"] <= streamers; ++wait) {
+    usleep(10000);
+    names = thread_names();
+  }
+  return names;
+}
+
 }  // namespace
 
 // The tests run inside the programs' start-up.
@@ -38,13 +50,8 @@ TEST(Startup, MainThreadSystemInfoAndServiceThreads) {
   EXPECT_GT(g_system_info.page_size, 0u);
   EXPECT_GT(g_system_info.logical_processors, 0u);
 
-  // The service's threads name themselves as they start.
   int streamers = (int)std::max(2u, g_system_info.logical_processors - 1);
-  std::map<std::string, int> names = thread_names();
-  for (int wait = 0; wait < 500 && names["[FS] Scanner"] + names["[FS] Streamer #"] <= streamers; ++wait) {
-    usleep(10000);
-    names = thread_names();
-  }
+  std::map<std::string, int> names = names_once_service_threads_started();
   EXPECT_EQ(names["[FS] Streamer #"], streamers);
   EXPECT_EQ(names["[FS] Scanner"], 1);
   EXPECT_EQ(names["[Main Thread]"], 1);
@@ -52,9 +59,9 @@ TEST(Startup, MainThreadSystemInfoAndServiceThreads) {
 
 TEST(Startup, SecondStartUpChangesNothing) {
   SystemInfo before = g_system_info;
-  size_t threads = thread_names().size();
+  std::map<std::string, int> threads = names_once_service_threads_started();
   process_startup();
   EXPECT_EQ(g_system_info.page_size, before.page_size);
   EXPECT_EQ(g_system_info.logical_processors, before.logical_processors);
-  EXPECT_EQ(thread_names().size(), threads);
+  EXPECT_EQ(thread_names(), threads);
 }
