@@ -4,8 +4,9 @@
 # fresh and rebuilt over the tree it left; then 100,000 documents built fresh
 # and rebuilt, which must finish (time per page against the 10,000-document
 # site, peak memory against 256 MB); then the link checks (file_p_check, and
-# check_urls, each document parsed again for its pages, on 1,000 documents and nothing sent
-# off the machine). One command prints every ratio and memory figure.
+# check_urls, each document parsed again for its pages, on 1,000 documents
+# and nothing sent off the machine). One command prints every ratio and
+# memory figure.
 # Installs hugo and time when missing, builds the Release tree, and keeps the
 # generated sites in $ZET_BENCH_DIR (default /tmp/zet-bench; about 7 GB with
 # the largest site).
