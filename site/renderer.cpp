@@ -297,6 +297,32 @@ static bool inside_context(DocNode *node) {
 
 static bool inside_quote(DocNode *node) { return has_strict_ancestor(node, DocKind::Quote); }
 
+// Outside every quote and context (the document panel included), and
+// outside tables and list items, which keep what they hold.
+static bool stands_in_body(DocNode *node) {
+  for (DocNode *at = node->parent; !node_is_nil(at); at = at->parent) {
+    switch (at->kind) {
+      case DocKind::Quote:
+      case DocKind::Context:
+      case DocKind::ContextDocument:
+      case DocKind::Table:
+      case DocKind::TableEntry:
+      case DocKind::TableHeaderColumn:
+      case DocKind::Item: return false;
+      default: break;
+    }
+  }
+  return true;
+}
+
+// A block of the body (code, a table, a list of its own, a collapsible
+// block) closes whatever the block before it left open, as a heading and a
+// paragraph do: it never lands inside a collapsible block's content or the
+// document panel.
+static void close_for_body_block(Renderer *r, DocNode *node) {
+  if (stands_in_body(node)) close_to_container(r);
+}
+
 static bool is_hidden_keyword(DocNode *node) {
   return is_kind(node, DocKind::ReservedContextKeyword) && node->key_entry && node->key_entry->hidden;
 }
@@ -670,6 +696,7 @@ static void render_internal_link_reference(Renderer *r, DocNode *node) {
 // Code that holds no words is never closed by its last word, so it is not
 // opened either.
 static void render_block(Renderer *r, DocNode *node) {
+  close_for_body_block(r, node);
   HtmlNode *span = new_element(r, TagIdSpan, node);
   class_add(r->arena, span, plain_prefix(r, DocKind::Block));
   // Earlier layout, rule 2: the default style of code blocks.
@@ -705,6 +732,7 @@ static void render_context(Renderer *r, DocNode *node) {
   u64 number = next_page_number(r);
   String digits = number_text(r, number);
   bool inline_context = (node->flags & DocFlag::ContextInline) != 0;
+  if (!inline_context) close_for_body_block(r, node);
   HtmlNode *content = new_element(r, inline_context ? TagIdSpan : TagIdDiv, node);
   class_add(r->arena, content, string_concat(r->arena, inline_context ? S("toggle-content_i_") : S("toggle-content_"), digits));
   class_add(r->arena, content, prefix_of(r, node));
@@ -848,16 +876,12 @@ static u64 list_level_sum(DocNode *list) {
   return sum;
 }
 
-static HtmlNode *last_content_child(HtmlNode *element) {
-  return related(element, HtmlKindContent)->last_child;
-}
-
+// Under a heading or a paragraph, the margin a paragraph would get here,
+// whatever block came last (a code block, a table or a list has none of its
+// own to pass on).
 static String list_indent(Renderer *r, DocNode *list) {
-  HtmlNode *last = last_content_child(current(r));
-  if (!html_is_element(last)) return String{};
-  if (is_kind(list->parent, DocKind::Paragraph)) return element_style_value(last, S("margin-left"));
-  if (is_kind(list->parent, DocKind::Heading)) return heading_margin(r->scratch, html_tag_id(last));
-  return String{};
+  if (!is_kind(list->parent, DocKind::Paragraph) && !is_kind(list->parent, DocKind::Heading)) return String{};
+  return heading_margin(r);
 }
 
 static u8 list_number(Renderer *r, DocNode *list) {
@@ -1014,7 +1038,13 @@ static void render_item_earlier(Renderer *r, DocNode *item) {
   push(r, element);
 }
 
+// A list of its own: neither inline nor nested in a list item.
+static bool stands_alone(DocNode *list) {
+  return !(list->flags & DocFlag::ListInline) && !is_kind(list->parent, DocKind::Item);
+}
+
 static void render_list(Renderer *r, DocNode *list) {
+  if (stands_alone(list)) close_for_body_block(r, list);
   switch (r->layout) {
     case RenderLayoutEarlier: render_list_earlier(r, list); break;
     default: render_list_current(r, list); break;
@@ -1090,6 +1120,7 @@ static void render_separator(Renderer *r, DocNode *node) {
 }
 
 static void render_table(Renderer *r, DocNode *node) {
+  close_for_body_block(r, node);
   if (at_container(r)) {
     HtmlNode *wrapper = new_plain_element(r, TagIdDiv, S("overflow:auto;"));
     class_add(r->arena, wrapper, S("ta_c"));
@@ -1164,8 +1195,29 @@ static void render_table_entry(Renderer *r, DocNode *node) {
 // The kind dispatch
 // ============================================================================
 
+// A block of the body outside every quote ends the quote tree, whatever
+// the quote ended with (a code block or a separator ends no run of text),
+// so a later quote starts a tree of its own instead of joining an earlier
+// section's.
+static void leave_quotes_at_body_block(Renderer *r, DocNode *node) {
+  if (html_is_nil(r->quote_tree)) return;
+  switch (node->kind) {
+    case DocKind::Heading:
+    case DocKind::Paragraph:
+    case DocKind::Separator:
+    case DocKind::Table:
+    case DocKind::List:
+    case DocKind::Block:
+    case DocKind::Context:
+      if (stands_in_body(node)) r->quote_tree = html_nil();
+      break;
+    default: break;
+  }
+}
+
 static void render_node(Renderer *r, DocNode **walk) {
   DocNode *node = *walk;
+  leave_quotes_at_body_block(r, node);
   switch (node->kind) {
     case DocKind::Word: render_word(r, walk); break;
     case DocKind::Heading: render_heading(r, node); break;

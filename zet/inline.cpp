@@ -258,6 +258,7 @@ bool rule_word(Parser *p) {
   if (line->kind == DocKind::Context) extra |= DocFlag::InContext;
   word->flags |= extra;
   node_append(line, word);
+  p->last_word = word;
   if (is_kind(t, Tok::StringLiteral)) {
     push_context(p, ContextStringWord, word);
   } else {

@@ -153,13 +153,22 @@ u64 next_double_backtick_offset(Parser *p, u64 offset) {
 // pipe whose reference or table context took nothing has that context
 // popped too, so one stray token never swallows the rest of the document.
 // A long run of one stray byte is quoted by its first bytes and its length.
+// A blank after T stays in the text: the word right before T takes it, so
+// the line reads as it would without T.
 static String unexpected_text(Arena *arena, String text, u32 kind) {
   if (!(kind & Tok::Stray) || text.size <= 16) return text;
   return string_format(arena, "%S... (%llu bytes)", string_prefix(text, 16), (unsigned long long)text.size);
 }
 
+static void keep_blank_after_unexpected(Parser *p) {
+  Token before = previous_token(p);
+  if (!is_kind(next_token(p), Tok::Space) || is_kind(before, Tok::Space | Tok::Newline)) return;
+  if (p->last_word && p->last_word->offset == before.start) add_flags(p->last_word, DocFlag::SpaceAfter);
+}
+
 void rule_unexpected(Parser *p) {
   Token t = current_token(p);
+  keep_blank_after_unexpected(p);
   DocNode *marker = make_text_node(p, DocKind::ErrorMarker, flags_from_token(t), t);
   String message = string_format(p->arena, "Unexpected \"%S\" token.", unexpected_text(p->arena, marker->text, t.kind));
   diag_add(p->arena, &p->result.diagnostics, marker, marker->offset, DiagnosticError, message);

@@ -89,6 +89,7 @@ struct Parser {
   DocNode *quote_block;
   DocNode *open_quote;
   DocNode *title;
+  DocNode *last_word;  // the word running text appended last
   ParseResult result;
   DocNode *node_pool;
   u64 node_pool_left;

@@ -43,10 +43,10 @@ RunResult look(const std::string &root, bool serve, const std::string &name, con
 }
 
 // Builds the site three times (local, deploy, local) and looks at its pages
-// after each build; every look must pass every check. lists, when given,
-// is what the look says of the first page's lists.
+// after each build; every look must pass every check. lists and code, when
+// given, are what the look says of the first page's lists and code blocks.
 void expect_kit_in_every_mode(const std::string &root, const std::string &name, const std::vector<std::string> &pages,
-                              const std::string &lists = "") {
+                              const std::string &lists = "", const std::string &code = "") {
   std::string page_list;
   for (const std::string &page : pages) page_list += page + " ";
   struct Step {
@@ -68,6 +68,9 @@ void expect_kit_in_every_mode(const std::string &root, const std::string &name, 
     EXPECT_EQ(lines_starting(looked.output, "ok strong " + pages[0] + ": ").size(), 1u) << looked.output;
     if (!lists.empty()) {
       EXPECT_EQ(joined(lines_starting(looked.output, "ok lists " + pages[0] + ": ")), "ok lists " + pages[0] + ": " + lists + "\n");
+    }
+    if (!code.empty()) {
+      EXPECT_EQ(joined(lines_starting(looked.output, "ok code " + pages[0] + ": ")), "ok code " + pages[0] + ": " + code + "\n");
     }
     for (const std::string &page : pages) {
       EXPECT_EQ(lines_starting(looked.output, "ok icons " + page + ": ").size(), 1u) << page << "\n" << looked.output;
@@ -100,6 +103,7 @@ TEST_F(KitInBrowser, NewSiteInBothModes) {
   NewSiteResult made = new_site(scratch.arena, str_of(root));
   scratch_end(scratch);
   ASSERT_EQ(made.status, NewSiteMade);
-  // The first note holds a bullet list and a numbered list.
-  expect_kit_in_every_mode(root, "new-site", {"notes/first-note.html", "index.html"}, "1 bullet, 1 numbered");
+  // The first note holds a bullet list and a numbered list, and a code
+  // block after a collapsible block, shown without a click.
+  expect_kit_in_every_mode(root, "new-site", {"notes/first-note.html", "index.html"}, "1 bullet, 1 numbered", "1 of 1 shown");
 }

@@ -5,8 +5,8 @@ loaded, every icon is drawn with "IconFont" (as the browser reports it, and
 unlike the fallback letter of its character when the font is switched off),
 ticked and empty check boxes differ, strong words are drawn heavier than
 the words around them, and each kind of list is drawn with its own marker
-(bullets, letters, numbers). Keeps screenshots of every page at a desktop
-and a phone size.
+(bullets, letters, numbers); counts the code blocks shown as the page
+opens. Keeps screenshots of every page at a desktop and a phone size.
 
 Usage: look_site.py [--serve] SITE_ROOT SHOTS_DIR NAME PAGE...
   --serve     serve SITE_ROOT/html on 127.0.0.1 and open the pages over HTTP
@@ -213,6 +213,24 @@ def check_lists(driver, page):
         report("ok", "lists", f"{page}: " + ", ".join(f"{count} {name}" for name, count in sorted(counts.items())))
 
 
+# Every code block of the page, with the collapsible blocks as the page
+# opens: whether it takes room on the page.
+CODE_JS = """
+return Array.from(document.querySelectorAll('span.blo')).map(block => {
+  const rect = block.getBoundingClientRect();
+  return rect.width > 0 && rect.height > 0;
+});
+"""
+
+
+def check_code(driver, page):
+    """Code blocks written outside collapsible blocks are shown without a
+    click: the count of those shown as the page opens."""
+    shown = driver.run(CODE_JS)
+    if shown:
+        report("ok", "code", f"{page}: {sum(shown)} of {len(shown)} shown")
+
+
 def content_character(content):
     """The character of a computed ::before content such as '"U"'."""
     return content[1:-1].replace("\\", "") if len(content) >= 3 and content[0] == content[-1] == '"' else ""
@@ -357,6 +375,7 @@ def main():
                 driver.open(url)
                 if index == 0:
                     check_fonts(driver, page)
+                check_code(driver, page)
                 check_strong(driver, page)
                 check_lists(driver, page)
                 check_icons(driver, page)
