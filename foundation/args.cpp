@@ -83,6 +83,16 @@ ArgTable arg_table_build(Arena *arena, const StringList *pieces) {
   return table;
 }
 
+void arg_table_add_default(Arena *arena, ArgTable *table, String name, String value) {
+  if (arg_present(table, name)) return;
+  ArgEntry *entry = PUSH_STRUCT(arena, ArgEntry);
+  entry->key = name;
+  entry->value = value;
+  if (value.size) list_push(arena, &entry->value_pieces, value);
+  ArgBucket *bucket = &table->buckets[string_hash(name) % table->bucket_count];
+  SLL_QUEUE_PUSH(bucket->first, bucket->last, entry);
+}
+
 ArgTable read_arguments(Arena *arena, int count, char **vector) {
   StringList pieces = argument_pieces(arena, count, vector);
   ArgTable table = arg_table_build(arena, &pieces);

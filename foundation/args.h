@@ -40,13 +40,37 @@ String arg_value(const ArgTable *table, String name);
 bool arg_present(const ArgTable *table, String name);
 bool arg_flag(const ArgTable *table, String name);
 
-// One option of a program, for its usage text and for telling a misspelt
-// option from a known one: the name, what its value is (empty for a flag)
-// and what it does, in a few words.
+// Adds an option as if given after every other one, when no entry has its
+// name yet: the command line wins over a settings file. It is not among the
+// given entries (those a misspelt-option check looks at).
+void arg_table_add_default(Arena *arena, ArgTable *table, String name, String value);
+
+// What an option's value is: how a settings file writes it, and what a
+// shell completes after the option.
+enum OptionKind : u8 {
+  OptionFlag,    // no value: named is on, name=0 is off
+  OptionText,    // any text
+  OptionPath,    // a file or a folder
+  OptionNumber,  // decimal digits
+  OptionList,    // values separated by commas
+};
+
+// Where an option may be given.
+enum OptionPlace : u8 {
+  OptionAnywhere,     // on the command line and in a site's settings file
+  OptionCommandLine,  // on the command line only: an action, or what the file itself settles
+};
+
+// One option of a program, for its usage text, for telling a misspelt
+// option from a known one and for reading a settings file: the name, what
+// its value is (empty for a flag), what it does in a few words, the kind of
+// value and where it may be given.
 struct OptionRow {
   StringLiteral name;
   StringLiteral value;
   StringLiteral meaning;
+  OptionKind kind;
+  OptionPlace place;
 };
 
 // "--help", "-h" or "help" as the only argument.

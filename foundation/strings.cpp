@@ -310,6 +310,21 @@ StringList resolve_dots(Arena *arena, const StringList *parts) {
   return result;
 }
 
+String path_from_folder(Arena *arena, String folder, String path) {
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  String joined = path.size && char_is_slash(path.data[0]) ? path : string_concat(scratch.arena, folder, string_concat(scratch.arena, S("/"), path));
+  StringList parts = split_path(scratch.arena, joined);
+  StringList named = {};
+  for (StringNode *part = parts.first; part; part = part->next) {
+    if (part->string.size) list_push(scratch.arena, &named, part->string);
+  }
+  StringList resolved = resolve_dots(scratch.arena, &named);
+  JoinParts slashes = {S("/"), S("/"), {}};
+  String result = resolved.count ? string_join(arena, &resolved, &slashes) : string_copy(arena, S("/"));
+  scratch_end(scratch);
+  return result;
+}
+
 // djb2. Eight bytes per step: hash * 33^8 + b0 * 33^7 + ... + b7 is what
 // eight steps of hash * 33 + b give (in wrap-around arithmetic), with one
 // multiplication on the chain of dependent steps instead of eight.

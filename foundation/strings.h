@@ -179,6 +179,10 @@ enum PathKind : u32 {
 u32 path_kind(String s);  // PathKind
 StringList split_path(Arena *arena, String s);
 StringList resolve_dots(Arena *arena, const StringList *parts);
+// An absolute path from a folder (absolute) and a path taken from it unless
+// it is absolute itself, with "." and ".." resolved over the whole path and
+// empty parts dropped: "/a/b" and "../c" give "/a/c".
+String path_from_folder(Arena *arena, String folder, String path);
 String ensure_slash(Arena *arena, String s);
 
 // Hashing: djb2, used by every table keyed by a String.

@@ -3,7 +3,7 @@
 # testing both programs, and for remaking the site kit (scripts/make_kit.sh,
 # which also needs npm). Safe to run again.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libstb-dev libcurl4-openssl-dev libxxhash-dev libmicrohttpd-dev
+packages=(cmake ninja-build g++ pkg-config libstb-dev libcurl4-openssl-dev libxxhash-dev libmicrohttpd-dev libtomlplusplus-dev
           googletest libgtest-dev openssl python3 clang libclang-rt-14-dev llvm
           chromium chromium-driver python3-feedparser libxml2-utils
           python3-fonttools python3-brotli python3-cairo fonts-fork-awesome)

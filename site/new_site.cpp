@@ -86,21 +86,30 @@ static String shell_word(Arena *arena, String word) {
   return string_format(arena, "'%S'", string_replace_all(arena, word, S("'"), S("'\\''")));
 }
 
+// The program as a command that works from any folder: a path with a
+// folder in it made absolute; a bare name is found on the PATH anywhere.
+static String program_to_run(Arena *arena, String program) {
+  for (u64 i = 0; i < program.size; ++i) {
+    if (char_is_slash(program.data[i])) return path_from_folder(arena, current_folder(arena), program);
+  }
+  return program;
+}
+
 StringList new_site_lines(Arena *arena, const NewSiteResult &result, String program) {
   StringList lines = {};
   String folder = result.folder;
   switch (result.status) {
     case NewSiteMade: {
-      String run = shell_word(arena, program);
-      String target = shell_word(arena, string_format(arena, "targ_p=%S/docs", folder));
-      String root = shell_word(arena, string_format(arena, "root_p=%S", folder));
+      // Run from the site's folder, where site.toml gives the rest.
+      String run = string_format(arena, "cd %S && %S", shell_word(arena, folder), shell_word(arena, program_to_run(arena, program)));
       list_push_format(arena, &lines, "  new site: %S (%llu files)\n", folder, (unsigned long long)result.files_written);
+      list_push(arena, &lines, S("  preview it (pages rebuilt as you save):\n"));
+      list_push_format(arena, &lines, "    %S serve\n", run);
       list_push_format(arena, &lines, "  build it, then open %S/html/index.html in a browser:\n", folder);
-      list_push_format(arena, &lines, "    %S %S %S\n", run, target, root);
+      list_push_format(arena, &lines, "    %S\n", run);
       list_push_format(arena, &lines, "  build it for a web server whose root is %S/html:\n", folder);
-      list_push_format(arena, &lines, "    %S %S %S deploy\n", run, target, root);
-      list_push(arena, &lines, S("  preview it:\n"));
-      list_push_format(arena, &lines, "    %S %S %S serve\n", run, target, root);
+      list_push_format(arena, &lines, "    %S deploy\n", run);
+      list_push_format(arena, &lines, "  its settings are in %S/site.toml\n", folder);
       break;
     }
     case NewSiteNoPath:

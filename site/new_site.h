@@ -31,9 +31,11 @@ struct NewSiteResult {
 NewSiteResult new_site(Arena *arena, String path);
 
 // The lines to print for a result, each ending in a line feed. A made site
-// gets the commands that build it (for the disk, for a web server) and
-// preview it (serve); program is how the program was called
-// (its first argument). Every other status gets one line naming the path.
+// gets the commands that preview it (serve) and build it (for the disk, for
+// a web server), each run from the site's folder, where its site.toml
+// settles the rest; program is how the program was called (its first
+// argument), made absolute when it names a folder. Every other status gets
+// one line naming the path.
 StringList new_site_lines(Arena *arena, const NewSiteResult &result, String program);
 
 // The process exit status for a result: 0 for a made site, 1 otherwise.

@@ -10,34 +10,40 @@
 // Every option zetbuild reads, in the order the usage text lists them; any
 // other name is unknown (a warning with strict, ignored without).
 constexpr OptionRow k_build_options[] = {
-    {"targ_p", "PATH", "the document, or the folder of documents, to build (required)"},
-    {"root_p", "PATH", "the site root: templates are read and pages written under it (required)"},
-    {"deploy", "", "build for a web server whose root is html/; no local checks"},
-    {"js", "", "pages load the site's script, minified"},
-    {"dev_js", "", "pages load the site's script, readable; implies js"},
-    {"file_p_check", "", "list local links to files that do not exist"},
-    {"check_urls", "", "request remote links and list the broken ones"},
-    {"wait_urls", "", "with check_urls: wait for every check before listing"},
-    {"clean", "", "remove the pages an earlier clean run made that this run no longer makes"},
-    {"strict", "", "warn about likely mistakes; any warning or error gives exit status 1"},
-    {"site_url", "URL", "the site's public address: write feeds and a sitemap"},
-    {"site_title", "TEXT", "with site_url: the feeds' title"},
-    {"site_author", "TEXT", "with site_url: the feeds' author"},
-    {"watch", "", "after the run, keep running and rebuild what changes"},
-    {"serve", "", "like watch, in deploy mode, serving html/ with live reload"},
-    {"port", "N", "with serve: the port, 8080 unless given (0: any free one)"},
-    {"bind", "ADDRESS", "with serve: the numeric address to serve on, 127.0.0.1 unless given"},
-    {"new_site", "PATH", "make a new site in the folder instead of building"},
+    {"targ_p", "PATH", "the document, or the folder of documents, to build (in a site: site.toml's, else docs)", OptionPath, OptionAnywhere},
+    {"root_p", "PATH", "the site root: templates are read and pages written under it (in a site: site.toml's folder)", OptionPath, OptionCommandLine},
+    {"deploy", "", "build for a web server whose root is html/; no local checks", OptionFlag, OptionAnywhere},
+    {"js", "", "pages load the site's script, minified", OptionFlag, OptionAnywhere},
+    {"dev_js", "", "pages load the site's script, readable; implies js", OptionFlag, OptionAnywhere},
+    {"file_p_check", "", "list local links to files that do not exist", OptionFlag, OptionAnywhere},
+    {"check_urls", "", "request remote links and list the broken ones", OptionFlag, OptionAnywhere},
+    {"wait_urls", "", "with check_urls: wait for every check before listing", OptionFlag, OptionAnywhere},
+    {"clean", "", "remove the pages an earlier clean run made that this run no longer makes", OptionFlag, OptionAnywhere},
+    {"strict", "", "warn about likely mistakes; any warning or error gives exit status 1", OptionFlag, OptionAnywhere},
+    {"site_url", "URL", "the site's public address: write feeds and a sitemap", OptionText, OptionAnywhere},
+    {"site_title", "TEXT", "with site_url: the feeds' title", OptionText, OptionAnywhere},
+    {"site_author", "TEXT", "with site_url: the feeds' author", OptionText, OptionAnywhere},
+    {"watch", "", "after the run, keep running and rebuild what changes", OptionFlag, OptionCommandLine},
+    {"serve", "", "like watch, in deploy mode, serving html/ with live reload", OptionFlag, OptionCommandLine},
+    {"port", "N", "with serve: the port, 8080 unless given (0: any free one)", OptionNumber, OptionAnywhere},
+    {"bind", "ADDRESS", "with serve: the numeric address to serve on, 127.0.0.1 unless given", OptionText, OptionAnywhere},
+    {"new_site", "PATH", "make a new site in the folder instead of building", OptionPath, OptionCommandLine},
 };
 
 constexpr StringLiteral k_build_examples[] = {
     "targ_p=docs root_p=.",
     "targ_p=docs root_p=/srv/site deploy strict",
     "targ_p=docs root_p=. serve",
+    "serve    (in a folder of a site with site.toml: its settings give the rest)",
 };
 
+const OptionRow *build_option_rows(u64 *count) {
+  *count = ARRAY_COUNT(k_build_options);
+  return k_build_options;
+}
+
 void print_build_usage(String program) {
-  print_usage(program, S("targ_p=PATH root_p=PATH [option ...]"), k_build_options, ARRAY_COUNT(k_build_options),
+  print_usage(program, S("[targ_p=PATH root_p=PATH] [option ...]"), k_build_options, ARRAY_COUNT(k_build_options),
               k_build_examples, ARRAY_COUNT(k_build_examples));
 }
 

@@ -37,5 +37,8 @@ struct BuildOptions {
 // command line come first.
 BuildOptions settle_build_options(Arena *arena, const ArgTable *table);
 
+// The table of zetbuild's options, in the order of the usage text.
+const OptionRow *build_option_rows(u64 *count);
+
 // The usage text, for "--help", "-h" or "help" alone.
 void print_build_usage(String program);

@@ -2,15 +2,15 @@
 
 // Every option zetpress reads, in the order the usage text lists them.
 constexpr OptionRow k_press_options[] = {
-    {"target_path", "PATH", "the file, or the folder whose whole tree is read (required)"},
-    {"root_path", "PATH", "the site root"},
-    {"server_root_path", "PATH", "used instead of root_path when given"},
-    {"local_path", "PATH", "the folder of the known-searches file kn_searchs.txt"},
-    {"dest_path", "PATH", "kept, but nothing uses it"},
-    {"check_urls", "", "check the remote links of the HTML pages"},
-    {"check_file_paths", "", "in documents, show local links to missing files as broken"},
-    {"listen", "", "keep waiting for link checks until the last page is written"},
-    {"print_todos", "", "kept, but nothing uses it"},
+    {"target_path", "PATH", "the file, or the folder whose whole tree is read (required)", OptionPath, OptionCommandLine},
+    {"root_path", "PATH", "the site root", OptionPath, OptionCommandLine},
+    {"server_root_path", "PATH", "used instead of root_path when given", OptionPath, OptionCommandLine},
+    {"local_path", "PATH", "the folder of the known-searches file kn_searchs.txt", OptionPath, OptionCommandLine},
+    {"dest_path", "PATH", "kept, but nothing uses it", OptionPath, OptionCommandLine},
+    {"check_urls", "", "check the remote links of the HTML pages", OptionFlag, OptionCommandLine},
+    {"check_file_paths", "", "in documents, show local links to missing files as broken", OptionFlag, OptionCommandLine},
+    {"listen", "", "keep waiting for link checks until the last page is written", OptionFlag, OptionCommandLine},
+    {"print_todos", "", "kept, but nothing uses it", OptionFlag, OptionCommandLine},
 };
 
 constexpr StringLiteral k_press_examples[] = {

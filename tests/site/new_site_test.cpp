@@ -96,25 +96,28 @@ TEST(NewSite, MakesTheStarterSiteAndTheKitInAMissingFolder) {
                            "shared/css/zet/css_zet.css", "kn_searchs.txt", "docs/home.zet"}) {
     EXPECT_TRUE(expected.count(path)) << path;
   }
+  // The program is named so that it runs from the site's folder.
+  std::string run = "cd " + folder + " && " + fs::current_path().string() + "/build/zetbuild";
   EXPECT_EQ(made.lines, "  new site: " + folder + " (" + std::to_string(expected.size()) +
                             " files)\n"
+                            "  preview it (pages rebuilt as you save):\n"
+                            "    " + run + " serve\n"
                             "  build it, then open " + folder + "/html/index.html in a browser:\n"
-                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + "\n"
+                            "    " + run + "\n"
                             "  build it for a web server whose root is " + folder + "/html:\n"
-                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + " deploy\n"
-                            "  preview it:\n"
-                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + " serve\n");
+                            "    " + run + " deploy\n"
+                            "  its settings are in " + folder + "/site.toml\n");
 }
 
 TEST(NewSite, AnEmptyFolderIsUsedAndAPathTheShellWouldSplitIsQuoted) {
   std::string folder = make_temp_dir("new_site") + "/my$site";
   fs::create_directory(folder);
-  Made made = make_site(folder, "./zetbuild");
+  Made made = make_site(folder, "zetbuild");
   ASSERT_EQ(made.result.status, NewSiteMade) << made.lines;
   EXPECT_TRUE(path_exists(folder + "/html/shared/fonts/IconFont.woff2"));
   std::vector<std::string> commands = commands_in(made.lines);
   ASSERT_EQ(commands.size(), 3u) << made.lines;
-  EXPECT_EQ(commands[0], "./zetbuild 'targ_p=" + folder + "/docs' 'root_p=" + folder + "'");
+  EXPECT_EQ(commands[1], "cd '" + folder + "' && zetbuild");
 }
 
 // Nothing is written, and what was there stays as it was.
@@ -163,7 +166,8 @@ TEST(NewSite, AFileThatCannotBeWrittenIsNamed) {
   EXPECT_EQ(new_site_exit_status(made.result), 1);
 }
 
-// The printed commands, run as printed: both modes build the starter site
+// The printed commands, run as printed from any folder: both modes build
+// the starter site with its settings file
 // without a single diagnostic, the home page lands on index.html and the
 // draft gets no page. A second local build after the deploy build gives the
 // local pages again.
@@ -173,26 +177,30 @@ TEST(NewSite, ThePrintedCommandsBuildTheSiteInBothModesWithoutDiagnostics) {
   ASSERT_EQ(made.result.status, NewSiteMade) << made.lines;
   std::vector<std::string> commands = commands_in(made.lines);
   ASSERT_EQ(commands.size(), 3u) << made.lines;
+  const std::string named = "  site file: " + folder + "/site.toml\n";
+  // The starter's settings clean every build: the first finds no record
+  // of an earlier one.
   const std::string summary =
       "  ZET (parsing):    3 files processed.\n  HTML (production)  2 HTML files produced.\n"
-      "  All done. program terminated.";
-  RunResult local = run_command("cd / && " + commands[0]);
+      "  clean: 0 stale file(s) removed.\n  All done. program terminated.";
+  RunResult local = run_command("cd / && " + commands[1]);
   EXPECT_EQ(local.exit_status, 0);
-  EXPECT_EQ(local.output, "  mode: local\n" + summary);
+  EXPECT_EQ(local.output, named + "  mode: local\n  ZET (parsing):    3 files processed.\n  HTML (production)  2 HTML files produced.\n"
+                                  "  clean: no manifest from an earlier run, nothing removed.\n  All done. program terminated.");
   std::string local_page = read_text_file(folder + "/html/notes/first-note.html");
   EXPECT_NE(local_page.find("href=\"file://" + folder + "/html/index.html\""), std::string::npos);
 
-  RunResult deploy = run_command("cd / && " + commands[1]);
+  RunResult deploy = run_command("cd / && " + commands[2]);
   EXPECT_EQ(deploy.exit_status, 0);
-  EXPECT_EQ(deploy.output, summary);
+  EXPECT_EQ(deploy.output, named + summary);
   std::string home = read_text_file(folder + "/html/index.html");
   EXPECT_NE(home.find("<title>My site</title>"), std::string::npos);
   EXPECT_NE(home.find("href=\"/notes/first-note.html\""), std::string::npos);
   EXPECT_FALSE(path_exists(folder + "/html/notes/next-note.html"));
   EXPECT_EQ(home.find("file://"), std::string::npos);
 
-  RunResult again = run_command("cd / && " + commands[0]);
-  EXPECT_EQ(again.output, "  mode: local\n" + summary);
+  RunResult again = run_command("cd / && " + commands[1]);
+  EXPECT_EQ(again.output, named + "  mode: local\n" + summary);
   EXPECT_EQ(read_text_file(folder + "/html/notes/first-note.html"), local_page);
   // Their addresses are left as written, so the stylesheets of the kit stay
   // as they came.

@@ -65,7 +65,7 @@ TEST(ZetbuildStartup, NewSiteMakesASiteOnceAndRefusesAFolderInUse) {
   RunResult made = zetbuild("new_site=" + root);
   EXPECT_EQ(made.exit_status, 0) << made.output;
   EXPECT_EQ(made.output.rfind("  new site: " + root + " (", 0), 0u) << made.output;
-  EXPECT_NE(made.output.find("targ_p=" + root + "/docs root_p=" + root + "\n"), std::string::npos) << made.output;
+  EXPECT_NE(made.output.find("    cd " + root + " && "), std::string::npos) << made.output;
   EXPECT_EQ(made.output.find("ZET (parsing)"), std::string::npos) << made.output;
   EXPECT_TRUE(path_exists(root + "/html/shared/fonts/IconFont.woff2"));
 
@@ -87,7 +87,7 @@ TEST(ZetbuildStartup, UsageTextForAHelpArgumentAlone) {
   for (const char *help : {"--help", "-h", "help"}) {
     RunResult r = zetbuild(help);
     EXPECT_EQ(r.exit_status, 0) << help;
-    EXPECT_EQ(r.output.rfind("usage: " + program + " targ_p=PATH root_p=PATH [option ...]\n", 0), 0u) << r.output;
+    EXPECT_EQ(r.output.rfind("usage: " + program + " [targ_p=PATH root_p=PATH] [option ...]\n", 0), 0u) << r.output;
     for (const char *option : {"\n  targ_p=PATH ", "\n  root_p=PATH ", "\n  deploy ", "\n  js ", "\n  dev_js ",
                                "\n  file_p_check ", "\n  check_urls ", "\n  wait_urls ", "\n  clean ", "\n  strict ",
                                "\n  new_site=PATH "}) {
