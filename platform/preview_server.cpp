@@ -741,7 +741,8 @@ static MHD_Result answer_beneath(PreviewServer *server, MHD_Connection *connecti
   } else if (opened.kind == OpenedFile && path.kind == ServedPathFolder) {  // "/a.html/"
     close(opened.fd);
     opened = Opened{OpenedNothing, -1, 0};
-  } else if (opened.kind == OpenedNothing && path_lacks_extension(path.relative)) {  // "/notes/a": a.html
+  } else if (opened.kind == OpenedNothing && path.kind == ServedPathFile &&
+             path_lacks_extension(path.relative)) {  // "/notes/a": a.html
     served_name = string_format(arena, "%S.html", path.relative);
     opened = open_served(server, arena, root_fd, served_name);
   }

@@ -76,7 +76,7 @@ class Serve:
         self.port = None
         deadline = time.monotonic() + 60
         while self.port is None and time.monotonic() < deadline:
-            found = re.search(r"serving .* at http://127\.0\.0\.1:(\d+)/", self.output())
+            found = re.search(r"  serving http://127\.0\.0\.1:(\d+)/ \(Ctrl\+C stops\)\n", self.output())
             if found:
                 self.port = int(found.group(1))
             else:
@@ -202,8 +202,8 @@ def main():
             status = serve.stop()
             output = serve.output()
             check(status == 0, "stopped-with-status-0", str(status))
-            check(output.endswith(f"  stopped: {root}/html/ holds the deploy-mode site.\n"), "last-line",
-                  output[-200:])
+            check(output.endswith(f"  stopped: {root}/html/ holds the deploy-mode site.\n"
+                                  "  All done. program terminated."), "last-line", output[-200:])
     return 1 if failures else 0
 
 
