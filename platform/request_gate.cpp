@@ -390,6 +390,7 @@ RequestGate *request_gate_start(int listen_socket, RequestGateHandOver *hand_ove
     arena_release(arena);
     return 0;
   }
+  pthread_setname_np(gate->thread, "preview-gate");  // a refusal is ignored
   return gate;
 }
 

@@ -6,8 +6,11 @@
 // alternate, so that a busy machine weighs on both kinds alike.
 //
 //   serve_load_bench --zetbuild PATH [--seconds 30] [--clients 200]
-//                    [--idle 1000] [--rounds 2] [--keep DIR]
+//                    [--idle 1000] [--rounds 2] [--warmup 10] [--keep DIR]
 //
+// A round of WARMUP seconds without idle connections comes first and is not
+// counted: the server's first load grows its memory once (thread caches,
+// the library's pools), which is no cost of idle connections.
 // Each client fetches the files in turn, one request per connection, and
 // checks every answer: status 200 and the very bytes of the first fetch.
 // Reported per round: requests, requests a second, latency percentiles
@@ -54,6 +57,7 @@ struct Settings {
   int clients = 200;
   int idle = 1000;
   int rounds = 2;
+  int warmup = 10;
 };
 
 unsigned long long now_us() {
@@ -201,7 +205,7 @@ struct Round {
   double seconds = 0;
 };
 
-Round run_round(const Settings &settings, unsigned short port, int server_pid, bool idle,
+Round run_round(const Settings &settings, int seconds, unsigned short port, int server_pid, bool idle,
                 const std::vector<std::string> &paths, const std::map<std::string, std::string> &bodies) {
   Round round;
   round.idle = idle;
@@ -227,7 +231,7 @@ Round run_round(const Settings &settings, unsigned short port, int server_pid, b
       }
     });
   }
-  sleep((unsigned)settings.seconds);
+  sleep((unsigned)seconds);
   stop = true;
   for (std::thread &client : clients) client.join();
   round.seconds = (double)(now_us() - start) / 1e6;
@@ -261,6 +265,7 @@ bool parse(int argc, char **argv, Settings *settings) {
     else if (name == "--clients") settings->clients = atoi(value.c_str());
     else if (name == "--idle") settings->idle = atoi(value.c_str());
     else if (name == "--rounds") settings->rounds = atoi(value.c_str());
+    else if (name == "--warmup") settings->warmup = atoi(value.c_str());
     else return false;
   }
   return !settings->zetbuild.empty() && argc % 2 == 1;
@@ -273,7 +278,7 @@ int main(int argc, char **argv) {
   if (!parse(argc, argv, &settings)) {
     fprintf(stderr,
             "usage: serve_load_bench --zetbuild PATH [--seconds 30] [--clients 200] [--idle 1000] [--rounds 2] "
-            "[--keep DIR]\n");
+            "[--warmup 10] [--keep DIR]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -327,9 +332,16 @@ int main(int argc, char **argv) {
   printf("%-6s %-5s %10s %9s %9s %9s %9s %10s %10s %9s %9s\n", "round", "idle", "requests", "req/s", "p50 ms",
          "p99 ms", "max ms", "incomplete", "idle conns", "rss0 MB", "rss1 MB");
 
+  long cold_kb = resident_kb(server);
+  if (settings.warmup > 0) {
+    Round warm = run_round(settings, settings.warmup, port, server, false, paths, bodies);
+    printf("%-6s %-5s %10llu %9.0f %9.2f %9.2f %9.1f %10llu %10s %9.1f %9.1f\n", "warmup", "no", warm.requests,
+           warm.requests / warm.seconds, warm.p50_ms, warm.p99_ms, warm.max_ms, warm.incomplete, "-",
+           cold_kb / 1024.0, warm.rss_after_kb / 1024.0);
+  }
   std::vector<Round> rounds;
   for (int r = 0; r < 2 * settings.rounds; ++r) {
-    Round round = run_round(settings, port, server, r % 2 == 1, paths, bodies);
+    Round round = run_round(settings, settings.seconds, port, server, r % 2 == 1, paths, bodies);
     rounds.push_back(round);
     printf("%-6d %-5s %10llu %9.0f %9.2f %9.2f %9.1f %10llu %10llu %9.1f %9.1f\n", r + 1, round.idle ? "yes" : "no",
            round.requests, round.requests / round.seconds, round.p50_ms, round.p99_ms, round.max_ms,
@@ -356,6 +368,8 @@ int main(int argc, char **argv) {
   printf("resident memory after / before a round (worst change)  %+.1f%%  target within 10%%\n",
          worst_rss_change * 100);
   printf("incomplete answers                                     %llu      target 0\n", incomplete);
+  printf("resident memory at the end / before any load           %.1f MB / %.1f MB\n",
+         rounds.back().rss_after_kb / 1024.0, cold_kb / 1024.0);
   printf("serve_load_bench: %s (server exit status %d)\n", met ? "targets met" : "TARGETS MISSED",
          WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   if (settings.keep.empty()) system(("rm -rf '" + site.substr(0, site.size() - 5) + "'").c_str());
