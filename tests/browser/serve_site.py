@@ -8,6 +8,9 @@
   saving it fixed clears the error and shows the fix;
 - a document whose output path changes has its old page removed (from the
   disk, and the server answers 404 for it);
+- a missing page shows the site's 404 page (at a phone's width and a
+  desktop's, with screenshots beside SCREENSHOT); an address without
+  ".html" shows the page;
 - Ctrl+C ends the program with exit status 0 and its last line.
 
 Usage: serve_site.py ZETBUILD SCREENSHOT
@@ -172,6 +175,21 @@ def run_checks(driver, serve, root, screenshot):
     check(status_of(base + "/blog/post.html") == 404, "old-page-not-served")
     check(status_of(base + "/blog/renamed.html") == 200, "new-page-served")
 
+    # A missing page shows the site's 404 page, at a phone's width and a
+    # desktop's; the address without ".html" shows the page.
+    for name, width, height in (("desktop", 1280, 900), ("phone", 390, 844)):
+        driver.session_call("POST", "/window/rect", {"width": width, "height": height})
+        driver.open(base + "/blog/no-such-page")
+        text = driver.run("return document.body.innerText;")
+        check("Nothing lives at this address." in text and "streamPath" not in text, f"404-page-shown-{name}",
+              text[-300:])
+        picture = os.path.join(os.path.dirname(screenshot), f"serve_404_{name}.png")
+        driver.screenshot(picture)
+        report("ok", "screenshot", picture)
+    driver.open(base + "/blog/renamed")
+    shown = driver.run("return location.pathname + ' ' + document.title;")
+    check(shown == "/blog/renamed A post", "page-without-extension-shown", shown)
+
 
 def main():
     if len(sys.argv) != 3:
@@ -184,6 +202,7 @@ def main():
         write(root, "shared/css/zet/css_zet.css", "body{color:#111;}")
         write(root, "docs/home.zet", document("Home", "index.html", "Welcome."))
         write(root, "docs/blog/post.zet", document("A post", "blog/post.html", "The first paragraph."))
+        write(root, "docs/missing.zet", document("Not found", "404.html", "Nothing lives at this address."))
         serve = Serve(program, root)
         try:
             try:
