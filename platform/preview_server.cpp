@@ -28,12 +28,14 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <limits.h>
 #include <linux/openat2.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -43,15 +45,20 @@
 
 #include "foundation/format.h"
 #include "platform/libraries.h"
+#include "platform/request_gate.h"
 #include "platform/threads.h"
 
 // Request heads (request line and headers) larger than this are refused;
 // bodies are never read.
 static const u64 kConnectionMemory = KB(32);
-static const u32 kDefaultMaxConnections = 256;
-// A connection idle this long is closed (an event stream waiting for an
-// event is not idle).
+static const u32 kDefaultMaxConnections = 2048;
+// The descriptors the process may open are raised to this at most.
+static const u64 kMostDescriptors = 65536;
+// A connection that takes nothing of its answer this long is closed (an
+// event stream waiting for an event takes nothing and is not closed).
 static const u32 kIdleTimeoutSeconds = 30;
+// What a refused request's method, target and Host are cut to.
+static const u64 kRefusalTextSize = 200;
 // Files up to this size are read whole and sent from memory; a larger file
 // that is not HTML is hashed in pieces and sent from the file.
 static const u64 kWholeFileLimit = MB(16);
@@ -114,6 +121,7 @@ ServedPath served_path_from_target(Arena *arena, String target) {
   ArenaMark mark = mark_begin(arena);
   u8 *out = PUSH_ARRAY_NO_ZERO(arena, u8, path.size + 1);
   u64 written = 0;
+  bool hidden = false;
   // Each name runs from just after a slash to the next slash or the end.
   for (u64 start = 1; start < path.size;) {
     u64 stop = start;
@@ -128,11 +136,13 @@ ServedPath served_path_from_target(Arena *arena, String target) {
       mark_end(mark);
       return refused;
     }
+    hidden |= out[written] == '.';
     written += size;
     start = stop + 1;
   }
   out[written] = 0;
   ServedPathKind kind = path.data[path.size - 1] == '/' ? ServedPathFolder : ServedPathFile;
+  if (hidden) kind = ServedPathHidden;
   return ServedPath{kind, String{out, written}};
 }
 
@@ -164,6 +174,95 @@ bool bind_address_is_loopback(String address) {
 }
 
 //------------------------------------------------------------------------------
+// Host names
+
+static bool byte_is_host_name(u8 c) {
+  return char_is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '-' || c == '_' || c == '.';
+}
+
+// The usual spelling of an IP address of the family (AF_INET6, or AF_INET),
+// or empty when the text is none.
+static String address_spelling(Arena *arena, String text, int family) {
+  char buffer[64];
+  if (!address_text(text, buffer)) return String{};
+  u8 binary[16];
+  char spelled[INET6_ADDRSTRLEN];
+  if (inet_pton(family, buffer, binary) != 1 || !inet_ntop(family, binary, spelled, sizeof spelled)) return String{};
+  return string_copy(arena, string_from_cstring(spelled));
+}
+
+static bool port_is_digits(String port) {
+  if (port.size > 5) return false;
+  for (u64 i = 0; i < port.size; ++i) {
+    if (!char_is_digit(port.data[i])) return false;
+  }
+  return true;
+}
+
+String host_name_of(Arena *arena, String host) {
+  if (host.size && host.data[0] == '[') {
+    u64 close = string_find(host, S("]"), 0, 0);
+    if (close >= host.size) return String{};
+    String rest = string_skip(host, close + 1);
+    if (rest.size && (rest.data[0] != ':' || !port_is_digits(string_skip(rest, 1)))) return String{};
+    return address_spelling(arena, substring(host, IndexRange{1, close}), AF_INET6);
+  }
+  u64 colons = 0;
+  for (u64 i = 0; i < host.size; ++i) colons += host.data[i] == ':';
+  if (colons > 1) return address_spelling(arena, host, AF_INET6);
+  String name = host;
+  if (colons == 1) {
+    u64 colon = string_find(host, S(":"), 0, 0);
+    if (!port_is_digits(string_skip(host, colon + 1))) return String{};
+    name = string_prefix(host, colon);
+  }
+  if (name.size && name.data[name.size - 1] == '.') name.size -= 1;
+  if (name.size == 0 || name.size > 253) return String{};
+  for (u64 i = 0; i < name.size; ++i) {
+    if (!byte_is_host_name(name.data[i])) return String{};
+  }
+  String v4 = address_spelling(arena, name, AF_INET);
+  if (v4.size) return v4;
+  u8 *lower = PUSH_ARRAY_NO_ZERO(arena, u8, name.size);
+  for (u64 i = 0; i < name.size; ++i) lower[i] = char_lower(name.data[i]);
+  return String{lower, name.size};
+}
+
+// The addresses of this machine's interfaces, each as host_name_of spells
+// it.
+static void add_interface_addresses(Arena *arena, StringList *hosts) {
+  ifaddrs *first = 0;
+  if (getifaddrs(&first) != 0) return;
+  for (ifaddrs *entry = first; entry; entry = entry->ifa_next) {
+    if (!entry->ifa_addr) continue;
+    int family = entry->ifa_addr->sa_family;
+    char spelled[INET6_ADDRSTRLEN];
+    const void *binary = 0;
+    if (family == AF_INET) binary = &((const sockaddr_in *)entry->ifa_addr)->sin_addr;
+    if (family == AF_INET6) binary = &((const sockaddr_in6 *)entry->ifa_addr)->sin6_addr;
+    if (binary && inet_ntop(family, binary, spelled, sizeof spelled)) {
+      list_push(arena, hosts, string_copy(arena, string_from_cstring(spelled)));
+    }
+  }
+  freeifaddrs(first);
+}
+
+// Every host a request may name: this machine's names, the address bound
+// (with every address of the machine when that is not a loopback one) and
+// the caller's.
+static StringList allowed_hosts(Arena *arena, const PreviewServerOptions *options, String bind) {
+  StringList hosts = {};
+  const String own[] = {S("127.0.0.1"), S("localhost"), S("::1"), bind};
+  for (String name : own) list_push(arena, &hosts, host_name_of(arena, name));
+  if (!bind_address_is_loopback(bind)) add_interface_addresses(arena, &hosts);
+  for (StringNode *node = options->allowed_hosts.first; node; node = node->next) {
+    String name = host_name_of(arena, trim(node->string));
+    if (name.size) list_push(arena, &hosts, name);
+  }
+  return hosts;
+}
+
+//------------------------------------------------------------------------------
 // libmicrohttpd, loaded at start
 
 struct MhdApi {
@@ -180,6 +279,7 @@ struct MhdApi {
   decltype(&MHD_suspend_connection) suspend_connection;
   decltype(&MHD_resume_connection) resume_connection;
   decltype(&MHD_get_connection_info) get_connection_info;
+  decltype(&MHD_add_connection) add_connection;
 };
 
 struct MhdSymbol {
@@ -206,6 +306,7 @@ static bool mhd_load(MhdApi *api) {
       {"MHD_suspend_connection", (void **)&api->suspend_connection},
       {"MHD_resume_connection", (void **)&api->resume_connection},
       {"MHD_get_connection_info", (void **)&api->get_connection_info},
+      {"MHD_add_connection", (void **)&api->add_connection},
   };
   for (const MhdSymbol &symbol : symbols) {
     *symbol.slot = library_symbol(library, symbol.name);
@@ -232,6 +333,13 @@ struct EventStream {
   b32 ended;
 };
 
+// A text of a refused request, kept without an arena (it is written on the
+// library's threads).
+struct KeptText {
+  u8 bytes[kRefusalTextSize];
+  u64 size;
+};
+
 struct PreviewServer {
   PreviewServerStatus status;
   int system_error;
@@ -239,12 +347,20 @@ struct PreviewServer {
   b32 stopped;
   MhdApi mhd;
   MHD_Daemon *daemon;
+  Arena *arena;  // the caller's, holding this record
+  int listen_socket;
+  RequestGate *gate;
+  u32 threads;
+  u32 max_connections;
   const char *root;       // terminated
   String real_root;       // the root's real path, for the check without openat2
   b32 beneath;            // openat2 with RESOLVE_BENEATH is used
+  b32 without_openat2;
   String inserted_html;
   String not_found_page;  // with the inserted bytes
-  // Under the mutex: the streams, the last event sent, stopping.
+  StringList allowed_hosts;  // as host_name_of spells them
+  // Under the mutex: the streams, the last event sent, stopping, the first
+  // refused request.
   Mutex *mutex;
   EventStream *first_stream;
   EventStream *last_stream;
@@ -253,6 +369,11 @@ struct PreviewServer {
   u64 event_arena_start;
   String kept_event;   // sent to every new stream; empty for none
   b32 stopping;
+  b32 refused;
+  b32 refusal_taken;
+  KeptText refused_method;
+  KeptText refused_target;
+  KeptText refused_host;
 };
 
 PreviewServerStatus preview_server_status(const PreviewServer *server) { return server->status; }
@@ -361,6 +482,10 @@ static MHD_Result answer_text(PreviewServer *server, MHD_Connection *connection,
   if (status == 405) server->mhd.add_response_header(response, "Allow", "GET, HEAD");
   return queue_and_release(server, connection, status, response);
 }
+
+static const char kHostRefusedText[] =
+    "Forbidden: this preview answers only to the names of the machine it runs on "
+    "(and to those it was told to allow).\n";
 
 static MHD_Result answer_bad_request(PreviewServer *server, MHD_Connection *connection) {
   return answer_text(server, connection, 400, S("Bad request\n"), "text/plain; charset=utf-8");
@@ -568,19 +693,44 @@ static Opened open_served(PreviewServer *server, Arena *arena, int root_fd, Stri
   return opened;
 }
 
-static MHD_Result answer_file(PreviewServer *server, MHD_Connection *connection, String target) {
-  Arena *arena = arena_create_sized(MB(64), KB(64));
-  ServedPath path = served_path_from_target(arena, target);
-  if (path.kind == ServedPathRefused) {
+// A missing file: the folder's 404.html when it has one (read whole, with
+// the inserted bytes), else the server's own page. Takes the arena.
+static MHD_Result answer_missing(PreviewServer *server, MHD_Connection *connection, Arena *arena, int root_fd) {
+  Opened page = open_served(server, arena, root_fd, S("404.html"));
+  if (page.kind != OpenedFile || page.size > kWholeFileLimit) {
+    if (page.fd >= 0) close(page.fd);
     arena_release(arena);
-    return answer_bad_request(server, connection);
+    return answer_not_found(server, connection);
   }
-  int root_fd = open(server->root, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  Opened opened = root_fd >= 0 ? open_served(server, arena, root_fd, path.relative) : Opened{OpenedNothing, -1, 0};
+  const ContentTypeRow *type = content_type_of(S("404.html"));
+  String bytes = served_bytes(server, arena, page.fd, page.size, type);
+  close(page.fd);
+  MHD_Response *response =
+      server->mhd.create_response_from_buffer_with_free_callback_cls(bytes.size, bytes.data, release_arena, arena);
+  if (!response) {
+    arena_release(arena);
+    return MHD_NO;
+  }
+  server->mhd.add_response_header(response, "Content-Type", type->type);
+  add_common_headers(server, response);
+  return queue_and_release(server, connection, 404, response);
+}
+
+// The last name of a path holds no ".".
+static bool path_lacks_extension(String relative) {
+  for (u64 i = relative.size; i > 0 && relative.data[i - 1] != '/'; --i) {
+    if (relative.data[i - 1] == '.') return false;
+  }
+  return relative.size > 0;
+}
+
+// Takes the arena.
+static MHD_Result answer_beneath(PreviewServer *server, MHD_Connection *connection, Arena *arena, int root_fd,
+                                 ServedPath path, String target) {
+  if (path.kind == ServedPathHidden) return answer_missing(server, connection, arena, root_fd);
+  Opened opened = open_served(server, arena, root_fd, path.relative);
   String served_name = path.relative;
-  bool file_named_as_folder = opened.kind == OpenedFile && path.kind == ServedPathFolder;  // "/a.html/"
   if (opened.kind == OpenedFolder && path.kind == ServedPathFile) {
-    close(root_fd);
     MHD_Result result = answer_folder_redirect(server, connection, arena, target);
     arena_release(arena);
     return result;
@@ -588,14 +738,36 @@ static MHD_Result answer_file(PreviewServer *server, MHD_Connection *connection,
   if (opened.kind == OpenedFolder) {
     served_name = path.relative.size ? string_format(arena, "%S/index.html", path.relative) : S("index.html");
     opened = open_served(server, arena, root_fd, served_name);
+  } else if (opened.kind == OpenedFile && path.kind == ServedPathFolder) {  // "/a.html/"
+    close(opened.fd);
+    opened = Opened{OpenedNothing, -1, 0};
+  } else if (opened.kind == OpenedNothing && path.kind == ServedPathFile &&
+             path_lacks_extension(path.relative)) {  // "/notes/a": a.html
+    served_name = string_format(arena, "%S.html", path.relative);
+    opened = open_served(server, arena, root_fd, served_name);
   }
-  if (root_fd >= 0) close(root_fd);
-  if (opened.kind != OpenedFile || file_named_as_folder) {
+  if (opened.kind != OpenedFile) {
     if (opened.fd >= 0) close(opened.fd);
+    return answer_missing(server, connection, arena, root_fd);
+  }
+  return answer_open_file(server, connection, arena, opened.fd, opened.size, served_name);
+}
+
+// Takes the arena.
+static MHD_Result answer_file(PreviewServer *server, MHD_Connection *connection, Arena *arena, String target) {
+  ServedPath path = served_path_from_target(arena, target);
+  if (path.kind == ServedPathRefused) {
+    arena_release(arena);
+    return answer_bad_request(server, connection);
+  }
+  int root_fd = open(server->root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root_fd < 0) {
     arena_release(arena);
     return answer_not_found(server, connection);
   }
-  return answer_open_file(server, connection, arena, opened.fd, opened.size, served_name);
+  MHD_Result result = answer_beneath(server, connection, arena, root_fd, path, target);
+  close(root_fd);
+  return result;
 }
 
 //------------------------------------------------------------------------------
@@ -788,16 +960,74 @@ void preview_server_send_event(PreviewServer *server, String name, String data, 
 // Paths reach answer_request as sent: served_path_from_target decodes them.
 static size_t keep_escapes(void *cls, MHD_Connection *connection, char *text) { return strlen(text); }
 
+// Up to kRefusalTextSize bytes of the text, control bytes as "?".
+static void keep_text(KeptText *kept, const char *text) {
+  kept->size = 0;
+  for (const char *c = text; c && *c && kept->size < kRefusalTextSize; ++c) {
+    u8 byte = (u8)*c;
+    kept->bytes[kept->size++] = byte < 0x20 || byte == 0x7F ? '?' : byte;
+  }
+}
+
+static void note_refusal(PreviewServer *server, const char *method, const char *url, const char *host) {
+  mutex_lock(server->mutex);
+  if (!server->refused) {
+    server->refused = 1;
+    keep_text(&server->refused_method, method);
+    keep_text(&server->refused_target, url);
+    keep_text(&server->refused_host, host);
+  }
+  mutex_unlock(server->mutex);
+}
+
+bool preview_server_take_refusal(PreviewServer *server, Arena *arena, PreviewRefusal *refusal) {
+  if (server->status != PreviewServerRunning) return false;
+  mutex_lock(server->mutex);
+  bool first = server->refused && !server->refusal_taken;
+  if (first) {
+    server->refusal_taken = 1;
+    refusal->method = string_copy(arena, String{server->refused_method.bytes, server->refused_method.size});
+    refusal->target = string_copy(arena, String{server->refused_target.bytes, server->refused_target.size});
+    refusal->host = string_copy(arena, String{server->refused_host.bytes, server->refused_host.size});
+  }
+  mutex_unlock(server->mutex);
+  return first;
+}
+
+// Whether the request names a host the server answers for. A request
+// without Host gets here only as HTTP/1.0 (the library refuses it in
+// HTTP/1.1).
+static bool host_allowed(PreviewServer *server, Arena *arena, const char *host) {
+  if (!host) return true;
+  String name = host_name_of(arena, string_from_cstring(host));
+  if (name.size == 0) return false;
+  for (StringNode *node = server->allowed_hosts.first; node; node = node->next) {
+    if (string_equal(node->string, name)) return true;
+  }
+  return false;
+}
+
 static MHD_Result answer_request(void *cls, MHD_Connection *connection, const char *url, const char *method,
                                  const char *version, const char *upload_data, size_t *upload_data_size,
                                  void **request_state) {
   PreviewServer *server = (PreviewServer *)cls;
+  Arena *arena = arena_create_sized(MB(64), KB(64));
+  const char *host = server->mhd.lookup_connection_value(connection, MHD_HEADER_KIND, "Host");
+  if (!host_allowed(server, arena, host)) {
+    arena_release(arena);
+    note_refusal(server, method, url, host);
+    return answer_text(server, connection, 403, S(kHostRefusedText), "text/plain; charset=utf-8");
+  }
   if (strcmp(method, "GET") != 0 && strcmp(method, "HEAD") != 0) {
+    arena_release(arena);
     return answer_text(server, connection, 405, S("Method not allowed\n"), "text/plain; charset=utf-8");
   }
   String target = string_from_cstring(url);
-  if (string_equal(target, S(PREVIEW_EVENTS_PATH))) return answer_event_stream(server, connection);
-  return answer_file(server, connection, target);
+  if (string_equal(target, S(PREVIEW_EVENTS_PATH))) {
+    arena_release(arena);
+    return answer_event_stream(server, connection);
+  }
+  return answer_file(server, connection, arena, target);
 }
 
 //------------------------------------------------------------------------------
@@ -865,9 +1095,24 @@ static String not_found_page(Arena *arena, String inserted_html) {
                        inserted_html);
 }
 
-PreviewServer *preview_server_start(Arena *arena, const PreviewServerOptions *options) {
+// Raises the process's limit of open descriptors to what the system
+// allows (at most kMostDescriptors); the limit now.
+static u64 raise_descriptor_limit(void) {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  rlim_t wanted = MIN(limit.rlim_max, (rlim_t)kMostDescriptors);
+  if (limit.rlim_cur < wanted) {
+    rlimit raised = {wanted, limit.rlim_max};
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit.rlim_cur = wanted;
+  }
+  return (u64)limit.rlim_cur;
+}
+
+PreviewServer *preview_server_listen(Arena *arena, const PreviewServerOptions *options) {
   PreviewServer *server = PUSH_STRUCT(arena, PreviewServer);
+  server->arena = arena;
   server->status = PreviewServerCannotStart;
+  server->listen_socket = -1;
   ListenAddress address;
   if (!listen_address_from_text(options->bind_address, options->port, &address)) {
     server->status = PreviewServerBadAddress;
@@ -875,62 +1120,100 @@ PreviewServer *preview_server_start(Arena *arena, const PreviewServerOptions *op
   }
   String root = string_copy(arena, options->root.size ? options->root : S("."));
   server->root = (const char *)root.data;
-  int root_fd = open(server->root, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  char real[PATH_MAX];
-  if (root_fd < 0 || !realpath(server->root, real)) {
-    if (root_fd >= 0) close(root_fd);
-    server->status = PreviewServerNoFolder;
-    return server;
-  }
-  server->real_root = string_copy(arena, string_from_cstring(real));
-  server->beneath = !options->without_openat2 && openat2_works(root_fd);
-  close(root_fd);
+  server->without_openat2 = options->without_openat2;
   if (!mhd_load(&server->mhd)) {
     server->status = PreviewServerNoLibrary;
     return server;
   }
-  int listen_fd = listen_on(&address);
-  if (listen_fd < 0) {
+  u64 descriptors = raise_descriptor_limit();
+  server->listen_socket = listen_on(&address);
+  if (server->listen_socket < 0) {
     server->status = PreviewServerCannotListen;
     server->system_error = errno;
     return server;
   }
-  server->port = port_of_socket(listen_fd);
+  server->port = port_of_socket(server->listen_socket);
+  server->threads = options->threads ? options->threads : (u32)MAX(processor_count(), 2);
+  server->max_connections = options->max_connections
+                                ? options->max_connections
+                                : (u32)MIN((u64)kDefaultMaxConnections, MAX(descriptors / 2, (u64)64));
+  String bind = options->bind_address.size ? options->bind_address : S("127.0.0.1");
+  server->allowed_hosts = allowed_hosts(arena, options, bind);
   server->inserted_html = string_copy(arena, options->inserted_html);
   server->not_found_page = not_found_page(arena, options->inserted_html);
   server->mutex = mutex_create();
+  server->status = PreviewServerListening;
+  return server;
+}
+
+// The gate hands each connection whose request head has come to the
+// library, which closes it when it cannot take it.
+static void hand_to_library(void *context, int socket, const void *address, u32 address_size) {
+  PreviewServer *server = (PreviewServer *)context;
+  server->mhd.add_connection(server->daemon, socket, (const sockaddr *)address, address_size);
+}
+
+void preview_server_serve(PreviewServer *server) {
+  if (server->status != PreviewServerListening) return;
+  int root_fd = open(server->root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  char real[PATH_MAX];
+  if (root_fd < 0 || !realpath(server->root, real)) {
+    if (root_fd >= 0) close(root_fd);
+    close(server->listen_socket);
+    server->listen_socket = -1;
+    server->status = PreviewServerNoFolder;
+    return;
+  }
+  server->real_root = string_copy(server->arena, string_from_cstring(real));
+  server->beneath = !server->without_openat2 && openat2_works(root_fd);
+  close(root_fd);
   server->event_arena = arena_create_sized(MB(64), KB(64));
   server->event_arena_start = arena_pos(server->event_arena);
 
-  u32 threads = options->threads ? options->threads : (u32)MAX(processor_count(), 2);
-  u32 max_connections = options->max_connections ? options->max_connections : kDefaultMaxConnections;
   MHD_OptionItem items[] = {
-      {MHD_OPTION_LISTEN_SOCKET, listen_fd, 0},
-      {MHD_OPTION_THREAD_POOL_SIZE, threads, 0},
-      {MHD_OPTION_CONNECTION_LIMIT, max_connections, 0},
+      {MHD_OPTION_THREAD_POOL_SIZE, server->threads, 0},
+      {MHD_OPTION_CONNECTION_LIMIT, server->max_connections, 0},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, (intptr_t)kConnectionMemory, 0},
       {MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, 0},
       {MHD_OPTION_STRICT_FOR_CLIENT, 1, 0},
       {MHD_OPTION_UNESCAPE_CALLBACK, (intptr_t)keep_escapes, 0},
       {MHD_OPTION_END, 0, 0},
   };
-  u32 flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
-  if (address.family == AF_INET6) flags |= MHD_USE_IPv6;
+  u32 flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_NO_LISTEN_SOCKET |
+              MHD_USE_ITC;
   server->daemon = server->mhd.start_daemon(flags, 0, 0, 0, answer_request, server, MHD_OPTION_ARRAY, items,
                                             MHD_OPTION_END);
-  if (!server->daemon) {
-    // The socket is left as it is: whether the library closed it on the
-    // way out is not said, and closing it twice could close another
-    // thread's file.
+  if (server->daemon) server->gate = request_gate_start(server->listen_socket, hand_to_library, server, 0);
+  if (!server->gate) {
+    if (server->daemon) server->mhd.stop_daemon(server->daemon);
+    server->daemon = 0;
     arena_release(server->event_arena);
-    return server;
+    server->event_arena = 0;
+    close(server->listen_socket);
+    server->listen_socket = -1;
+    server->status = PreviewServerCannotStart;
+    return;
   }
   server->status = PreviewServerRunning;
+}
+
+PreviewServer *preview_server_start(Arena *arena, const PreviewServerOptions *options) {
+  PreviewServer *server = preview_server_listen(arena, options);
+  preview_server_serve(server);
   return server;
 }
 
 void preview_server_stop(PreviewServer *server) {
-  if (server->status != PreviewServerRunning || server->stopped) return;
+  if (server->stopped) return;
+  if (server->status == PreviewServerListening) {
+    close(server->listen_socket);
+    server->stopped = 1;
+    return;
+  }
+  if (server->status != PreviewServerRunning) return;
+  // No connection is handed over from here on.
+  request_gate_stop(server->gate);
+  server->gate = 0;
   mutex_lock(server->mutex);
   server->stopping = 1;
   for (EventStream *stream = server->first_stream; stream; stream = stream->next) {
@@ -943,6 +1226,8 @@ void preview_server_stop(PreviewServer *server) {
   mutex_unlock(server->mutex);
   server->mhd.stop_daemon(server->daemon);
   server->daemon = 0;
+  close(server->listen_socket);
+  server->listen_socket = -1;
   arena_release(server->event_arena);
   server->event_arena = 0;
   server->stopped = 1;

@@ -10,12 +10,14 @@ static constexpr char kLiveReloadScript[] = R"js(<script style="display:none">
 (() => {
   const streamPath = ")js" PREVIEW_EVENTS_PATH R"js(";
   const pageOf = (path) => (path.endsWith("/") ? path + "index.html" : path);
+  // An address without an extension is sent the page of that name.
   const ownPath = () => {
     let path = location.pathname;
     try {
       path = decodeURIComponent(path);
     } catch (error) {}
-    return pageOf(path);
+    path = pageOf(path);
+    return /\.[^/]*$/.test(path) ? path : path + ".html";
   };
   let panel = null;
   const closePanel = () => {

@@ -6,7 +6,8 @@
 // - "reload": the data lists the server paths of the pages a rebuild wrote,
 //   one per line ("/blog/a.html"; "*" alone for every page). A page whose
 //   own path is listed reloads itself; a folder address "/x/" counts as
-//   "/x/index.html". Any open error panel is closed.
+//   "/x/index.html", an address without an extension "/x" as "/x.html" (the
+//   page the server sends for it). Any open error panel is closed.
 // - "errors": the data holds the diagnostics of a rebuild, one per line
 //   ("file:line:column: message"). Every open page shows them, as text,
 //   in a panel over the page.

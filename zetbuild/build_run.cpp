@@ -803,7 +803,8 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
   console_print("  HTML (production)  %llu HTML files produced.\n", (unsigned long long)run->pages_written);
   write_site_files(run);
   if (options->clean) clean_after_run(run);
-  console_print("  All done. program terminated.");
+  // watch and serve go on running: they print it when they stop.
+  if (!options->watch) console_print("  All done. program terminated.");
   int status = run->page.output_failures || run->shared_outputs ? 1 : 0;
   u64 findings = options->option_warnings + run->documents_flagged + run->wrong_paths.count + broken_links + run->warnings;
   if (options->strict && findings) status = 1;

@@ -107,7 +107,8 @@ int report_missing_target(String target);
 // build_site in its three parts, for a caller that keeps what a run made
 // (the rebuild loop keeps its templates and page records): the context
 // made and the shared assets written; every step of the run with all it
-// prints, returning the exit status; everything the context holds released
+// prints (but the last line under watch and serve, which print it when
+// they stop), returning the exit status; everything the context holds released
 // (null templates are left alone, so a caller may take them over).
 void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks);
 int build_run_steps(BuildRun *run, const BuildOptions *options);

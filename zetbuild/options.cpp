@@ -27,6 +27,7 @@ constexpr OptionRow k_build_options[] = {
     {"serve", "", "like watch, in deploy mode, serving html/ with live reload", OptionFlag, OptionCommandLine},
     {"port", "N", "with serve: the port, 8080 unless given (0: any free one)", OptionNumber, OptionAnywhere},
     {"bind", "ADDRESS", "with serve: the numeric address to serve on, 127.0.0.1 unless given", OptionText, OptionAnywhere},
+    {"allowed_hosts", "NAME,...", "with serve: host names to answer besides this machine's own", OptionList, OptionAnywhere},
     {"new_site", "PATH", "make a new site in the folder instead of building", OptionPath, OptionCommandLine},
 };
 
@@ -103,6 +104,22 @@ static bool port_from_text(String text, u16 *port) {
   return value <= 65535;
 }
 
+// allowed_hosts=a,b: the names, empty ones left out; false when one of
+// them is no host name (the first such one in *wrong).
+static bool allowed_hosts_from_text(Arena *arena, String text, StringList *hosts, String *wrong) {
+  StringList names = string_split_by(arena, text, S(","), 0);
+  for (StringNode *node = names.first; node; node = node->next) {
+    String name = trim(node->string);
+    if (name.size == 0) continue;
+    if (host_name_of(arena, name).size == 0) {
+      *wrong = name;
+      return false;
+    }
+    list_push(arena, hosts, name);
+  }
+  return true;
+}
+
 // watch and serve: serve builds in deploy mode; neither checks links, which
 // would mean the network (or every file) on each save. Returns the line
 // that refuses the options, empty when they can go together.
@@ -125,6 +142,10 @@ static String settle_watch_options(Arena *arena, BuildOptions *o, const ArgTable
   }
   if (!bind_address_is_numeric(o->bind_address)) {
     return string_format(arena, "  bind must be a numeric IPv4 or IPv6 address, was: %S\n", o->bind_address);
+  }
+  String wrong = {};
+  if (!allowed_hosts_from_text(arena, arg_value(table, S("allowed_hosts")), &o->allowed_hosts, &wrong)) {
+    return string_format(arena, "  allowed_hosts must be host names separated by commas, was: %S\n", wrong);
   }
   return String{};
 }

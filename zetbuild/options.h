@@ -24,6 +24,9 @@ struct BuildOptions {
   bool serve;
   u16 port;             // 8080 unless port=N
   String bind_address;  // 127.0.0.1 unless bind=ADDRESS
+  // Host names the server answers to besides this machine's
+  // (allowed_hosts=a,b), as given.
+  StringList allowed_hosts;
   bool aborted;
   // The public address of the site's html/ folder (feeds and sitemap are
   // written only with it), the feeds' title and author; empty when not given.

@@ -22,8 +22,9 @@ static void print_start_failure(const BuildOptions *options, PreviewServer *serv
   PreviewServerStatus status = preview_server_status(server);
   if (status == PreviewServerCannotListen) {
     int error = preview_server_system_error(server);
-    console_print("  could not serve on %.*s port %u: %s\n", (int)options->bind_address.size,
-                  (const char *)options->bind_address.data, (u32)options->port, strerror(error));
+    console_print("  could not serve on %.*s port %u: %s; choose another port with port=N (port=0: any free one)\n",
+                  (int)options->bind_address.size, (const char *)options->bind_address.data, (u32)options->port,
+                  strerror(error));
   } else if (status == PreviewServerNoLibrary) {
     console_print("  could not serve: libmicrohttpd could not be loaded (Debian package libmicrohttpd12)\n");
   } else {
@@ -31,21 +32,43 @@ static void print_start_failure(const BuildOptions *options, PreviewServer *serv
   }
 }
 
+// The first request refused for its Host, once.
+static void warn_of_refusal(PreviewServer *server, Arena *arena) {
+  PreviewRefusal refusal;
+  if (!preview_server_take_refusal(server, arena, &refusal)) return;
+  console_print("  warning: refused %.*s %.*s for Host %.*s (403): the preview answers only to this machine's names; "
+                "allowed_hosts=NAME adds one\n",
+                (int)refusal.method.size, (const char *)refusal.method.data, (int)refusal.target.size,
+                (const char *)refusal.target.data, (int)refusal.host.size, (const char *)refusal.host.data);
+  console_flush();
+}
+
 int serve_site(const BuildOptions *options) {
   stop_signals_catch();
-  int status = 0;
-  WatchSession *session = watch_start(options, watch_periods(), &status);
-  String html_folder = watch_html_folder(session);
+  // The port is taken before the run, so that a port in use stops the
+  // program before anything is written.
   Arena *server_arena = arena_create_sized(MB(64), KB(64));
   PreviewServerOptions server_options = {};
-  server_options.root = html_folder;
+  server_options.root = string_format(server_arena, "%Shtml/", options->site.site_root);
   server_options.bind_address = options->bind_address;
   server_options.port = options->port;
   server_options.inserted_html = live_reload_script();
-  PreviewServer *server = preview_server_start(server_arena, &server_options);
-  console_print("\n");
+  server_options.allowed_hosts = options->allowed_hosts;
+  PreviewServer *server = preview_server_listen(server_arena, &server_options);
+  if (preview_server_status(server) != PreviewServerListening) {
+    print_start_failure(options, server);
+    console_print("  aborted");
+    arena_release(server_arena);
+    return 1;
+  }
+  int status = 0;
+  WatchSession *session = watch_start(options, watch_periods(), &status);
+  String html_folder = watch_html_folder(session);
+  preview_server_serve(server);
   if (preview_server_status(server) != PreviewServerRunning) {
     print_start_failure(options, server);
+    console_print("  All done. program terminated.");
+    preview_server_stop(server);
     watch_end(session);
     arena_release(server_arena);
     return 1;
@@ -56,8 +79,7 @@ int serve_site(const BuildOptions *options) {
     console_print("  warning: serving on %.*s, not only to this machine: anyone who can reach it can read the site\n",
                   (int)options->bind_address.size, (const char *)options->bind_address.data);
   }
-  console_print("  serving %.*s at %.*s, rebuilding on change (Ctrl+C stops)\n", (int)html_folder.size,
-                (const char *)html_folder.data, (int)address.size, (const char *)address.data);
+  console_print("  serving %.*s (Ctrl+C stops)\n", (int)address.size, (const char *)address.data);
   console_flush();
   scratch_end(scratch);
 
@@ -67,11 +89,13 @@ int serve_site(const BuildOptions *options) {
     if (watch_next(session, arena, &rebuild, clock_us() + kStopCheckUs)) {
       live_reload_announce(server, arena, html_folder, &rebuild.changed_pages, rebuild.everything, &rebuild.errors);
     }
+    warn_of_refusal(server, arena);
     arena_pop_to(arena, 0);
   }
   preview_server_stop(server);
   console_print("  stopped: %.*s holds the deploy-mode site.\n", (int)html_folder.size,
                 (const char *)html_folder.data);
+  console_print("  All done. program terminated.");
   arena_release(arena);
   arena_release(server_arena);
   watch_end(session);

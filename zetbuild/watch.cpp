@@ -1050,7 +1050,7 @@ int watch_site(const BuildOptions *options) {
   stop_signals_catch();
   int status = 0;
   WatchSession *session = watch_start(options, watch_periods(), &status);
-  console_print("\n  watching %.*s for changes (Ctrl+C stops)\n", (int)options->target_path.size,
+  console_print("  watching %.*s for changes (Ctrl+C stops)\n", (int)options->target_path.size,
                 (const char *)options->target_path.data);
   console_flush();
   Arena *arena = arena_create_sized(GB(1), KB(64));
@@ -1062,5 +1062,6 @@ int watch_site(const BuildOptions *options) {
   arena_release(arena);
   watch_end(session);
   console_print("  stopped.\n");
+  console_print("  All done. program terminated.");
   return 0;
 }

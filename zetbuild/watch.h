@@ -73,8 +73,8 @@ struct WatchRebuild {
 
 struct WatchSession;
 
-// The normal run (every line it prints), then the session that keeps what
-// it made; the run's exit status in *status. periods: watch_periods(), or
+// The normal run (every line it prints but the last, which watch and serve
+// print when they stop), then the session that keeps what it made; the run's exit status in *status. periods: watch_periods(), or
 // none for a test that changes one file at a time.
 WatchSession *watch_start(const BuildOptions *options, WatchPeriods periods, int *status);
 // Waits for changes until the deadline (on clock_us). When some came,
@@ -88,6 +88,7 @@ void watch_end(WatchSession *session);
 // The site root's html/ folder, where every page is written.
 String watch_html_folder(const WatchSession *session);
 
-// zetbuild's `watch`: the normal run, then rebuilds until Ctrl+C or
-// SIGTERM, then "  stopped." Returns 0.
+// zetbuild's `watch`: the normal run (its last line giving way to the
+// "watching" line), then rebuilds until Ctrl+C or SIGTERM, then
+// "  stopped." and the run's last line. Returns 0.
 int watch_site(const BuildOptions *options);

@@ -179,7 +179,7 @@ def zetbuild_loop(zetbuild, site, edits):
     process = subprocess.Popen([zetbuild, f"targ_p={site}/docs", f"root_p={site}", "serve", "port=0"],
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     output = OutputWatcher(process.stdout)
-    _, line = output.wait_for(r"serving .* at http://127\.0\.0\.1:(\d+)/")
+    _, line = output.wait_for(r"serving .*http://127\.0\.0\.1:(\d+)/")
     port = int(re.search(r"127\.0\.0\.1:(\d+)/", line).group(1))
     events = EventStream(port)
     time.sleep(2)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Pages from the preview server in headless Chromium: the live-reload
 script reloads the open page when a rebuild names it (a folder address
-counting as its index.html) and not otherwise, shows a rebuild's errors over
+counting as its index.html, an address without an extension as the page
+with ".html") and not otherwise, shows a rebuild's errors over
 the page as text until a clean rebuild, and reloads the page once the
 server is back after a restart.
 
@@ -160,6 +161,16 @@ def run_checks(driver, server, screenshot):
     # A rebuild of this page, named as its file: the folder address reloads.
     server.send("rebuilt blog/index.html")
     check(wait_until(lambda: reloaded(driver)), "reload-for-this-page")
+
+    # A page opened at its address without ".html" reloads when its file is
+    # rebuilt.
+    driver.open(base + "/blog/other")
+    check(driver.run("return document.title;") == "Other post", "page-without-extension-served",
+          driver.run("return document.title;"))
+    set_marker(driver)
+    server.send("rebuilt blog/other.html")
+    check(wait_until(lambda: reloaded(driver)), "reload-for-page-without-extension")
+    driver.open(base + "/blog/")
 
     # After the reload the page connects again; errors kept by the server
     # reach it even if it connected after they were sent.

@@ -33,7 +33,8 @@ TEST(LiveReloadInBrowser, PagesReloadAndShowErrors) {
   EXPECT_EQ(failures, "");
   for (const char *check : {"reload-for-this-page", "no-reload-for-another-page", "errors-shown", "errors-as-text",
                             "errors-not-markup", "errors-cleared", "errors-after-reload", "reload-for-every-page",
-                            "reload-after-restart"}) {
+                            "reload-after-restart", "page-without-extension-served",
+                            "reload-for-page-without-extension"}) {
     EXPECT_NE(run.output.find(std::string("ok ") + check + "\n"), std::string::npos) << check << "\n" << run.output;
   }
   EXPECT_EQ(run.exit_status, 0) << run.output;

@@ -8,6 +8,9 @@
   saving it fixed clears the error and shows the fix;
 - a document whose output path changes has its old page removed (from the
   disk, and the server answers 404 for it);
+- a missing page shows the site's 404 page (at a phone's width and a
+  desktop's, with screenshots beside SCREENSHOT); an address without
+  ".html" shows the page;
 - Ctrl+C ends the program with exit status 0 and its last line.
 
 Usage: serve_site.py ZETBUILD SCREENSHOT
@@ -76,7 +79,7 @@ class Serve:
         self.port = None
         deadline = time.monotonic() + 60
         while self.port is None and time.monotonic() < deadline:
-            found = re.search(r"serving .* at http://127\.0\.0\.1:(\d+)/", self.output())
+            found = re.search(r"  serving http://127\.0\.0\.1:(\d+)/ \(Ctrl\+C stops\)\n", self.output())
             if found:
                 self.port = int(found.group(1))
             else:
@@ -172,6 +175,21 @@ def run_checks(driver, serve, root, screenshot):
     check(status_of(base + "/blog/post.html") == 404, "old-page-not-served")
     check(status_of(base + "/blog/renamed.html") == 200, "new-page-served")
 
+    # A missing page shows the site's 404 page, at a phone's width and a
+    # desktop's; the address without ".html" shows the page.
+    for name, width, height in (("desktop", 1280, 900), ("phone", 390, 844)):
+        driver.session_call("POST", "/window/rect", {"width": width, "height": height})
+        driver.open(base + "/blog/no-such-page")
+        text = driver.run("return document.body.innerText;")
+        check("Nothing lives at this address." in text and "streamPath" not in text, f"404-page-shown-{name}",
+              text[-300:])
+        picture = os.path.join(os.path.dirname(screenshot), f"serve_404_{name}.png")
+        driver.screenshot(picture)
+        report("ok", "screenshot", picture)
+    driver.open(base + "/blog/renamed")
+    shown = driver.run("return location.pathname + ' ' + document.title;")
+    check(shown == "/blog/renamed A post", "page-without-extension-shown", shown)
+
 
 def main():
     if len(sys.argv) != 3:
@@ -184,6 +202,7 @@ def main():
         write(root, "shared/css/zet/css_zet.css", "body{color:#111;}")
         write(root, "docs/home.zet", document("Home", "index.html", "Welcome."))
         write(root, "docs/blog/post.zet", document("A post", "blog/post.html", "The first paragraph."))
+        write(root, "docs/missing.zet", document("Not found", "404.html", "Nothing lives at this address."))
         serve = Serve(program, root)
         try:
             try:
@@ -202,8 +221,8 @@ def main():
             status = serve.stop()
             output = serve.output()
             check(status == 0, "stopped-with-status-0", str(status))
-            check(output.endswith(f"  stopped: {root}/html/ holds the deploy-mode site.\n"), "last-line",
-                  output[-200:])
+            check(output.endswith(f"  stopped: {root}/html/ holds the deploy-mode site.\n"
+                                  "  All done. program terminated."), "last-line", output[-200:])
     return 1 if failures else 0
 
 

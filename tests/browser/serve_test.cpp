@@ -22,7 +22,8 @@ TEST(ServeInBrowser, SavedDocumentsReachTheOpenPages) {
   EXPECT_EQ(failures, "");
   for (const char *check : {"page-served", "edited-paragraph-shown", "new-document-in-index", "error-shown",
                             "error-located", "error-cleared", "old-page-removed", "old-page-not-served",
-                            "new-page-served", "stopped-with-status-0", "last-line"}) {
+                            "new-page-served", "404-page-shown-desktop", "404-page-shown-phone",
+                            "page-without-extension-shown", "stopped-with-status-0", "last-line"}) {
     EXPECT_NE(run.output.find(std::string("ok ") + check + "\n"), std::string::npos) << check << "\n" << run.output;
   }
   EXPECT_EQ(run.exit_status, 0) << run.output;

@@ -1,14 +1,21 @@
-// Request paths of the preview server. Any bytes go through the mapping; a
-// path it accepts must be plain names under the served folder (no "." or
-// "..", no empty name, no slash, backslash or control byte inside a name,
-// no name longer than the limit), and must map to itself when sent again
-// fully percent-encoded.
+// Request paths of the preview server and the request heads of its gate.
+// Any bytes go through the path mapping; a path it accepts must be plain
+// names under the served folder (no "." or "..", no empty name, no slash,
+// backslash or control byte inside a name, no name longer than the limit),
+// hidden exactly when a name begins with ".", and must map to itself when
+// sent again fully percent-encoded. The same bytes as the start of a
+// connection: a head found malformed or whole stays so as more bytes come;
+// a request line around a target without spaces and control bytes is whole,
+// one around a target that starts with either is malformed.
+#include "foundation/format.h"
 #include "platform/preview_server.h"
+#include "platform/request_gate.h"
 #include "tests/fuzz/fuzz_support.h"
 
 static Arena *g_arena;
 
-static void check_names(String relative) {
+static void check_names(String relative, bool hidden) {
+  bool dotted = false;
   u64 start = 0;
   for (u64 i = 0; i <= relative.size; ++i) {
     if (i < relative.size && relative.data[i] != '/') {
@@ -19,8 +26,27 @@ static void check_names(String relative) {
     String name = {relative.data + start, i - start};
     FUZZ_REQUIRE(name.size > 0 && name.size <= SERVED_NAME_MAX_SIZE);
     FUZZ_REQUIRE(!string_equal(name, S(".")) && !string_equal(name, S("..")));
+    dotted |= name.data[0] == '.';
     start = i + 1;
   }
+  FUZZ_REQUIRE(dotted == hidden);
+}
+
+static void check_heads(String bytes) {
+  RequestHeadState whole = request_head_state(bytes);
+  RequestHeadState half = request_head_state(string_prefix(bytes, bytes.size / 2));
+  if (half == RequestHeadMalformed) FUZZ_REQUIRE(whole == RequestHeadMalformed);
+  if (half == RequestHeadWhole) FUZZ_REQUIRE(whole == RequestHeadWhole);
+  if (whole == RequestHeadPartial) FUZZ_REQUIRE(half == RequestHeadPartial);
+
+  ArenaMark mark = mark_begin(g_arena);
+  String head = string_format(g_arena, "GET %S HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", bytes);
+  bool plain_target = bytes.size > 0;
+  for (u64 i = 0; i < bytes.size; ++i) plain_target &= bytes.data[i] > 0x20 && bytes.data[i] != 0x7F;
+  RequestHeadState state = request_head_state(head);
+  if (plain_target) FUZZ_REQUIRE(state == RequestHeadWhole);
+  if (bytes.size == 0 || bytes.data[0] <= 0x20 || bytes.data[0] == 0x7F) FUZZ_REQUIRE(state == RequestHeadMalformed);
+  mark_end(mark);
 }
 
 // "/" and every byte of the path as "%XX" (slashes kept).
@@ -57,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else {
     FUZZ_REQUIRE(path.relative.data[path.relative.size] == 0);
     FUZZ_REQUIRE(path.relative.size < size);
-    if (path.relative.size) check_names(path.relative);
+    if (path.relative.size) check_names(path.relative, path.kind == ServedPathHidden);
+    FUZZ_REQUIRE(path.relative.size || path.kind == ServedPathFolder);
     String again = encoded_target(g_arena, path);
     ServedPath same = served_path_from_target(g_arena, again);
     // A path whose encoded form is too long is refused; any other maps back.
@@ -67,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   mark_end(mark);
+  check_heads(target);
   return 0;
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,11 +165,17 @@ TEST(PreviewServerPaths, MapsPlainPathsAndRefusesTheRest) {
       {"/a%20name%20with%20spaces.txt", ServedPathFile, "a name with spaces.txt"},
       {"/caf%C3%A9.txt", ServedPathFile, "caf\xc3\xa9.txt"},
       {"/caf\xc3\xa9.txt", ServedPathFile, "caf\xc3\xa9.txt"},
-      {"/.well-known/x", ServedPathFile, ".well-known/x"},
-      {"/...", ServedPathFile, "..."},
       {"/a..b/c.", ServedPathFile, "a..b/c."},
-      {"/%2e%2e%2e", ServedPathFile, "..."},
       {"/%41", ServedPathFile, "A"},
+      // Hidden: a name that begins with ".", as sent or decoded.
+      {"/.well-known/x", ServedPathHidden, ".well-known/x"},
+      {"/.git/config", ServedPathHidden, ".git/config"},
+      {"/blog/.index.html.zet-tmp", ServedPathHidden, "blog/.index.html.zet-tmp"},
+      {"/.zetbuild-manifest", ServedPathHidden, ".zetbuild-manifest"},
+      {"/.git/", ServedPathHidden, ".git"},
+      {"/...", ServedPathHidden, "..."},
+      {"/%2e%2e%2e", ServedPathHidden, "..."},
+      {"/%2Egit/config", ServedPathHidden, ".git/config"},
       // Refused: not a plain path of names.
       {"", ServedPathRefused, ""},
       {"index.html", ServedPathRefused, ""},
@@ -230,6 +237,44 @@ TEST(PreviewServerPaths, LoopbackAddresses) {
   }
   for (const char *address : {"0.0.0.0", "::", "192.168.1.2", "10.0.0.1", "localhost", "", "127.0.0.1 ", "::ffff:10.0.0.1"}) {
     EXPECT_FALSE(bind_address_is_loopback(string_from_cstring(address))) << address;
+  }
+}
+
+TEST(PreviewServerPaths, HostNamesAsCompared) {
+  ScratchScope scratch;
+  struct Case {
+    const char *host;
+    const char *name;  // empty: names no host
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"127.0.0.1:8080", "127.0.0.1"},
+      {"localhost:8080", "localhost"},
+      {"LocalHost.", "localhost"},
+      {"[::1]:8080", "::1"},
+      {"[::1]", "::1"},
+      {"[0:0:0:0:0:0:0:1]:80", "::1"},
+      {"::1", "::1"},
+      {"[::FFFF:127.0.0.1]", "::ffff:127.0.0.1"},
+      {"My-Site.test:", "my-site.test"},
+      {"evil.example.com", "evil.example.com"},
+      {"", ""},
+      {":8080", ""},
+      {".", ""},
+      {"localhost:http", ""},
+      {"localhost:8080:1", ""},
+      {"[::1]x", ""},
+      {"[::1", ""},
+      {"[localhost]", ""},
+      {"[127.0.0.1]", ""},
+      {"local host", ""},
+      {"localhost/x", ""},
+      {"user@localhost", ""},
+      {"localhost\r\n", ""},
+      {"127.0.0.1%00", ""},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(std_of(host_name_of(scratch.arena(), string_from_cstring(c.host))), c.name) << "Host: " << c.host;
   }
 }
 
@@ -343,10 +388,12 @@ TEST_F(PreviewServerTest, LargeFilesAreSentWhole) {
   }
 }
 
-// Connections beyond the limit wait until one ends: the server never holds
-// more. Its own end of each connection is the socket whose local port is
-// the server's.
-TEST_F(PreviewServerTest, ConnectionsAreBounded) {
+// Connections that send no request head are held by the gate, not by the
+// library: far more of them than the library's limit keep no one waiting.
+// The library holds at most its limit of connections (here event streams,
+// which stay open): one more is closed at once, unanswered, and served
+// again once one ends (a stream whose client left ends at the next event).
+TEST_F(PreviewServerTest, IdleConnectionsKeepNoOneWaitingAndTheLibraryIsBounded) {
   PreviewServerOptions options = {};
   options.root = str_of(site.root);
   options.max_connections = 4;
@@ -354,25 +401,27 @@ TEST_F(PreviewServerTest, ConnectionsAreBounded) {
   server = preview_server_start(arena, &options);
   ASSERT_EQ(preview_server_status(server), PreviewServerRunning);
   port = preview_server_port(server);
-  auto accepted = [&] {
-    u64 count = 0;
-    for (int fd = 0; fd < 4096; ++fd) {
-      sockaddr_in local = {};
-      socklen_t size = sizeof local;
-      if (getsockname(fd, (sockaddr *)&local, &size) != 0 || local.sin_family != AF_INET) continue;
-      int listening = 0;
-      socklen_t flag_size = sizeof listening;
-      getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_size);
-      count += ntohs(local.sin_port) == port && !listening;
-    }
-    return count;
-  };
   std::vector<int> idle;
-  for (int i = 0; i < 20; ++i) idle.push_back(http_connect(port));
-  for (int i = 0; i < 500 && accepted() < 4; ++i) sleep_ms(10);
-  EXPECT_EQ(accepted(), 4u);
-  for (int fd : idle) close(fd);
+  for (int i = 0; i < 300; ++i) idle.push_back(http_connect(port));
+  u64 start_us = clock_us();
   EXPECT_EQ(get(port, "/notes.txt").body, "plain notes\n");
+  EXPECT_LT(clock_us() - start_us, 1000000u) << "answered while 300 connections idle";
+  for (int fd : idle) close(fd);
+
+  std::vector<std::unique_ptr<EventStreamClient>> streams;
+  for (int i = 0; i < 4; ++i) {
+    streams.push_back(std::make_unique<EventStreamClient>(port));
+    ASSERT_TRUE(streams.back()->wait_for("retry: 1000\n\n"));
+  }
+  EXPECT_EQ(get(port, "/notes.txt").status, 0) << "beyond the limit";
+  streams.pop_back();
+  preview_server_send_event(server, S("clean"), S("ok"), 0);
+  HttpReply reply;
+  for (int i = 0; i < 500 && reply.status != 200; ++i) {
+    sleep_ms(10);
+    reply = get(port, "/notes.txt");
+  }
+  EXPECT_EQ(reply.body, "plain notes\n");
 }
 
 // Every path that leads out of the folder, as sent and through links, with
@@ -425,10 +474,8 @@ TEST_F(PreviewServerTest, NothingOutsideTheFolderIsRead) {
 }
 
 // Requests no browser sends: each gets an error answer, and the server goes
-// on serving. A first line without a space has no method to answer: the
-// library closes the connection without one (status 0 here). A NUL byte as
-// sent ends the path where the library reads it, so what is served is the
-// file named before it (never anything outside).
+// on serving. A NUL byte or a space in the target makes the request line
+// malformed.
 TEST_F(PreviewServerTest, MalformedRequestsGetErrorsAndServingGoesOn) {
   start();
   struct Case {
@@ -436,31 +483,37 @@ TEST_F(PreviewServerTest, MalformedRequestsGetErrorsAndServingGoesOn) {
     std::vector<int> statuses;  // any of these
   };
   const std::string big(40000, 'a');
-  std::string many_headers = "GET / HTTP/1.1\r\nHost: x\r\n";
+  std::string many_headers = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   for (int i = 0; i < 3000; ++i) many_headers += "X-" + std::to_string(i) + ": y\r\n";
   many_headers += "\r\n";
+  const std::string host = "Host: 127.0.0.1\r\n";
   const Case cases[] = {
-      {"GARBAGE\r\n\r\n", {0}},
-      {"GET\r\n\r\n", {0}},
+      {"GARBAGE\r\n\r\n", {400}},
+      {"GET\r\n\r\n", {400}},
       {"GET /\r\n\r\n", {400}},
-      {"\r\n\r\nGET /notes.txt HTTP/1.1\r\nHost: x\r\n\r\n", {200}},
+      {"GET /a b HTTP/1.1\r\n" + host + "\r\n", {400}},
+      {"GET  / HTTP/1.1\r\n" + host + "\r\n", {400}},
+      {std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11), {400}},  // a TLS greeting
+      {std::string("\0\1\2\xff\r\n\r\n", 8), {400}},
+      {"\r\n\r\nGET /notes.txt HTTP/1.1\r\n" + host + "\r\n", {200}},
+      {"GET /notes.txt HTTP/1.1\n" + host.substr(0, host.size() - 2) + "\n\n", {200}},
       {"GET / HTTP/1.1\r\n\r\n", {400}},  // no Host
-      {"GET / HTTP/9.9\r\nHost: x\r\n\r\n", {400, 505}},
-      {"GET / HTTX/1.1\r\nHost: x\r\n\r\n", {400, 505}},
-      {"GET / HTTP/1.1\r\nHost: x\r\nNoColonHere\r\n\r\n", {400}},
-      {"GET / HTTP/1.1\r\nHost: x\r\n bad folding\r\n\r\n", {400}},
-      {std::string("GET /notes.txt\0/../../secret.txt HTTP/1.1\r\nHost: x\r\n\r\n", 54), {200, 400}},
-      {"GET /" + big + " HTTP/1.1\r\nHost: x\r\n\r\n", {414, 431}},
-      {"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + big + "\r\n\r\n", {431}},
+      {"GET / HTTP/9.9\r\n" + host + "\r\n", {400, 505}},
+      {"GET / HTTX/1.1\r\n" + host + "\r\n", {400}},
+      {"GET / HTTP/1.1\r\n" + host + "NoColonHere\r\n\r\n", {400}},
+      {"GET / HTTP/1.1\r\n" + host + " bad folding\r\n\r\n", {400}},
+      {std::string("GET /notes.txt\0/../../secret.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 62), {400}},
+      {"GET /" + big + " HTTP/1.1\r\n" + host + "\r\n", {414, 431}},
+      {"GET / HTTP/1.1\r\n" + host + "X-Big: " + big + "\r\n\r\n", {431}},
       {many_headers, {431}},
-      {"POST /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", {405}},
-      {"PUT /new.html HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\nxx", {405}},
-      {"DELETE /index.html HTTP/1.1\r\nHost: x\r\n\r\n", {405}},
-      {"OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", {405}},
-      {"BREW /pot HTTP/1.1\r\nHost: x\r\n\r\n", {405}},
-      {"GET http://127.0.0.1/index.html HTTP/1.1\r\nHost: x\r\n\r\n", {400}},
-      {"GET /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n", {400, 413}},
-      {"GET /index.html HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", {200, 400}},
+      {"POST /index.html HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello", {405}},
+      {"PUT /new.html HTTP/1.1\r\n" + host + "Content-Length: 1000000\r\n\r\nxx", {405}},
+      {"DELETE /index.html HTTP/1.1\r\n" + host + "\r\n", {405}},
+      {"OPTIONS * HTTP/1.1\r\n" + host + "\r\n", {405}},
+      {"BREW /pot HTTP/1.1\r\n" + host + "\r\n", {405}},
+      {"GET http://127.0.0.1/index.html HTTP/1.1\r\n" + host + "\r\n", {400}},
+      {"GET /index.html HTTP/1.1\r\n" + host + "Content-Length: 99999999999999999999\r\n\r\n", {400, 413}},
+      {"GET /index.html HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", {200, 400}},
   };
   for (const Case &c : cases) {
     HttpReply reply = http_exchange(port, c.raw);

@@ -4,6 +4,8 @@
 // helpers alone.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -36,3 +38,30 @@ struct FixtureSite {
   RunResult build(const std::string &options = "", const std::string &environment = "",
                   const std::string &target = "") const;
 };
+
+// zetbuild with watch or serve on a fixture site, in the background, its
+// output in a file under the site root; killed if still running when the
+// record goes.
+class BackgroundRun {
+ public:
+  // environment: settings put before the command ("NAME=value ...").
+  BackgroundRun(const FixtureSite &site, const std::string &options, const std::string &environment = "");
+  ~BackgroundRun();
+  BackgroundRun(const BackgroundRun &) = delete;
+  BackgroundRun &operator=(const BackgroundRun &) = delete;
+  std::string output() const;
+  // Polls the output until the text shows up; false after 60 s.
+  bool wait_for(const std::string &text) const;
+  // The start-up run is over: its "(Ctrl+C stops)" line is out.
+  bool started() const;
+  // The port of serve's "  serving http://127.0.0.1:PORT/" line; 0 without one.
+  u16 port() const;
+  // Sends the signal and waits for the program: its exit status, -1 when a
+  // signal ended it.
+  int stop(int signal_number = SIGINT);
+
+ private:
+  int pid_ = -1;
+  std::string log_;
+};
+

@@ -85,6 +85,7 @@ TEST(SiteSettings, MistakesInTheFileStopTheRun) {
       {"unknown key", "deploy = true\nclena = true\n", "token: Unknown key \"clena\", did you mean clean?\n@FILE:2:1\n"},
       {"wrong type", "clean = \"yes\"\n", "token: clean must be true or false.\n@FILE:1:9\n"},
       {"a number written as text", "port = \"80\"\n", "token: port must be a whole number.\n@FILE:1:8\n"},
+      {"a list written as text", "allowed_hosts = \"a.test\"\n", "token: allowed_hosts must be an array of strings.\n@FILE:1:17\n"},
       {"targ_p outside the site", "\n targ_p = \"../other\"\n", "token: targ_p \"../other\" lies outside the site folder @ROOT@/.\n@FILE:2:11\n"},
       {"an action", "serve = true\n", "token: serve is given on the command line, not in site.toml.\n@FILE:1:1\n"},
       {"the root", "root_p = \"/\"\n", "token: root_p is not a key: the site root is the folder that holds site.toml.\n@FILE:1:1\n"},

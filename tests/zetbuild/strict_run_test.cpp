@@ -87,15 +87,17 @@ TEST(StrictRun, EachMistakeIsAWarningAtItsPlaceAndNothingElseChanges) {
 TEST(StrictRun, UnknownOptionsAreNamedBeforeTheFirstDocument) {
   FixtureSite site("strict_options");
   site.doc("a.zet", "``\noutput_path: \"a.html\"\n``\nBody\n");
-  RunResult plain = site.build("deploi ROOT_P=x");
+  RunResult plain = site.build("deploi ROOT_P=x allowed_host=a");
   EXPECT_EQ(plain.output, "  mode: local\n" + summary(1, 1));
   EXPECT_EQ(plain.exit_status, 0);
-  RunResult strict = site.build("strict deploi ROOT_P=x --colour");
-  EXPECT_EQ(strict.output, warning_lines("Unknown option \"deploi\", did you mean deploy?", "command line") +
-                               warning_lines("Unknown option \"ROOT_P\", did you mean root_p?", "command line") +
-                               warning_lines("Unknown option \"colour\".", "command line") + plain.output);
+  RunResult strict = site.build("strict deploi ROOT_P=x allowed_host=a --colour");
+  EXPECT_EQ(strict.output,
+            warning_lines("Unknown option \"deploi\", did you mean deploy?", "command line") +
+                warning_lines("Unknown option \"ROOT_P\", did you mean root_p?", "command line") +
+                warning_lines("Unknown option \"allowed_host\", did you mean allowed_hosts?", "command line") +
+                warning_lines("Unknown option \"colour\".", "command line") + plain.output);
   EXPECT_EQ(strict.exit_status, 1);
-  RunResult known = site.build("strict --deploy file_p_check=0 js wait_urls");
+  RunResult known = site.build("strict --deploy file_p_check=0 js wait_urls allowed_hosts=mysite.test");
   EXPECT_EQ(known.exit_status, 0) << known.output;
   EXPECT_FALSE(contains(known.output, "warning")) << known.output;
 }

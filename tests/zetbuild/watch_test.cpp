@@ -1,21 +1,17 @@
-// zetbuild watch and serve end to end: the program runs on a fixture site in the
+// zetbuild watch end to end: the program runs on a fixture site in the
 // background while the test edits the site as editors do, and waits for its
 // rebuild lines. Every case ends in the pages a fresh run of the program
 // writes for the same site, and in one rebuild per save: after each save
 // the test waits out several quiet periods before it counts.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 
-#include "platform/preview_server.h"
 #include "platform/threads.h"
 #include "tests/support/fixture_site.h"
-#include "tests/support/http_client.h"
 
 namespace {
 
@@ -49,33 +45,13 @@ int count_lines_starting(const std::string &text, const std::string &prefix) {
   return count;
 }
 
-// zetbuild with watch (or serve) in the background, its output in a file.
-class WatchProcess {
+// zetbuild with watch in the background, with a quiet period of kQuietMs
+// unless the default periods are asked for.
+class WatchProcess : public BackgroundRun {
  public:
-  WatchProcess(const FixtureSite &site, const std::string &options, bool default_periods = false) {
-    log_ = site.root + "/watch-output.txt";
-    std::string periods = default_periods ? "" : "ZET_WATCH_QUIET_MS=" + std::to_string(kQuietMs) + " ";
-    std::string command = periods + "exec " + site.build_command(options) + " > '" + log_ + "' 2>&1";
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), (char *)0);
-      _exit(127);
-    }
-  }
-  ~WatchProcess() {
-    if (pid_ > 0) stop(SIGKILL);
-  }
-  std::string output() const { return read_text_file(log_); }
+  WatchProcess(const FixtureSite &site, const std::string &options, bool default_periods = false)
+      : BackgroundRun(site, options, default_periods ? "" : "ZET_WATCH_QUIET_MS=" + std::to_string(kQuietMs)) {}
   int rebuilds() const { return count_lines_starting(output(), "  rebuilt "); }
-  // Polls the output until the text shows up; false after 60 s.
-  bool wait_for(const std::string &text) const {
-    for (int tries = 0; tries < 6000; ++tries) {
-      if (output().find(text) != std::string::npos) return true;
-      sleep_ms(10);
-    }
-    return false;
-  }
-  bool started() const { return wait_for("(Ctrl+C stops)\n"); }
   // Until the count of rebuild lines reaches n, then ten quiet periods more,
   // so that a rebuild too many would show.
   int rebuilds_after_settling(int n) const {
@@ -83,19 +59,7 @@ class WatchProcess {
     sleep_ms(5 * kQuietMs);
     return rebuilds();
   }
-  int stop(int signal_number = SIGINT) {
-    kill(pid_, signal_number);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string log_;
 };
-
 
 FixtureFiles watch_fixture_files() {
   return FixtureFiles{"<head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"css/extra.css\"></head>\n",
@@ -329,8 +293,9 @@ TEST(Watch, FeedsAndSitemapFollowTheDocuments) {
   EXPECT_EQ(watch.stop(), 0);
 }
 
-// Link checks are refused, and so are a bad port and a bind address that
-// is no numeric address; nothing is built.
+// Link checks are refused, and so are a bad port, a bind address that is
+// no numeric address and an allowed host that is no host name; nothing is
+// built.
 TEST(Watch, RefusedOptions) {
   FixtureSite site("watch-refused", watch_fixture_files());
   site.doc("a.zet", doc_text("A", "a.html", "one"));
@@ -344,6 +309,7 @@ TEST(Watch, RefusedOptions) {
       {"serve port=http", "  port must be a number from 0 to 65535, was: http\n"},
       {"serve port=70000", "  port must be a number from 0 to 65535, was: 70000\n"},
       {"serve bind=localhost", "  bind must be a numeric IPv4 or IPv6 address, was: localhost\n"},
+      {"serve allowed_hosts=my-site.test,a/b", "  allowed_hosts must be host names separated by commas, was: a/b\n"},
   };
   for (const Case &c : kCases) {
     RunResult run = site.build(c.options);
@@ -352,58 +318,4 @@ TEST(Watch, RefusedOptions) {
     EXPECT_EQ(run.output.substr(run.output.size() - 9), "  aborted") << c.options << "\n" << run.output;
     EXPECT_FALSE(site.has("html/a.html")) << c.options;
   }
-}
-
-// serve: a deploy-mode run served with the live-reload script, an event
-// stream that names the pages a rebuild wrote and then the errors of a
-// rebuild that had some (kept for streams that open later) until a clean
-// one; Ctrl+C stops it with exit status 0 and its last line.
-TEST(Serve, ServesTheSiteAndAnnouncesRebuilds) {
-  FixtureSite site("serve", watch_fixture_files());
-  site.doc("a.zet", doc_text("A", "blog/a.html", "first"));
-  WatchProcess serve(site, "serve port=0");
-  ASSERT_TRUE(serve.started()) << serve.output();
-  std::string output = serve.output();
-  size_t at = output.find("  serving " + site.root + "/html/ at http://127.0.0.1:");
-  ASSERT_NE(at, std::string::npos) << output;
-  u16 port = (u16)std::stoi(output.substr(output.find("127.0.0.1:", at) + 10));
-  EXPECT_EQ(output.find("mode: local"), std::string::npos) << "deploy mode:\n" << output;
-
-  HttpReply page = http_exchange(port, http_request("GET", "/blog/a.html"));
-  EXPECT_EQ(page.status, 200);
-  EXPECT_NE(page.body.find("first"), std::string::npos);
-  EXPECT_NE(page.body.find(PREVIEW_EVENTS_PATH), std::string::npos) << "the live-reload script";
-  EXPECT_EQ(site.read("html/blog/a.html").find(PREVIEW_EVENTS_PATH), std::string::npos);
-  EXPECT_NE(site.read("html/blog/a.html").find("href=\"/blog/raw_a.html\""), std::string::npos) << "server paths";
-
-  EventStreamClient events(port);
-  site.doc("a.zet", doc_text("A", "blog/a.html", "second"));
-  EXPECT_TRUE(events.wait_for("event: reload\ndata: /blog/a.html\ndata: /blog/raw_a.html\n\nevent: clean\n"))
-      << events.received;
-  site.doc("a.zet", doc_text("A", "blog/a.html", "an ] error"));
-  EXPECT_TRUE(events.wait_for("event: errors\ndata: " + site.root + "/docs/a.zet:6:6: Unexpected \"]\" token.\n"))
-      << events.received;
-  EventStreamClient later(port);
-  EXPECT_TRUE(later.wait_for("event: errors\n")) << later.received;
-  site.doc("a.zet", doc_text("A", "blog/a.html", "fixed"));
-  EXPECT_TRUE(later.wait_for("event: clean\n")) << later.received;
-
-  EXPECT_EQ(serve.stop(SIGINT), 0);
-  output = serve.output();
-  EXPECT_EQ(output.substr(output.rfind('\n', output.size() - 2) + 1),
-            "  stopped: " + site.root + "/html/ holds the deploy-mode site.\n");
-  EXPECT_EQ(http_connect(port), -1) << "the server is gone";
-}
-
-// A bind address other than loopback is warned about.
-TEST(Serve, WarnsWhenServingBeyondThisMachine) {
-  FixtureSite site("serve-any", watch_fixture_files());
-  site.doc("a.zet", doc_text("A", "a.html", "first"));
-  WatchProcess serve(site, "serve port=0 bind=0.0.0.0");
-  ASSERT_TRUE(serve.started()) << serve.output();
-  EXPECT_NE(serve.output().find("  warning: serving on 0.0.0.0, not only to this machine: anyone who can reach it "
-                                "can read the site\n"),
-            std::string::npos)
-      << serve.output();
-  EXPECT_EQ(serve.stop(SIGTERM), 0);
 }
