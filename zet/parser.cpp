@@ -128,11 +128,10 @@ ParseResult parse_document(Arena *arena, String source, TokenArray tokens, const
   return result;
 }
 
-ParseResult parse_document_file(Arena *arena, String path, String source, const ParseOptions *options) {
+ParseResult parse_document_text(Arena *arena, String source, const ParseOptions *options) {
   if (source.size == 0) return ParseResult{};
   TokenArray tokens = lex_document(arena, source);
   ParseResult result = parse_document(arena, source, tokens, options);
   result.ok = result.diagnostics.max_level <= DiagnosticError;
-  diag_print(path, source, &result.diagnostics);
   return result;
 }

@@ -4,18 +4,9 @@
 #include "zetbuild/build_run.h"
 #include "zetbuild/serve.h"
 
-static int g_exit_status;
-
 // watch and serve keep running after the run; every other command line is
 // one run.
-static void zetbuild(ArgTable *table) {
-  if (keeps_running(table)) {
-    g_exit_status = keep_running(table);
-    return;
-  }
-  build_run(table);
-  g_exit_status = build_exit_status();
-}
+static int zetbuild(ArgTable *table) { return keeps_running(table) ? keep_running(table) : build_run(table); }
 
 int main(int argc, char **argv) {
   if (args_ask_for_usage(argc, argv)) {
@@ -23,7 +14,7 @@ int main(int argc, char **argv) {
     fflush(stdout);
     return 0;
   }
-  run_main_thread(zetbuild, argc, argv);
+  int status = run_main_thread(zetbuild, argc, argv);
   fflush(stdout);
-  return g_exit_status;
+  return status;
 }

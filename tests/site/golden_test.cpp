@@ -43,8 +43,7 @@ std::string rendered(const std::string &name, const std::string &source) {
   options.add_toc_and_footnote_lists = earlier;
   ParseResult document = parse_zet(source, &options);
   HtmlNode *container = new_container();
-  RenderOptions layout = {earlier ? (u32)RenderNamingEarlier : (u32)RenderNamingCurrent,
-                          earlier ? (u32)RenderLayoutEarlier : (u32)RenderLayoutCurrent};
+  RenderOptions layout = {earlier ? (u32)RenderLayoutEarlier : (u32)RenderLayoutCurrent};
   render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil(), &layout);
   return content_html_of(render_test_arena(), container);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "links/url.h"
+#include "foundation/url.h"
 #include "tests/support/test_support.h"
 
 namespace {

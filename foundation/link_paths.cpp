@@ -1,4 +1,4 @@
-#include "links/link_paths.h"
+#include "foundation/link_paths.h"
 
 #include "foundation/format.h"
 

@@ -1,7 +1,7 @@
-#include "zet/link_checks.h"
+#include "links/link_checks.h"
 
 #include "foundation/format.h"
-#include "links/link_paths.h"
+#include "foundation/link_paths.h"
 #include "platform/files.h"
 
 String written_file_key(Arena *arena, String path) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "links/link_paths.h"
+#include "foundation/link_paths.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// URL pieces and HTTP status lines. A leaf module: the document parser, tag
-// validation and image handling use it without the rest of link checking.
+// URL pieces and HTTP status lines, as text: the document parser, tag
+// validation, page addresses and the URL checks all read URLs this way.
 #pragma once
 
 #include "foundation/strings.h"

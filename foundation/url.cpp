@@ -1,4 +1,4 @@
-#include "links/url.h"
+#include "foundation/url.h"
 
 // The value of the digits at the start of the text, 0 when there are none or
 // when they exceed u32.
