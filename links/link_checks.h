@@ -26,6 +26,30 @@ String written_file_key(Arena *arena, String path);
 // "name:line:column\n\t <resolved path>" (name: the document's file name).
 void check_local_links(const ParseResult *result, String path, String source, String site_root,
                        const WrongPaths *wrong_paths, const StringMap *written = 0);
+// A document's local links as the checks need them once its tree is gone:
+// each link's text and place, in document order.
+struct KeptLocalLink {
+  KeptLocalLink *next;
+  String text;
+  u64 offset;
+  u64 line;
+  u64 column;
+};
+
+struct KeptLocalLinks {
+  String path;  // the document's
+  KeptLocalLink *first;
+  KeptLocalLink *last;
+  u64 count;
+};
+
+// The document's local links, copied into the arena.
+KeptLocalLinks keep_local_links(Arena *arena, const ParseResult *result, String path, String source);
+// check_local_links on kept links: each one whose file is missing is listed
+// in the wrong paths as check_local_links lists it (its subject null).
+void check_kept_local_links(const KeptLocalLinks *links, String site_root, const WrongPaths *wrong_paths,
+                            const StringMap *written = 0);
+
 // Hands each remote link of the document to submit, in document order,
 // located by path, line, column and byte offset; the location's document is
 // the result's root and its node the link's word (for a caller that keeps

@@ -14,7 +14,9 @@
 # the steps of a watch session on the example site (a document edited,
 # added, given an error and removed, a template changed), the site kept
 # after each; and zetpress on a small tree of documents and HTML pages.
-# Rebuild times of watch are replaced by "@MS@".
+# Rebuild times of watch are replaced by "@MS@", and the failure text after
+# a broken link (written only when its check took no measurable time, so it
+# depends on the machine's load) is left out.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$1" && pwd)"
@@ -113,6 +115,7 @@ run_checks() {
   consent_url="$consent_server/consent"
   run_in "$work" zetbuild "$@"
   consent_url=https://127.0.0.1:9/consent
+  sed -i -E 's/^(\t[^ ]+:[0-9]+:[0-9]+ .*):[a-z][a-z ]*$/\1/' "$work.console"
   finish_work "$work" "$name"
 }
 

@@ -20,3 +20,10 @@ ParseResult parse_document(Arena *arena, String source, TokenArray tokens, const
 // document's path). An empty source parses nothing and gives an all-zero
 // result.
 ParseResult parse_document_text(Arena *arena, String source, const ParseOptions *options);
+// The first look at a document, for what it writes: its metadata header,
+// title, status and output paths, as parse_document_text gives them. When
+// the document opens with a header of plain "key: value" lines and nothing
+// after it can add a title, a status or an output path (no such key before
+// a colon anywhere), only the header is parsed, and the rest of the result
+// covers the header alone; otherwise the whole document is parsed.
+ParseResult parse_document_header(Arena *arena, String source, const ParseOptions *options);

@@ -369,13 +369,17 @@ static void plan_document_pages(const BuildRun *run, Arena *keep, const Document
   }
 }
 
-// The first look at a document: parsed for its outputs only; the pass that
+// The first look at a document: its header parsed for its outputs (the
+// whole document when a later block could add to them); the pass that
 // builds its pages prints its diagnostics.
 static void plan_document(const BuildRun *run, PageContext *context, Arena *keep, FileWork *work, u64 index) {
   String path = work->files[index];
   ArenaMark memory = mark_begin(context->arena);
   String content = file_content_once(context->arena, path);
-  DocumentRecord record = parse_run_document(run, context->arena, path, content);
+  ParseOptions options = parse_options_of(run);
+  DocumentRecord record = {};
+  record.result = parse_document_header(context->arena, content, &options);
+  record.source_path = path;
   plan_document_pages(run, keep, &record, &((DocumentPlan *)work->results)[index]);
   mark_end(memory);
 }
@@ -522,15 +526,17 @@ static u64 build_documents(BuildRun *run, String *files, u64 count) {
 // ---- With URL checks: every document parsed again for its pages ----
 //
 // The pages wait for the checks' report, so a document is parsed for its
-// remote links (handed to the checks at once) and its plan, and parsed again
-// when its pages are written, its broken links then found by their offsets.
-// Nothing of a parse outlives its document: the run's memory stays that of
-// one document, however large the site.
+// remote links (handed to the checks at once), its plan and, with file
+// checks, its local links (kept in a compact form, judged once every plan is
+// known), and parsed again when its pages are written, its broken links then
+// found by their offsets. No tree outlives its document: the run's memory
+// stays that of one document and a few bytes a link, however large the site.
 
 // Every file with the extension "zet" parsed, its diagnostics printed, its
-// remote links submitted and, when the run needs one, its plan made.
-// Returns the number parsed.
-static u64 parse_documents_for_checks(BuildRun *run, const StringList *files) {
+// remote links submitted and, when the run needs them, its plan made and its
+// local links kept (in local_links, one per document). Returns the number
+// parsed.
+static u64 parse_documents_for_checks(BuildRun *run, const StringList *files, KeptLocalLinks *local_links) {
   DocumentPlan *plans = needs_plan(run) ? PUSH_ARRAY(run->arena, DocumentPlan, files->count + 1) : 0;
   u64 parsed = 0;
   for (StringNode *file = files->first; file; file = file->next) {
@@ -542,6 +548,7 @@ static u64 parse_documents_for_checks(BuildRun *run, const StringList *files) {
     submit_remote_links(&record.result, record.source_path, content, url_check_submit);
     run->documents_flagged += has_findings(&record.result);
     if (plans) plan_document_pages(run, run->arena, &record, &plans[parsed]);
+    if (local_links) local_links[parsed] = keep_local_links(run->arena, &record.result, file->string, content);
     parsed += 1;
     mark_end(memory);
   }
@@ -549,17 +556,12 @@ static u64 parse_documents_for_checks(BuildRun *run, const StringList *files) {
   return parsed;
 }
 
-// The wrong file paths, judged once every document's plan is known: each
-// document parsed again, quietly.
-static void find_wrong_file_paths(BuildRun *run, const StringList *files) {
-  if (!run->options.file_checks) return;
-  for (StringNode *file = files->first; file; file = file->next) {
-    if (!is_document(file->string)) continue;
-    ArenaMark memory = mark_begin(run->page.arena);
-    String content = file_content_once(run->page.arena, file->string);
-    DocumentRecord record = parse_run_document(run, run->page.arena, file->string, content);
-    check_document_local_links(run, &record, content, run->arena, &run->wrong_paths);
-    mark_end(memory);
+// The wrong file paths, judged once every document's plan is known, from
+// the local links the parse kept.
+static void find_wrong_file_paths(BuildRun *run, const KeptLocalLinks *local_links, u64 count) {
+  WrongPaths wrong = {run->arena, &run->wrong_paths};
+  for (u64 i = 0; i < count; ++i) {
+    check_kept_local_links(&local_links[i], run->options.site_root, &wrong, run->written);
   }
 }
 
@@ -768,8 +770,10 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
 
   u64 parsed = 0;
   if (url_checks) {
-    parsed = parse_documents_for_checks(run, &files);
-    find_wrong_file_paths(run, &files);
+    KeptLocalLinks *local_links =
+        run->options.file_checks ? PUSH_ARRAY(run->arena, KeptLocalLinks, files.count + 1) : 0;
+    parsed = parse_documents_for_checks(run, &files, local_links);
+    if (local_links) find_wrong_file_paths(run, local_links, parsed);
   } else {
     String *array = file_array(run->arena, &files);
     run->page_owners = string_map_make(run->arena, files.count);

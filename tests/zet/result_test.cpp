@@ -257,6 +257,51 @@ TEST(MendedFaults, ManyStrayBracketsEachGiveOneError) {
 }
 
 // ===========================================================================
+// The first look: the header alone when nothing later can add to it
+// ===========================================================================
+
+std::string joined(const StringList &list) {
+  std::string out;
+  for (StringNode *n = list.first; n; n = n->next) out += std_of(n->string) + ";";
+  return out;
+}
+
+// What the first look reads agrees with the whole parse, whether the header
+// alone was parsed or the whole document had to be.
+TEST(FirstLook, TheHeaderAloneGivesWhatTheWholeParseGives) {
+  struct Case {
+    const char *what;
+    const char *source;
+    bool less_work;  // the header alone was parsed, and something was left
+  } cases[] = {
+      {"plain header", "``\ntitle: A b\nstatus: draft\noutput_path: \"a.html\"\n``\nHeading\n  text `x` ``y``\n", true},
+      {"the header is the whole text", "``\ntitle: A\noutput_path: \"a.html\"\n``", false},
+      {"a later block names a second output", "``\ntitle: A\n``\nH\n``\noutput_path: \"b.html\"\n``\n", false},
+      {"a later inline context names the title", "``\nstatus: x\n``\nH\n  see ``Title : B`` here\n", false},
+      {"a value with inline code", "``\ntitle: `A`\n``\nH\n", false},
+      {"a value with an unclosed quote", "``\ntitle: \"A\n``\nH \"x\"\n", false},
+      {"a line that is no key", "``\ntitle: A\nsome text\n``\nH\n", false},
+      {"no header at the start", "H\n``\ntitle: A\n``\n", false},
+  };
+  ParseOptions options = {};
+  options.site_root = S("/srv/site/");
+  for (const Case &c : cases) {
+    String source = string_from_cstring(c.source);
+    ParseResult whole = parse_document_text(test_arena(), source, &options);
+    ParseResult first = parse_document_header(test_arena(), source, &options);
+    EXPECT_EQ(joined(first.output_paths), joined(whole.output_paths)) << c.what;
+    EXPECT_EQ(std_of(first.status), std_of(whole.status)) << c.what;
+    EXPECT_EQ(node_is_nil(first.title) ? "" : dump_node(first.title, 0),
+              node_is_nil(whole.title) ? "" : dump_node(whole.title, 0)) << c.what;
+    ASSERT_EQ(first.document_context == nullptr, whole.document_context == nullptr) << c.what;
+    if (whole.document_context) {
+      EXPECT_EQ(dump_node(first.document_context, 0), dump_node(whole.document_context, 0)) << c.what;
+    }
+    EXPECT_EQ(first.work.steps < whole.work.steps, c.less_work) << c.what;
+  }
+}
+
+// ===========================================================================
 // The language flags of the parse options
 // ===========================================================================
 
