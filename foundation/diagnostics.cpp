@@ -80,13 +80,10 @@ static String diag_lines(Arena *arena, String path, LineCursor *cursor, const Di
 }
 
 void diag_print(String path, String source, const DiagnosticList *list) {
-  LineCursor cursor = line_cursor(source);
-  for (const Diagnostic *d = list->first; d; d = d->next) {
-    ArenaMark scratch = scratch_begin();
-    String lines = diag_lines(scratch.arena, path, &cursor, d);
-    console_write(lines);
-    scratch_end(scratch);
-  }
+  if (list->count == 0) return;
+  ArenaMark scratch = scratch_begin();
+  console_write(diag_format(scratch.arena, path, source, list));
+  scratch_end(scratch);
 }
 
 String diag_format(Arena *arena, String path, String source, const DiagnosticList *list) {

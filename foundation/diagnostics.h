@@ -39,10 +39,11 @@ void diag_merge(DiagnosticList *target, DiagnosticList *other);
 void diag_merge_by_offset(DiagnosticList *target, DiagnosticList *other);
 // "note", "warning", "error", "fatal error"; empty for any other level.
 String diag_level_name(s32 level);
-// Three lines per diagnostic: the level name, the message, "path:line:column".
-void diag_print(String path, String source, const DiagnosticList *list);
-// The same lines as one String (what diag_print writes).
+// Three lines per diagnostic: the level name, the message, "path:line:column",
+// as one String.
 String diag_format(Arena *arena, String path, String source, const DiagnosticList *list);
+// The same lines written to the console.
+void diag_print(String path, String source, const DiagnosticList *list);
 
 // Line and column of an offset, counted from 1, for a run of offsets that
 // mostly go forward: each call continues from the previous one when it can,

@@ -367,34 +367,10 @@ String ensure_slash(Arena *arena, String s) {
   return string_format(arena, "%S/", s);
 }
 
-struct ConsoleCapture {
-  Arena *arena;
-  StringList *out;
-};
-
-static thread_local ConsoleCapture t_capture;
-
-void console_capture_begin(Arena *arena, StringList *out) { t_capture = ConsoleCapture{arena, out}; }
-
-void console_capture_end(void) { t_capture = ConsoleCapture{}; }
-
-// The C library formats a captured line as it would format a written one.
-static int capture_print(const char *format, va_list args) {
-  va_list measure;
-  va_copy(measure, args);
-  int n = vsnprintf(0, 0, format, measure);
-  va_end(measure);
-  if (n <= 0) return n;
-  char *text = PUSH_ARRAY_NO_ZERO(t_capture.arena, char, (u64)n + 1);
-  vsnprintf(text, (size_t)n + 1, format, args);
-  list_push(t_capture.arena, t_capture.out, String{(u8 *)text, (u64)n});
-  return n;
-}
-
 int console_print(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  int n = t_capture.out ? capture_print(format, args) : vprintf(format, args);
+  int n = vprintf(format, args);
   va_end(args);
   return n;
 }
@@ -403,9 +379,5 @@ void console_flush(void) { fflush(stdout); }
 
 void console_write(String text) {
   if (text.size == 0) return;
-  if (t_capture.out) {
-    list_push(t_capture.arena, t_capture.out, string_copy(t_capture.arena, text));
-  } else {
-    fwrite(text.data, 1, text.size, stdout);
-  }
+  fwrite(text.data, 1, text.size, stdout);
 }

@@ -29,10 +29,3 @@ void console_write(String text);
 // calls it after each report, so that a reader of its output (a pipe, a
 // file) sees the report at once.
 void console_flush(void);
-
-// While a capture is on, the calling thread's console output is appended to
-// the list (texts in the arena) instead of being written, so work done on
-// several threads can be printed in a fixed order. Other threads are not
-// affected.
-void console_capture_begin(Arena *arena, StringList *out);
-void console_capture_end(void);

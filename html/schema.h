@@ -79,13 +79,26 @@ enum TagId : u32 {
 };
 
 enum AttributeId : u32 {
-  AttributeIdAlt = 4, AttributeIdClass = 9, AttributeIdContent = 13, AttributeIdCharset = 15,
-  AttributeIdData = 16, AttributeIdFor = 21, AttributeIdHtml = 28, AttributeIdHeight = 29,
-  AttributeIdHidden = 30, AttributeIdHref = 31, AttributeIdId = 34, AttributeIdLang = 39,
-  AttributeIdLink = 41, AttributeIdName = 50, AttributeIdRel = 59, AttributeIdSrc = 68,
-  AttributeIdDraggable = 71, AttributeIdStyle = 72, AttributeIdTarget = 74, AttributeIdTitle = 75,
-  AttributeIdDataTitle = 76, AttributeIdType = 77, AttributeIdValue = 78, AttributeIdWidth = 80,
-  AttributeIdTodo = 83, AttributeIdDontFetch = 84,
+  AttributeIdAccept = 0, AttributeIdAcceptCharset = 1, AttributeIdAs = 2, AttributeIdAction = 3, AttributeIdAlt = 4,
+  AttributeIdAsync = 5, AttributeIdAutoplay = 6, AttributeIdChecked = 7, AttributeIdCite = 8, AttributeIdClass = 9,
+  AttributeIdColspan = 10, AttributeIdControls = 11, AttributeIdCoords = 12, AttributeIdContent = 13,
+  AttributeIdCrossorigin = 14, AttributeIdCharset = 15, AttributeIdData = 16, AttributeIdDatetime = 17,
+  AttributeIdD = 18, AttributeIdDefer = 19, AttributeIdDisabled = 20, AttributeIdFor = 21, AttributeIdIs = 22,
+  AttributeIdFetchpriority = 23, AttributeIdFill = 24, AttributeIdForm = 25, AttributeIdFormaction = 26,
+  AttributeIdHeaders = 27, AttributeIdHtml = 28, AttributeIdHeight = 29, AttributeIdHidden = 30,
+  AttributeIdHref = 31, AttributeIdHreflang = 32, AttributeIdHttpEquiv = 33, AttributeIdId = 34,
+  AttributeIdInputmode = 35, AttributeIdItemtype = 36, AttributeIdIsmap = 37, AttributeIdLabel = 38,
+  AttributeIdLang = 39, AttributeIdList = 40, AttributeIdLink = 41, AttributeIdLoop = 42, AttributeIdLow = 43,
+  AttributeIdMaxlength = 44, AttributeIdMinlength = 45, AttributeIdMedia = 46, AttributeIdMin = 47,
+  AttributeIdMultiple = 48, AttributeIdMuted = 49, AttributeIdName = 50, AttributeIdNovalidate = 51,
+  AttributeIdNonce = 52, AttributeIdOptimum = 53, AttributeIdPattern = 54, AttributeIdPlaceholder = 55,
+  AttributeIdPoster = 56, AttributeIdProperty = 57, AttributeIdReadonly = 58, AttributeIdRel = 59,
+  AttributeIdRequired = 60, AttributeIdRows = 61, AttributeIdRowspan = 62, AttributeIdSandbox = 63,
+  AttributeIdScope = 64, AttributeIdSeamless = 65, AttributeIdSize = 66, AttributeIdSizes = 67, AttributeIdSrc = 68,
+  AttributeIdSrcdoc = 69, AttributeIdSrclang = 70, AttributeIdDraggable = 71, AttributeIdStyle = 72,
+  AttributeIdTabindex = 73, AttributeIdTarget = 74, AttributeIdTitle = 75, AttributeIdDataTitle = 76,
+  AttributeIdType = 77, AttributeIdValue = 78, AttributeIdViewbox = 79, AttributeIdWidth = 80, AttributeIdWrap = 81,
+  AttributeIdZIndex = 82, AttributeIdTodo = 83, AttributeIdDontFetch = 84,
 };
 
 #define TAG_COUNT 79

@@ -15,6 +15,8 @@
 static const u64 kChunkSize = KB(16);
 static const u64 kSharedTextMin = 1024;  // a text this long is referenced, not copied
 
+struct TextHoles;
+
 struct TextOut {
   Arena *arena;
   StringList *pieces;
@@ -22,6 +24,18 @@ struct TextOut {
   u64 chunk_start;
   u64 size;
   u64 capacity;
+  TextHoles *holes;  // null: no node's text is left out
+};
+
+// The nodes whose texts are left out, and where: the number of pieces
+// listed before each, in the order met.
+struct TextHoles {
+  HtmlNode *const *nodes;
+  u32 count;
+  u32 met;
+  u64 at_piece[8];
+  u32 order[8];
+  bool twice;
 };
 
 static void out_flush(TextOut *out) {
@@ -48,6 +62,24 @@ static void out_put(TextOut *out, String text) {
   if (out->size + text.size > out->capacity) out_new_chunk(out);
   bytes_copy(out->chunk + out->size, text.data, text.size);
   out->size += text.size;
+}
+
+// A node whose text is left out: the pieces so far end at its place.
+static inline bool out_hole(TextOut *out, HtmlNode *node) {
+  TextHoles *holes = out->holes;
+  if (!holes) return false;
+  for (u32 i = 0; i < holes->count; ++i) {
+    if (holes->nodes[i] != node) continue;
+    out_flush(out);
+    if (holes->met == holes->count) {
+      holes->twice = true;
+      return true;
+    }
+    holes->at_piece[holes->met] = out->pieces->count;
+    holes->order[holes->met++] = i;
+    return true;
+  }
+  return false;
 }
 
 // One byte of the markup itself ("<", a quote) without a copy call.
@@ -78,7 +110,9 @@ static void write_attributes(HtmlNode *list, TextOut *out) {
         out_byte(out, '"');
       }
       String text = value->text;  // nearly every value holds no double quote: no escape call
-      out_put(out, string_has_byte(text, '"') ? attribute_quote_escape(out->arena, text) : text);
+      if (!out_hole(out, value)) {
+        out_put(out, string_has_byte(text, '"') ? attribute_quote_escape(out->arena, text) : text);
+      }
       if (single_valued && !last) out_byte(out, ' ');
       if (last) out_byte(out, '"');
     }
@@ -197,7 +231,9 @@ static void write_tree(HtmlNode *root, TextOut *out) {
   HtmlNode *node = root->first_child;
   while (!html_is_nil(node) && node != root) {
     HtmlNode *element = is_text(node) ? nearest_element(node) : 0;
-    if (element && is_raw_text_element(element)) {
+    if (out_hole(out, node)) {
+      // left out; a text node has no children
+    } else if (element && is_raw_text_element(element)) {
       node = write_raw_run(element, node, out);  // a text node has no children
     } else {
       write_open(node, out);
@@ -226,7 +262,7 @@ static void write_tree(HtmlNode *root, TextOut *out) {
 
 void html_serialise(Arena *arena, HtmlNode *root, StringList *out) {
   if (html_is_nil(root)) return;
-  TextOut text = {arena, out, 0, 0, 0, 0};
+  TextOut text = {arena, out, 0, 0, 0, 0, 0};
   write_tree(root, &text);
   out_flush(&text);
 }
@@ -235,7 +271,7 @@ String html_raw_text(Arena *arena, String text, bool script) {
   if (!has_open_angle(text)) return text;
   ArenaMark scratch = scratch_begin_avoiding(arena);
   StringList pieces = {};
-  TextOut out = {scratch.arena, &pieces, 0, 0, 0, 0};
+  TextOut out = {scratch.arena, &pieces, 0, 0, 0, 0, 0};
   write_raw_text(text, script ? S("script") : S("style"), script, &out);
   out_flush(&out);
   String written = string_join(arena, &pieces, 0);
@@ -250,4 +286,29 @@ String html_serialise_text(Arena *arena, HtmlNode *root) {
   String text = string_join(arena, &pieces, 0);
   scratch_end(scratch);
   return text;
+}
+
+bool html_serialise_around(Arena *arena, HtmlNode *root, HtmlNode *const *holes, u32 count, String *texts,
+                           u32 *order) {
+  TextHoles found = {holes, count, 0, {}, {}, false};
+  if (count > ARRAY_COUNT(found.order) || html_is_nil(root)) return false;
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  StringList pieces = {};
+  TextOut out = {scratch.arena, &pieces, 0, 0, 0, 0, &found};
+  write_tree(root, &out);
+  out_flush(&out);
+  bool whole = found.met == count && !found.twice;
+  if (whole) {
+    StringNode *piece = pieces.first;
+    u64 at = 0;
+    for (u32 i = 0; i <= count; ++i) {
+      u64 end = i < count ? found.at_piece[i] : pieces.count;
+      StringList part = {};
+      for (; at < end; ++at, piece = piece->next) list_push(scratch.arena, &part, piece->string);
+      texts[i] = string_join(arena, &part, 0);
+      if (i < count) order[i] = found.order[i];
+    }
+  }
+  scratch_end(scratch);
+  return whole;
 }

@@ -1,7 +1,7 @@
 #include "html/validate.h"
 
 #include "foundation/format.h"
-#include "links/url.h"
+#include "foundation/url.h"
 
 // A finding: an error marker with the node's text at its offset plus one.
 static void report(Arena *arena, TagParseResult *result, String text, u64 offset, String message) {

@@ -4,7 +4,7 @@
 // request; nothing touches the network before a request is made.
 #pragma once
 
-#include "links/url.h"
+#include "foundation/url.h"
 
 enum RequestMethod : u32 {
   MethodGet = 0,

@@ -17,7 +17,7 @@ void process_startup(void) {
   // to the millisecond: no counter frequency or timer resolution to set.
 }
 
-void run_main_thread(BuildEntry *entry, int argc, char **argv) {
+int run_main_thread(ProgramEntry *entry, int argc, char **argv) {
   ThreadContext *context = context_create();
   context->is_main = 1;
   context_install(context);
@@ -26,8 +26,9 @@ void run_main_thread(BuildEntry *entry, int argc, char **argv) {
   process_startup();
   content_table_init();
   streaming_init();
-  entry(&table);
+  int status = entry(&table);
   context_release(context);
+  return status;
 }
 
 String environment_value(const char *name) {

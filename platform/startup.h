@@ -6,12 +6,13 @@
 
 #include "foundation/args.h"
 
-typedef void BuildEntry(ArgTable *table);
+// A program's entry: its command line in, its exit status out.
+typedef int ProgramEntry(ArgTable *table);
 
-// Runs the whole program on the calling (main) thread. The ArgTable and the
-// argument strings live in the main thread's first scratch arena until the
-// process ends.
-void run_main_thread(BuildEntry *entry, int argc, char **argv);
+// Runs the whole program on the calling (main) thread and returns the
+// entry's exit status. The ArgTable and the argument strings live in the
+// main thread's first scratch arena until the process ends.
+int run_main_thread(ProgramEntry *entry, int argc, char **argv);
 // Fills g_system_info and creates the object pools; only on the main thread
 // and only once (later calls change nothing).
 void process_startup(void);

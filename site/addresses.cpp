@@ -1,7 +1,7 @@
 #include "site/addresses.h"
 
-#include "links/link_paths.h"
-#include "links/url.h"
+#include "foundation/link_paths.h"
+#include "foundation/url.h"
 
 String page_address(Arena *arena, const SiteOptions *options, String text) {
   return resolve_link(arena, text, options->site_root, options->deploy);

@@ -485,3 +485,40 @@ SiteFileList site_feed_files(Arena *arena, const FeedSite *site, const FeedPageL
   scratch_end(scratch);
   return files;
 }
+
+String site_relative_path(String output_path, String site_root) {
+  ArenaMark scratch = scratch_begin();
+  String html = string_format(scratch.arena, "%Shtml/", site_root);
+  bool inside = output_path.size > html.size && string_starts_with(output_path, html);
+  scratch_end(scratch);
+  return inside ? string_skip(output_path, html.size) : String{};
+}
+
+// ---- Head links ----
+
+static HtmlNode *charset_meta(HtmlNode *head) {
+  const AttributeRow *charset = attribute_by_name(S("charset"));
+  if (!charset) return html_nil();
+  for (HtmlNode *child = first_element_child(head); !html_is_nil(child); child = child->next) {
+    if (html_is_element(child) && html_tag_id(child) == TagIdMeta && !html_is_nil(attribute_find(child, charset->id))) {
+      return child;
+    }
+  }
+  return html_nil();
+}
+
+void add_feed_links(Arena *arena, const FeedSite *site, const FeedPlan *plan, HtmlNode *head, String output_path,
+                    String site_root) {
+  if (html_is_nil(head)) return;
+  PageFeedLinks links = page_feed_links(arena, site, plan, site_relative_path(output_path, site_root));
+  HtmlNode *after = charset_meta(head);
+  for (u32 i = 0; i < links.count; ++i) {
+    HtmlNode *link = feed_link_element(arena, &links.links[i]);
+    if (html_is_nil(after)) {
+      html_insert(head, link, HtmlInsertContentFront);
+    } else {
+      html_insert(after, link, HtmlInsertAfter);
+    }
+    after = link;
+  }
+}

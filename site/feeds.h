@@ -102,6 +102,14 @@ PageFeedLinks page_feed_links(Arena *arena, const FeedSite *site, const FeedPlan
 // its values stored escaped as element texts are.
 HtmlNode *feed_link_element(Arena *arena, const FeedLink *link);
 
+// The path relative to "html/" under the site root; empty for a path
+// outside that folder.
+String site_relative_path(String output_path, String site_root);
+// The plan's alternate links for the page at output_path (absolute), put in
+// its head right after the charset meta (at the front when there is none).
+void add_feed_links(Arena *arena, const FeedSite *site, const FeedPlan *plan, HtmlNode *head, String output_path,
+                    String site_root);
+
 // Every feed of the site, then the sitemap, each only when it has an entry.
 // The feeds are "feed.xml" first, then the folder feeds in the plan's order.
 // A page listed twice under one output path counts once, as the later of

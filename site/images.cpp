@@ -1,7 +1,7 @@
 #include "site/images.h"
 
 #include "foundation/format.h"
-#include "links/url.h"
+#include "foundation/url.h"
 #include "platform/files.h"
 #include "site/addresses.h"
 
@@ -100,7 +100,7 @@ static String image_source(Arena *arena, const SiteOptions *options, DocNode *wo
 
 // The size of the image file the word names; zero for a remote image and
 // for a file that is neither JPEG nor PNG.
-static ImageDimensions image_file_dimensions(Arena *arena, const SiteOptions *options, String text) {
+static ImageDimensions read_image_file_size(Arena *arena, const SiteOptions *options, String text) {
   if (text.size == 0 || is_remote_url(text)) return ImageDimensions{};
   bool jpeg = has_jpeg_extension(text);
   bool png = string_equal(file_extension(text), S("png"));
@@ -126,6 +126,46 @@ static void read_size_word(Arena *arena, String text, ImageDescription *out) {
   out->height = pieces.last->string;
 }
 
+// The size written in an image word's description, if any: its first word,
+// when that is not quoted.
+static bool has_written_size(Arena *arena, DocNode *word) {
+  DocNode *desc = word->first_child;
+  if (node_is_nil(desc) || desc->kind != DocKind::Desc) return false;
+  DocNode *first = desc->first_child;
+  if (node_is_nil(first) || first->kind != DocKind::Word || (first->flags & DocFlag::Quoted)) return false;
+  ImageDescription description = {};
+  read_size_word(arena, first->text, &description);
+  return description.width.size != 0;
+}
+
+ImageSizes read_image_sizes(Arena *arena, const SiteOptions *options, const ParseResult *document) {
+  ImageSizes sizes = {};
+  u64 images = 0;
+  for (DocNodeRef *ref = document->local_links.first; ref; ref = ref->next) {
+    images += (ref->node->flags & DocFlag::LinkUnderscored) != 0;
+  }
+  if (images == 0) return sizes;
+  sizes.at = PUSH_ARRAY(arena, ImageSize, images);
+  ArenaMark scratch = scratch_begin_avoiding(arena);
+  for (DocNodeRef *ref = document->local_links.first; ref; ref = ref->next) {
+    DocNode *word = ref->node;
+    if (!(word->flags & DocFlag::LinkUnderscored) || has_written_size(scratch.arena, word)) continue;
+    if (image_size_of(&sizes, word->text).width) continue;
+    ImageDimensions size = read_image_file_size(scratch.arena, options, word->text);
+    if (size.width && size.height) sizes.at[sizes.count++] = ImageSize{word->text, size};
+  }
+  scratch_end(scratch);
+  return sizes;
+}
+
+ImageDimensions image_size_of(const ImageSizes *sizes, String text) {
+  if (!sizes) return ImageDimensions{};
+  for (u64 i = 0; i < sizes->count; ++i) {
+    if (string_equal(sizes->at[i].text, text)) return sizes->at[i].size;
+  }
+  return ImageDimensions{};
+}
+
 // Walks the description, moving *current onto each of its words.
 static ImageDescription read_description(Arena *arena, HtmlNode *img, DocNode **current) {
   ImageDescription description = {};
@@ -146,13 +186,13 @@ static ImageDescription read_description(Arena *arena, HtmlNode *img, DocNode **
   return description;
 }
 
-HtmlNode *image_element(Arena *arena, const SiteOptions *options, DocNode **current) {
+HtmlNode *image_element(Arena *arena, const SiteOptions *options, const ImageSizes *sizes, DocNode **current) {
   DocNode *word = *current;
   HtmlNode *img = element_new_by_id(arena, TagIdImg, String{}, word->offset);
   attribute_set(arena, img, AttributeIdSrc, image_source(arena, options, word));
   ImageDescription description = read_description(arena, img, current);
   if (description.width.size == 0) {
-    ImageDimensions size = image_file_dimensions(arena, options, word->text);
+    ImageDimensions size = image_size_of(sizes, word->text);
     if (size.width && size.height) {
       description.width = string_format(arena, "%u", size.width);
       description.height = string_format(arena, "%u", size.height);

@@ -4,6 +4,7 @@
 #include "foundation/string_map.h"
 #include "html/serialise.h"
 #include "site/addresses.h"
+#include "site/feeds.h"
 #include "site/page.h"
 #include "site/page_writer.h"
 #include "site/renderer.h"
@@ -98,6 +99,7 @@ PageRecord *build_index_page(PageContext *context, const PageList *pages, const 
   // A document's page at the index path keeps what it has: the skeleton
   // adds only what it lacks, and its own title stays the one.
   PageRecord *page = page_at(pages, index_path);
+  bool own_head = !page;
   if (page) {
     complete_page_skeleton(context, page);
   } else {
@@ -107,6 +109,9 @@ PageRecord *build_index_page(PageContext *context, const PageList *pages, const 
   HtmlNode *head = first_by_tag(page->root, TagIdHead);
   if (html_is_nil(first_by_tag(head, TagIdTitle))) {
     content_append(head, element_new_by_id(arena, TagIdTitle, S("Veltara | Home")));
+  }
+  if (own_head && context->feed_plan) {
+    add_feed_links(arena, context->feed_site, context->feed_plan, head, index_path, context->options->site_root);
   }
   HtmlNode *list = element_with_style(arena, TagIdDiv, S("display:flex;flex-wrap:wrap;justify-content:space-around;"));
   attribute_set(arena, list, AttributeIdStyle, S("font-size:0.7rem;"));

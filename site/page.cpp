@@ -4,12 +4,12 @@
 #include "html/escape.h"
 #include "html/serialise.h"
 #include "site/addresses.h"
+#include "site/feeds.h"
 #include "site/icons.h"
 #include "site/page_writer.h"
 #include "site/presentation.h"
 #include "site/renderer.h"
 #include "site/toc.h"
-#include "zet/lexer.h"
 
 String raw_page_path(Arena *arena, String output_path) {
   String folder = parent_folder(output_path);
@@ -82,13 +82,13 @@ static void add_script(Arena *arena, const SiteOptions *options, HtmlNode *head,
   String address = page_address(arena, options, script);
   if (fill == SkeletonFillNew || !element_in(head, TagIdLink, AttributeIdHref, address)) {
     HtmlNode *preload = element_with(arena, TagIdLink, AttributeIdRel, S("preload"));
-    attribute_set(arena, preload, attribute_by_name(S("as"))->id, S("script"));
+    attribute_set(arena, preload, AttributeIdAs, S("script"));
     attribute_set(arena, preload, AttributeIdHref, address);
     content_append(head, preload);
   }
   if (fill == SkeletonFillNew || !element_in(body, TagIdScript, AttributeIdSrc, address)) {
     HtmlNode *loader = element_with(arena, TagIdScript, AttributeIdSrc, address);
-    attribute_set(arena, loader, attribute_by_name(S("defer"))->id, String{});
+    attribute_set(arena, loader, AttributeIdDefer, String{});
     content_append(body, loader);
   }
 }
@@ -111,7 +111,7 @@ static HtmlNode *warning_banner(Arena *arena) {
 static bool declares_charset(HtmlNode *element) {
   if (!html_is_element(element) || html_tag_id(element) != TagIdMeta) return false;
   if (!html_is_nil(attribute_find(element, AttributeIdCharset))) return true;
-  String header = attribute_value(element, attribute_by_name(S("http-equiv"))->id);
+  String header = attribute_value(element, AttributeIdHttpEquiv);
   return string_match(header, S("content-type"), MatchCaseInsensitive);
 }
 
@@ -341,16 +341,13 @@ static void add_raw_view_link(Arena *arena, const SiteOptions *options, const Do
   }
 }
 
-// The document's metadata panel and its switch move to the top-left box.
-static void move_document_panel(Arena *arena, HtmlNode *body_column, HtmlNode *top_left) {
-  HtmlNode *panel = element_new_by_id(arena, TagIdDiv, String{});
-  attribute_set(arena, panel, AttributeIdStyle, S("display:flex;flex-direction:column;width:100%;"));
-  content_append(top_left, panel);
-  String prefix = class_prefix(DocKind::ContextDocument, 0);
-  HtmlNode *toggle = element_by_id(body_column, string_format(arena, "toggle-checkbox_%S", prefix));
-  HtmlNode *content = element_by_id(body_column, prefix);
-  if (!html_is_nil(toggle)) content_append(panel, toggle);
-  if (!html_is_nil(content)) content_append(panel, content);
+// The box in the top-left region that shows the document's metadata panel
+// and its switch.
+static HtmlNode *document_panel_box(Arena *arena, HtmlNode *top_left) {
+  HtmlNode *box = element_new_by_id(arena, TagIdDiv, String{});
+  attribute_set(arena, box, AttributeIdStyle, S("display:flex;flex-direction:column;width:100%;"));
+  content_append(top_left, box);
+  return box;
 }
 
 PageRecord *assemble_page(PageContext *context, const DocumentRecord *document, String output_path, String source) {
@@ -361,14 +358,15 @@ PageRecord *assemble_page(PageContext *context, const DocumentRecord *document, 
   page->root->source_text = source;
   HtmlNode *head = page->regions.at[RegionHead];
   HtmlNode *body = page->regions.at[RegionBody];
-  HtmlNode *top_middle = page->regions.at[RegionTopMiddle];
   HtmlNode *top_left = page->regions.at[RegionTopLeft];
-  HtmlNode *top_right = page->regions.at[RegionTopRight];
   HtmlNode *body_column = page->regions.at[RegionBodyColumn];
   const ParseResult *result = &document->result;
 
   page->title = page_title(arena, result, document->source_path);
   content_append(head, element_new_by_id(arena, TagIdTitle, page->title));
+  if (context->feed_plan) {
+    add_feed_links(arena, context->feed_site, context->feed_plan, head, output_path, context->options->site_root);
+  }
 
   bool show_toc = !toc_is_none(result->toc);
   HtmlNode *toc = show_toc && result->headings.count ? build_toc(context, result) : html_nil();
@@ -377,215 +375,131 @@ PageRecord *assemble_page(PageContext *context, const DocumentRecord *document, 
   attribute_set(arena, bottom, AttributeIdStyle, S("padding:1rem 2rem;"));
   content_append(body, bottom);
 
-  if (!node_is_nil(result->root)) render_nodes(context, result->root, result, body_column, 0, 0, toc);
-
-  HtmlNode *title_heading = find_by_tag_and_mark(body_column, TagIdH1, 0);
-  if (!html_is_nil(title_heading)) {
-    html_insert(top_middle, title_heading, HtmlInsertContentFront);
-    attribute_remove(title_heading, AttributeIdId);
-  }
   add_raw_view_link(arena, context->options, document, top_left);
-  if (show_toc) place_toc(arena, toc, top_right);
+  RenderOptions render = {RenderLayoutCurrent, page->regions.at[RegionTopMiddle], document_panel_box(arena, top_left)};
+  if (!node_is_nil(result->root)) render_nodes(context, result->root, result, body_column, 0, 0, toc, &render);
+  if (show_toc) place_toc(arena, toc, page->regions.at[RegionTopRight]);
   if (result->footnotes.count) render_footnotes(context, result, body_column);
-  move_document_panel(arena, body_column, top_left);
   return page;
 }
 
 // ---- Raw view ----
+//
+// A raw view shows a document's source as written, as the one text of a
+// script that no browser runs, with a link back to the page, in the page
+// skeleton less its menu and side columns. Views differ only in three
+// texts: the title (the raw file's name), the source and the address of the
+// link back. With the run's templates the view is built once with those
+// three left out, serialised once around them, and each document's view is
+// written as those pieces with its own three texts between them.
 
-static HtmlNode *first_with_class(HtmlNode *root, String name) {
-  for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
-    if (html_is_element(node) && string_equal(attribute_value(node, AttributeIdClass), name)) return node;
-  }
-  return html_nil();
-}
-
-// An empty code fence parsed as a document of its own: the raw view's page
-// is assembled around its code block.
-static ParseResult parse_empty_code_block(Arena *arena, String site_root, String raw_path) {
-  String text = S("```\n```");
-  TokenArray tokens = lex_document(arena, text);
-  ParseOptions options = {};
-  options.site_root = site_root;
-  return parse_document(arena, text, tokens, &options);
-}
+enum RawViewText : u32 {
+  RawViewTitle,
+  RawViewSource,
+  RawViewBack,
+  RAW_VIEW_TEXTS,
+};
 
 // The address the raw view at raw_path links back to: its page's.
 static String raw_view_back_address(Arena *arena, const SiteOptions *options, String raw_path) {
   return page_address(arena, options, string_replace_all(arena, raw_path, S("/raw_"), S("/")));
 }
 
-// The view shows the source exactly as written. Parsed as the code block it
-// stands for, it would lose its backslashes (the lexer reads them as
-// escapes) and cost a second parse of every document; so the page is
-// assembled from an empty code block, whose element then takes the whole
-// source as one text.
-static PageRecord *assemble_raw_page_anew(PageContext *context, String source, const DocumentRecord *document,
-                                          String raw_path) {
+// The raw view's tree with its three texts; nodes, when given, receives the
+// nodes that hold them (the title's text, the script's text, the back
+// link's address).
+static HtmlNode *raw_view_tree(PageContext *context, const String *texts, HtmlNode **nodes) {
   Arena *arena = context->arena;
-  String text = string_format(arena, "```\n%S```", source);
-  DocumentRecord copy = *document;
-  copy.source_path = raw_path;
-  copy.result = parse_empty_code_block(arena, context->options->site_root, raw_path);
-  PageRecord *page = assemble_page(context, &copy, raw_path, text);
-  page->output_path = raw_path;
-  HtmlNode *root = page->root;
-  static constexpr PageRegion detached[] = {RegionLeft, RegionMenu, RegionRight};
-  for (PageRegion region : detached) html_detach(page->regions.at[region]);
-  HtmlNode *body_column = page->regions.at[RegionBodyColumn];
+  page_context_start_page(context);
+  PageRegions regions;
+  HtmlNode *root = page_skeleton_copy(context, &regions);
+  HtmlNode *title = element_new_by_id(arena, TagIdTitle, texts[RawViewTitle]);
+  content_append(regions.at[RegionHead], title);
+  HtmlNode *bottom = element_with(arena, TagIdDiv, AttributeIdId, S("bottom"));
+  attribute_set(arena, bottom, AttributeIdStyle, S("padding:1rem 2rem;"));
+  content_append(regions.at[RegionBody], bottom);
+
+  HtmlNode *source = element_with(arena, TagIdScript, AttributeIdClass, class_prefix(DocKind::Block, 0));
+  text_append(arena, source, texts[RawViewSource]);
+  attribute_set(arena, source, AttributeIdType, S("text/plain"));
+  attribute_set(arena, source, AttributeIdStyle,
+                S("color:black;width:fit-content;min-width:100vw;height:fit-content;min-height:100vh;"
+                  "padding:0.5rem;margin:0;font-size:0.7rem;font-family:'Fira Code';user-select:all;"
+                  "cursor: pointer;"));
+  HtmlNode *body_column = regions.at[RegionBodyColumn];
+  content_append(body_column, source);
   attribute_remove(body_column, AttributeIdStyle);
   attribute_set(arena, body_column, AttributeIdStyle, S("margin:3rem 0 0 4rem;"));
-  attribute_set(arena, page->regions.at[RegionTopMiddle], AttributeIdStyle, S("padding:0;margin:0;"));
 
-  HtmlNode *code = first_with_class(root, S("blo"));
-  if (!html_is_nil(code)) {
-    content_clear(code);
-    text_append(arena, code, source);
-    element_retag(code, TagIdScript);
-    attribute_set(arena, code, AttributeIdType, S("text/plain"));
-    attribute_set(arena, code, AttributeIdStyle,
-                  S("color:black;width:fit-content;min-width:100vw;height:fit-content;min-height:100vh;"
-                    "padding:0.5rem;margin:0;font-size:0.7rem;font-family:'Fira Code';user-select:all;"
-                    "cursor: pointer;"));
-  }
+  // The top-left box holds what a page's does (an empty raw-view link and
+  // the panel's box), then the link back.
+  HtmlNode *top_left = regions.at[RegionTopLeft];
+  content_append(top_left, element_new_by_id(arena, TagIdA, String{}));
+  document_panel_box(arena, top_left);
   HtmlNode *back = element_new_by_id(arena, TagIdA, String{});
   HtmlNode *icon = icon_element(arena, IconLeftDir);
   attribute_set(arena, icon, AttributeIdStyle, S("background-color:#dfddda;padding:0.5rem 0.9rem;border-radius:0.3rem;"));
   content_append(back, icon);
-  attribute_set(arena, back, AttributeIdHref, raw_view_back_address(arena, context->options, raw_path));
+  HtmlNode *address = attribute_set(arena, back, AttributeIdHref, texts[RawViewBack]);
   attribute_set(arena, back, AttributeIdStyle, S("font-size:1rem;margin:0;"));
-  content_append(page->regions.at[RegionTopLeft], back);
-  return page;
+  content_append(top_left, back);
+
+  place_toc(arena, html_nil(), regions.at[RegionTopRight]);
+  attribute_set(arena, regions.at[RegionTopMiddle], AttributeIdStyle, S("padding:0;margin:0;"));
+  static constexpr PageRegion left_out[] = {RegionLeft, RegionMenu, RegionRight};
+  for (PageRegion region : left_out) html_detach(regions.at[region]);
+  if (nodes) {
+    nodes[RawViewTitle] = related(title, HtmlKindContent)->first_child;
+    nodes[RawViewSource] = related(source, HtmlKindContent)->first_child;
+    nodes[RawViewBack] = address->first_child;
+  }
+  return root;
 }
 
-// ---- Raw views from one skeleton ----
-//
-// A raw view depends on a document only through its title (the raw file's
-// name), its source and its link back; the rest is the same for every
-// document of a run. So the view is assembled once with marker texts in
-// those three places, which are then found by their texts (wherever page
-// assembly put them), and each document's view is a copy that takes its
-// own three texts.
-
-static const String g_raw_marker_folder = S("zet-raw-view-marker/");
-static const String g_raw_marker_name = S("zet-raw-view-marker");
-static const String g_raw_marker_source = S("zet-raw-view-marker source");
-
-// The one node of the tree of a kind whose text is the text; nil when there
-// is none or more than one.
-static HtmlNode *only_node_with_text(HtmlNode *root, u32 kind, String text) {
-  HtmlNode *found = html_nil();
-  for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
-    if (node->kind != kind || !string_equal(node->text, text)) continue;
-    if (!html_is_nil(found)) return html_nil();
-    found = node;
-  }
-  return found;
-}
-
-// The three texts of the marker view as its serialised HTML holds them.
-struct RawViewTexts {
-  String at[3];  // title, source, link back
-};
-
-static RawViewTexts raw_view_texts(Arena *arena, const SiteOptions *options, String source, String raw_path) {
-  RawViewTexts texts;
-  texts.at[0] = chop_extension(file_name(raw_path));
-  texts.at[1] = html_raw_text(arena, source, true);
-  texts.at[2] = attribute_quote_escape(arena, raw_view_back_address(arena, options, raw_path));
-  return texts;
-}
-
-// Cuts the serialised marker view at its three texts, each of which must
-// stand exactly once in it; the source must be the only text of its script,
-// as a neighbouring text would be defused together with it.
-static void raw_view_serialise(RawViewSkeleton *raw, RawViewTexts markers) {
-  if (!html_is_nil(raw->source->prev) || !html_is_nil(raw->source->next)) return;
-  String html = html_serialise_text(raw->arena, raw->root);
-  u64 at[3];
-  for (u32 slot = 0; slot < 3; ++slot) {
-    String marker = markers.at[slot];
-    at[slot] = string_find(html, marker, 0, 0);
-    if (at[slot] >= html.size || string_find(html, marker, at[slot] + 1, 0) < html.size) return;
-  }
-  u32 order[3] = {0, 1, 2};
-  for (u32 i = 1; i < 3; ++i) {
-    for (u32 k = i; k > 0 && at[order[k]] < at[order[k - 1]]; --k) {
-      u32 swapped = order[k];
-      order[k] = order[k - 1];
-      order[k - 1] = swapped;
-    }
-  }
-  u64 from = 0;
-  for (u32 i = 0; i < 3; ++i) {
-    u32 slot = order[i];
-    if (at[slot] < from) return;  // two texts overlap
-    raw->texts[i] = substring(html, IndexRange{from, at[slot]});
-    raw->slots[i] = slot;
-    from = at[slot] + markers.at[slot].size;
-  }
-  raw->texts[3] = string_skip(html, from);
-  raw->serialised = true;
+// The three texts of a document's view; with serialised true, as the
+// serialiser writes them.
+static void raw_view_texts(Arena *arena, const SiteOptions *options, String source, String raw_path, bool serialised,
+                           String *texts) {
+  texts[RawViewTitle] = chop_extension(file_name(raw_path));
+  texts[RawViewSource] = serialised ? html_raw_text(arena, source, true) : source;
+  String back = raw_view_back_address(arena, options, raw_path);
+  texts[RawViewBack] = serialised ? attribute_quote_escape(arena, back) : back;
 }
 
 RawViewSkeleton raw_view_skeleton_make(const SiteOptions *options, const SiteTemplates *templates) {
   RawViewSkeleton raw = {};
   raw.arena = arena_create_sized(MB(64), KB(64));
   PageContext context = page_context_make(raw.arena, options, templates);
-  String raw_path = string_format(raw.arena, "%Shtml/%Sraw_%S.html", options->site_root, g_raw_marker_folder,
-                                  g_raw_marker_name);
-  DocumentRecord document = {};
-  document.source_path = raw_path;
-  PageRecord *page = assemble_raw_page_anew(&context, g_raw_marker_source, &document, raw_path);
-  HtmlNode *marked[3] = {
-      only_node_with_text(page->root, HtmlKindContent, page->title),
-      only_node_with_text(page->root, HtmlKindContent, g_raw_marker_source),
-      only_node_with_text(page->root, HtmlKindValue, raw_view_back_address(raw.arena, options, raw_path)),
-  };
-  for (HtmlNode *node : marked) {
-    if (html_is_nil(node)) return raw;
-  }
-  if (page->notes.count || !string_equal(page->title, S("raw_zet-raw-view-marker"))) return raw;
-  // The nodes copied into a stretch of their own.
-  u8 *begin = (u8 *)raw.arena + arena_pos(raw.arena);
-  HtmlNode *copied[3];
-  HtmlNode *root = html_subtree_copy_tracking(raw.arena, page->root, marked, copied, 3);
-  raw.memory = skeleton_stretch(raw.arena, begin, root);
-  if (raw.memory.size == 0) return raw;
-  raw.root = root;
-  raw.title = copied[0];
-  raw.source = copied[1];
-  raw.back = copied[2];
-  raw_view_serialise(&raw, raw_view_texts(raw.arena, options, g_raw_marker_source, raw_path));
+  // Any text stands in for the three: the serialiser leaves them out.
+  static const String stand_in[RAW_VIEW_TEXTS] = {S("title"), S("source"), S("back")};
+  HtmlNode *nodes[RAW_VIEW_TEXTS];
+  HtmlNode *root = raw_view_tree(&context, stand_in, nodes);
+  raw.serialised = html_serialise_around(raw.arena, root, nodes, RAW_VIEW_TEXTS, raw.texts, raw.slots);
   return raw;
 }
 
 u64 raw_view_pieces(PageContext *context, String source, String raw_path, String *pieces) {
   const RawViewSkeleton *raw = context->templates ? &context->templates->raw_view : 0;
   if (!raw || !raw->serialised) return 0;
-  RawViewTexts texts = raw_view_texts(context->arena, context->options, source, raw_path);
+  String texts[RAW_VIEW_TEXTS];
+  raw_view_texts(context->arena, context->options, source, raw_path, true, texts);
   u64 count = 0;
-  for (u32 i = 0; i < 3; ++i) {
+  for (u32 i = 0; i < RAW_VIEW_TEXTS; ++i) {
     pieces[count++] = raw->texts[i];
-    pieces[count++] = texts.at[raw->slots[i]];
+    pieces[count++] = texts[raw->slots[i]];
   }
-  pieces[count++] = raw->texts[3];
+  pieces[count++] = raw->texts[RAW_VIEW_TEXTS];
   return count;
 }
 
 PageRecord *assemble_raw_page(PageContext *context, String source, const DocumentRecord *document, String raw_path) {
-  const RawViewSkeleton *raw = context->templates ? &context->templates->raw_view : 0;
-  if (!raw || !raw->root) return assemble_raw_page_anew(context, source, document, raw_path);
   Arena *arena = context->arena;
   PageRecord *page = PUSH_STRUCT(arena, PageRecord);
-  HtmlNode *const from[3] = {raw->title, raw->source, raw->back};
-  HtmlNode *to[3];
-  page->root = copy_of_stretch(arena, raw->memory, raw->root, from, to, 3);
-  page->title = string_copy(arena, chop_extension(file_name(raw_path)));
+  String texts[RAW_VIEW_TEXTS];
+  raw_view_texts(arena, context->options, source, raw_path, false, texts);
+  page->title = string_copy(arena, texts[RawViewTitle]);
+  texts[RawViewTitle] = page->title;
+  page->root = raw_view_tree(context, texts, 0);
   page->output_path = raw_path;
-  to[0]->text = to[0]->source_text = page->title;
-  to[1]->text = to[1]->source_text = source;
-  String back = raw_view_back_address(arena, context->options, raw_path);
-  to[2]->text = to[2]->source_text = back;
   return page;
 }

@@ -32,17 +32,23 @@ PageSkeleton page_skeleton_make(const SiteOptions *options, const SiteTemplates 
 // exactly "html" and it lies inside the site root.
 bool output_gets_pages(const SiteOptions *options, String output_path);
 // The page of a parsed document; its output path is left for the caller.
-// The context starts a new page (page counter 0, no list number given).
+// Each part is made in its region: the head with its title and, when the
+// context names the run's feeds, its feed links; the title heading and the
+// metadata panel where the page shows them; the document in the body
+// column. The context starts a new page (page counter 0, no list number
+// given).
 PageRecord *assemble_page(PageContext *context, const DocumentRecord *document, String output_path, String source);
-// The raw view: the source shown as one code block, with a link back. With
-// the run's templates it is a copy of their raw-view skeleton.
+// The raw view: the source shown as the one text of a script no browser
+// runs, with a link back, in the page skeleton less its menu and side
+// columns. As a tree, built in the context.
 PageRecord *assemble_raw_page(PageContext *context, String source, const DocumentRecord *document, String raw_path);
-// The raw view every document of a run shares, built once (arena of its
-// own); its root is null when its three variable texts cannot be told apart.
+// The raw view every document of a run shares, built once with its three
+// texts (title, source, link back) left out and serialised around them
+// (arena of its own); not serialised when that fails.
 RawViewSkeleton raw_view_skeleton_make(const SiteOptions *options, const SiteTemplates *templates);
-// The HTML of the raw view as up to RAW_VIEW_PIECES pieces to be written in
-// order, taken from the serialised skeleton: the bytes html_serialise gives
-// for assemble_raw_page's tree, without building one. The pieces point into
+// The HTML of a document's raw view as RAW_VIEW_PIECES pieces to be written
+// in order, from the serialised skeleton: the bytes html_serialise gives for
+// assemble_raw_page's tree, without building one. The pieces point into
 // the source and the path. 0 pieces when the run has no serialised skeleton.
 #define RAW_VIEW_PIECES 7
 u64 raw_view_pieces(PageContext *context, String source, String raw_path, String *pieces);

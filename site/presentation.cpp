@@ -61,15 +61,22 @@ struct KindRows {
   u64 tested_flags;
 };
 
-#define KIND_ROWS_COUNT 32
+// One place per kind up to the last kind the table names.
+static constexpr u32 kind_rows_count(void) {
+  u32 count = 0;
+  for (const PresentationRow &row : g_presentation) count = MAX(count, row.kind + 1);
+  return count;
+}
+
+static constexpr u32 k_kind_rows_count = kind_rows_count();
 
 struct KindRowsIndex {
-  KindRows at[KIND_ROWS_COUNT];
+  KindRows at[k_kind_rows_count];
 };
 
 static constexpr KindRowsIndex kind_rows_index(void) {
   KindRowsIndex index = {};
-  for (u32 kind = 0; kind < KIND_ROWS_COUNT; ++kind) index.at[kind].first = PRESENTATION_ROW_COUNT;
+  for (u32 kind = 0; kind < k_kind_rows_count; ++kind) index.at[kind].first = PRESENTATION_ROW_COUNT;
   for (u32 i = PRESENTATION_ROW_COUNT; i-- > 0;) {
     const PresentationRow &row = g_presentation[i];
     index.at[row.kind].first = i;
@@ -79,10 +86,10 @@ static constexpr KindRowsIndex kind_rows_index(void) {
 }
 
 static constexpr KindRowsIndex g_kind_rows = kind_rows_index();
-static_assert(DocKind::TOC < KIND_ROWS_COUNT, "every kind has its place in the index");
+static_assert(DocKind::TOC < k_kind_rows_count, "every kind has its place in the index");
 
 const PresentationRow *presentation_row(u32 kind, u64 flags) {
-  if (kind >= KIND_ROWS_COUNT) return 0;
+  if (kind >= k_kind_rows_count) return 0;
   flags &= g_kind_rows.at[kind].tested_flags;
   for (u32 i = g_kind_rows.at[kind].first; i < PRESENTATION_ROW_COUNT; ++i) {
     const PresentationRow &row = g_presentation[i];
@@ -98,7 +105,7 @@ String class_prefix(u32 kind, u64 flags) {
 }
 
 static const PresentationRow *first_row_of(u32 kind) {
-  if (kind >= KIND_ROWS_COUNT || g_kind_rows.at[kind].first == PRESENTATION_ROW_COUNT) return 0;
+  if (kind >= k_kind_rows_count || g_kind_rows.at[kind].first == PRESENTATION_ROW_COUNT) return 0;
   return &g_presentation[g_kind_rows.at[kind].first];
 }
 

@@ -18,6 +18,25 @@ struct SiteOptions {
   b32 url_checks;
 };
 
+// Width and height in pixels; 0 and 0 when none were read.
+struct ImageDimensions {
+  u32 width;
+  u32 height;
+};
+
+// The sizes of the image files a document names, read by the program
+// before its pages are rendered (site/images.h): the renderer reads no
+// file.
+struct ImageSize {
+  String text;  // the image word's text
+  ImageDimensions size;
+};
+
+struct ImageSizes {
+  ImageSize *at;
+  u64 count;
+};
+
 // A parsed document and the path it was read from.
 struct DocumentRecord {
   ParseResult result;
@@ -65,20 +84,12 @@ struct PageSkeleton {
 };
 
 // The raw view of a run's documents, built once: views differ only in their
-// title, their source and their link back to the page, the three nodes
-// whose texts each copy takes. memory holds every node (as a skeleton's
-// does); the texts live in the arena.
+// title, their source and their link back to the page. The view is
+// serialised once with those three texts left out: texts[0], the text named
+// by slots[0], texts[1], ... texts[3]; a slot is 0 for the title, 1 for the
+// source, 2 for the link back. The texts live in the arena.
 struct RawViewSkeleton {
   Arena *arena;
-  HtmlNode *root;  // null when the view could not be built once
-  String memory;
-  HtmlNode *title;    // the text node of the head's title
-  HtmlNode *source;   // the text node of the source's script
-  HtmlNode *back;     // the value node of the back link's href
-  // The view serialised once with the three texts cut out: texts[0], the
-  // text named by slots[0], texts[1], ... texts[3]; a slot is 0 for the
-  // title, 1 for the source, 2 for the link back. Not serialised when a
-  // text could not be told apart in the serialised view.
   bool serialised;
   String texts[4];
   u32 slots[3];
@@ -105,14 +116,22 @@ struct GivenListNumbers {
   u64 bits[PAGE_LIST_KINDS][4];
 };
 
+struct FeedSite;
+struct FeedPlan;
+
 // What building a page needs: where its elements go, the run's options and
 // templates (templates may be null: no head or menu template, no skeleton
-// to copy), and what numbers the elements of one page: its counter and the
-// list numbers given. Each thread that builds pages has its own.
+// to copy), the feeds every head links to (null: the run writes none), the
+// sizes of the images of the document being rendered (null: none read), and
+// what numbers the elements of one page: its counter and the list numbers
+// given. Each thread that builds pages has its own.
 struct PageContext {
   Arena *arena;
   const SiteOptions *options;
   const SiteTemplates *templates;
+  const FeedSite *feed_site;
+  const FeedPlan *feed_plan;
+  const ImageSizes *image_sizes;
   u64 page_counter;
   GivenListNumbers list_numbers;
   // Output files (pages, templates, stylesheets) that could not be written

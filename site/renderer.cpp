@@ -110,8 +110,14 @@ struct Renderer {
   u64 list_counter;
   u64 link_counter;
   HtmlNode *toc;
-  u32 naming;
-  u32 layout;
+  u32 layout;  // RenderLayout
+  HtmlNode *title_region;  // nil: the title heading stays in the container
+  HtmlNode *panel_region;  // nil: the metadata panel stays where it is rendered
+  // The title heading shown in its region, and the container's child it
+  // would have followed (nil: the first), for the heading margins.
+  DocNode *document_title;
+  HtmlNode *title_heading;
+  HtmlNode *title_after;
   KeyTable toc_entries;     // heading offset -> entry link, built on first use
   KeyTable anchors;         // node holding an anchor -> anchor node, built on first use
   KeyTable list_numbers;    // list node -> the number it took (earlier layout: its page number)
@@ -132,7 +138,7 @@ static u64 next_page_number(Renderer *r) { return r->page->page_counter++; }
 static bool earlier_layout(Renderer *r) { return r->layout == RenderLayoutEarlier; }
 
 static String prefix_for(Renderer *r, u32 kind, u64 flags) {
-  return r->naming == RenderNamingEarlier ? earlier_class_prefix(kind, flags) : class_prefix(kind, flags);
+  return earlier_layout(r) ? earlier_class_prefix(kind, flags) : class_prefix(kind, flags);
 }
 
 static String prefix_of(Renderer *r, DocNode *node) { return prefix_for(r, node->kind, node->flags); }
@@ -140,7 +146,7 @@ static String prefix_of(Renderer *r, DocNode *node) { return prefix_for(r, node-
 static String plain_prefix(Renderer *r, u32 kind) { return prefix_for(r, kind, 0); }
 
 static String element_name(Renderer *r, String prefix, u64 number) {
-  if (r->naming == RenderNamingEarlier) return string_with_number(r->arena, prefix, String{}, number);
+  if (earlier_layout(r)) return string_with_number(r->arena, prefix, String{}, number);
   return numbered_name(r->arena, prefix, number);
 }
 
@@ -199,7 +205,7 @@ static void close_to_marker(Renderer *r, String marker) {
 // and the panel "cod_".
 static bool is_context_element(Renderer *r, HtmlNode *element) {
   String context = plain_prefix(r, DocKind::Context);
-  if (r->naming != RenderNamingEarlier) return id_starts_with(element, context);
+  if (!earlier_layout(r)) return id_starts_with(element, context);
   String id = attribute_value(element, AttributeIdId);
   if (string_equal(id, plain_prefix(r, DocKind::ContextDocument))) return true;
   return id.size > context.size && string_starts_with(id, context) && char_is_digit(id.data[context.size]);
@@ -444,7 +450,7 @@ static void render_link(Renderer *r, DocNode *word, String text) {
   }
   // Earlier layout, rule 1: the earlier names count link words on the page
   // counter.
-  u64 number = r->naming == RenderNamingEarlier ? next_page_number(r) : r->link_counter++;
+  u64 number = earlier_layout(r) ? next_page_number(r) : r->link_counter++;
   set_id(r, link, element_name(r, prefix_of(r, word), number));
   append_to_current(r, link);
   if (is_kind(word->first_child, DocKind::Desc)) push(r, link);
@@ -478,7 +484,7 @@ static void render_word(Renderer *r, DocNode **walk) {
     r->last_buffered_word = word;
   }
   if (link && underscored) {
-    HtmlNode *img = image_element(r->arena, r->page->options, walk);
+    HtmlNode *img = image_element(r->arena, r->page->options, r->page->image_sizes, walk);
     append_to_current(r, img);
     push(r, img);
     // A description without words leaves nothing to end the image's run.
@@ -761,6 +767,22 @@ static void add_keyword_classes(Renderer *r, HtmlNode *element, const MetadataKe
   class_add(r->arena, element, string_from_literal(key->key));
 }
 
+// The title heading goes to its region; for the heading margins it stands
+// after the container's last child, as it would in the container.
+static void show_title_heading(Renderer *r, HtmlNode *heading) {
+  HtmlNode *content = related(r->container, HtmlKindContent);
+  r->title_heading = heading;
+  r->title_after = content->last_child;
+  // A scan of the container that read every child already has passed the
+  // place.
+  bool scanned_to_end = html_is_nil(r->title_after) ? html_is_nil(r->heading_scan_last_child)
+                                                    : r->heading_scan_last_child == r->title_after;
+  if (r->heading_scan_element == r->container && scanned_to_end) {
+    r->heading_scan_found = heading;
+  }
+  html_insert(r->title_region, heading, HtmlInsertContentFront);
+}
+
 static void render_keyword(Renderer *r, DocNode *node) {
   const MetadataKey *key = node->key_entry;
   if (!key || key->hidden) return;
@@ -782,7 +804,11 @@ static void render_keyword(Renderer *r, DocNode *node) {
   content_append(element, styled_icon(r, key->icon, S("color:#9f9480;margin-right:0.3em;")));
   attribute_set(r->arena, element, AttributeIdTitle, node->text);
   if (earlier_layout(r)) add_keyword_classes(r, element, key);
-  content_append(key->number == 1 ? r->container : current(r), element);
+  if (key->number == 1 && node == r->document_title && !html_is_nil(r->title_region)) {
+    show_title_heading(r, element);
+  } else {
+    content_append(key->number == 1 ? r->container : current(r), element);
+  }
   push(r, element);
 }
 
@@ -792,7 +818,7 @@ static void render_document_context(Renderer *r, DocNode *node) {
   set_id(r, panel, prefix);
   class_add(r->arena, panel, string_with_number(r->arena, S("toggle-content_"), String{}, next_page_number(r)));
   HtmlNode *input = toggle_switch(r, string_concat(r->arena, S("toggle-checkbox_"), prefix));
-  append_to_current(r, input);
+  content_append(html_is_nil(r->panel_region) ? current(r) : r->panel_region, input);
   html_insert(input, panel, HtmlInsertAfter);
   push(r, panel);
 }
@@ -814,9 +840,14 @@ static String heading_margin(Renderer *r) {
     r->heading_scan_last_child = html_nil();
     r->heading_scan_found = html_nil();
   }
+  bool container = element == r->container && !html_is_nil(r->title_heading);
   HtmlNode *child = html_is_nil(r->heading_scan_last_child) ? content->first_child : r->heading_scan_last_child->next;
+  if (container && html_is_nil(r->heading_scan_last_child) && html_is_nil(r->title_after)) {
+    r->heading_scan_found = r->title_heading;
+  }
   for (; !html_is_nil(child); child = child->next) {
     if (html_is_element(child) && is_heading_tag(html_tag_id(child))) r->heading_scan_found = child;
+    if (container && child == r->title_after) r->heading_scan_found = r->title_heading;
     r->heading_scan_last_child = child;
   }
   HtmlNode *last = r->heading_scan_found;
@@ -1404,8 +1435,10 @@ void render_nodes(PageContext *page, DocNode *first, const ParseResult *document
   r.link_counter = link_counter;
   r.toc = html_is_nil(toc) ? html_nil() : toc;
   r.layout = options ? options->layout : RenderLayoutCurrent;
-  r.naming = options ? options->naming : RenderNamingCurrent;
-  if (r.layout == RenderLayoutEarlier) r.naming = RenderNamingEarlier;  // rule 1
+  r.title_region = options && options->title_region ? options->title_region : html_nil();
+  r.panel_region = options && options->panel_region ? options->panel_region : html_nil();
+  r.title_heading = r.title_after = html_nil();
+  r.document_title = document ? document->title : NIL_NODE;
   DocNode *rendered_first = render_toc_first(&r, first);
   walk(&r, first, r.walk_root, rendered_first);
   scratch_end(scratch);

@@ -24,17 +24,9 @@ constexpr u64 k_markup_word_flags = DocFlag::LinkRemote | DocFlag::LinkLocal | D
                                     DocFlag::StrongOpen | DocFlag::StrongClose | DocFlag::EmphasisOpen |
                                     DocFlag::EmphasisClose | DocFlag::Bold | DocFlag::Emphasised;
 
-// How elements are named. The earlier layout of zetpress writes the prefix
-// and the number without an underscore, uses its own, shorter prefixes and
-// numbers link words from the page counter.
-enum RenderNaming : u32 {
-  RenderNamingCurrent = 0,
-  RenderNamingEarlier = 1,
-};
-
 // Which page layout the elements are made for. The earlier layout (zetpress)
-// always names elements the earlier way and differs in ten rules, marked
-// "Earlier layout, rule N" in the renderer:
+// names elements its own way and differs in ten rules, marked "Earlier
+// layout, rule N" in the renderer:
 //   1. names: prefix and number without "_"; link words count on the page
 //      counter;
 //   2. default styles on code blocks, inline code (which has no id) and the
@@ -57,8 +49,14 @@ enum RenderLayout : u32 {
 };
 
 struct RenderOptions {
-  u32 naming;  // RenderNaming
   u32 layout;  // RenderLayout
+  // Where a page shows the document's title heading (the first title key's
+  // h1) and its metadata panel (the header's switch and content); nil or
+  // null: in the container, where they stand in the text. The title heading
+  // still counts as the container's heading where it stood: the paragraphs
+  // after it take its margin.
+  HtmlNode *title_region;
+  HtmlNode *panel_region;
 };
 
 // Renders first and every node after it in document order, up to the end

@@ -7,8 +7,8 @@
 
 #include "foundation/text.h"
 
-#include "links/link_paths.h"
-#include "links/url.h"
+#include "foundation/link_paths.h"
+#include "foundation/url.h"
 #include "zet/metadata_keys.h"
 
 // ===========================================================================

@@ -8,78 +8,44 @@ const DocNode g_nil_node = {
     (DocNode *)&g_nil_node, 0, 0, 0, 0, 0, 0, {0, 0}, {0, 0}, 0, 0,
 };
 
-// Kind, name, flag mask, class prefix, default style. Table order decides
-// between several rows that match a node.
-constexpr NodeKindRow g_node_kind_table[] = {
-    {DocKind::File, "File", 0, "fil", ""},
-    {DocKind::ErrorMarker, "ErrorMarker", 0, "erm", ""},
-    {DocKind::Context, "Context", 0, "contex", ""},
-    {DocKind::Context, "Context", DocFlag::ContextInline, "contexi", "margin-top:0.1rem;"},
-    {DocKind::Context, "Context", DocFlag::ContextBlock, "contex", ""},
-    {DocKind::ContextInlined, "ContextInlined", 0, "contexi", ""},
-    {DocKind::ContextDocument, "ContextDocument", 0, "contexd", "z-index:1;"},
-    {DocKind::Main, "Main", 0, "mai", ""},
-    {DocKind::Desc, "Desc", 0, "des", ""},
-    {DocKind::Checkbox, "Checkbox", 0, "chb", ""},
-    {DocKind::Heading, "Heading", 0, "hea", ""},
-    {DocKind::Heading, "Heading", DocFlag::InContext, "hec", ""},
-    {DocKind::Paragraph, "Paragraph", 0, "par", "font-weight:300;"},
-    {DocKind::Paragraph, "Paragraph", DocFlag::Bold, "pab", ""},
-    {DocKind::Paragraph, "Paragraph", DocFlag::Emphasised, "pae", ""},
-    {DocKind::Paragraph, "Paragraph", DocFlag::InContext, "pac", ""},
-    {DocKind::Word, "Word", DocFlag::SingleQuoted, "wsq", ""},
-    {DocKind::Word, "Word", 0, "wor", "font-weight:300;"},
-    {DocKind::Word, "Word", DocFlag::Bold, "wob", "font-weight:450;"},
-    {DocKind::Word, "Word", DocFlag::DoubleQuoted, "wdq", "font-style:italic;"},
-    {DocKind::Word, "Word", DocFlag::LinkLocal, "lif", "width:fit-content;font-weight:400;font-style:initial;color:#0f0d5f;"},
-    {DocKind::Word, "Word", DocFlag::LinkRemote, "lih", "width:fit-content;font-weight:400;font-style:initial;color:#0f0d5f;"},
-    {DocKind::Word, "Word", DocFlag::LinkBroken, "lib", "font-style:initial;color:red;"},
-    {DocKind::Word, "Word", DocFlag::Numeric, "won", "font-style:initial;color:red;"},
-    {DocKind::Prefix, "Prefix", 0, "pre", ""},
-    {DocKind::Quote, "Quote", 0, "quo", ""},
-    {DocKind::FootNoteReference, "FootNoteReference", 0, "fnr", ""},
-    {DocKind::FootnoteList, "FootnoteList", 0, "fnl", ""},
-    {DocKind::FootNote, "FootNote", 0, "fno", "display:inline-block;margin-top:1rem;"},
-    {DocKind::InternalLink, "InternalLink", 0, "int", ""},
-    {DocKind::InternalLinkReference, "InternalLinkReference", 0, "inr", ""},
-    {DocKind::Block, "Block", 0, "blo", "color:#161616;background-color:#f2f2f2;border:1px solid #ddd;border-radius:4px;padding:1em;overflow-x:auto;white-space:pre;font-family:'Fira Code';font-weight: 300;"},
-    {DocKind::UnformatedText, "UnformatedText", 0, "unt", "color:#161616;font-family:'Fira Code';line-height: 1.4rem;display:inline;background-color:#f2f2f2;;width:fit-content;font-size:0.9em;padding:0 0.2em;white-space:pre;"},
-    {DocKind::ReservedContextKeyword, "ReservedContextKeyword", 0, "res", ""},
-    {DocKind::ReservedContextKeyword, "ReservedContextKeyword", DocFlag::LinkLocal, "res", ""},
-    {DocKind::TOC, "TOC", 0, "toc", ""},
-    {DocKind::List, "List", 0, "lis", ""},
-    {DocKind::List, "List", DocFlag::ListNumbered, "lin", ""},
-    {DocKind::List, "List", DocFlag::ListDot, "liu", "list-style:lower-alpha inside;"},
-    {DocKind::List, "List", DocFlag::ListInline, "lii", ""},
-    {DocKind::List, "List", DocFlag::ListAlpha, "lia", "list-style:lower-alpha inside;"},
-    {DocKind::Separator, "Separator", 0, "sep", ""},
-    {DocKind::Table, "Table", 0, "tab", ""},
-    {DocKind::TableEntry, "TableEntry", 0, "tae", ""},
-    {DocKind::TableHeaderColumn, "TableHeaderColumn", 0, "tac", ""},
-    {DocKind::Item, "Item", 0, "ite", "font-weight:300;"},
+// The name of each kind, in the order of the kinds; HtmlBlock is named
+// though no node of the tree takes that kind.
+static constexpr StringLiteral g_node_kind_names[] = {
+    "",
+    "File",  // DocKind::File
+    "ErrorMarker",  // DocKind::ErrorMarker
+    "Main",  // DocKind::Main
+    "Desc",  // DocKind::Desc
+    "Checkbox",  // DocKind::Checkbox
+    "Heading",  // DocKind::Heading
+    "Word",  // DocKind::Word
+    "Prefix",  // DocKind::Prefix
+    "Quote",  // DocKind::Quote
+    "FootNoteReference",  // DocKind::FootNoteReference
+    "FootNote",  // DocKind::FootNote
+    "FootnoteList",  // DocKind::FootnoteList
+    "InternalLink",  // DocKind::InternalLink
+    "InternalLinkReference",  // DocKind::InternalLinkReference
+    "Block",  // DocKind::Block
+    "HtmlBlock",  // DocKind::HtmlBlock
+    "UnformatedText",  // DocKind::UnformatedText
+    "Context",  // DocKind::Context
+    "ContextInlined",  // DocKind::ContextInlined
+    "ReservedContextKeyword",  // DocKind::ReservedContextKeyword
+    "ContextDocument",  // DocKind::ContextDocument
+    "Paragraph",  // DocKind::Paragraph
+    "List",  // DocKind::List
+    "Separator",  // DocKind::Separator
+    "Table",  // DocKind::Table
+    "TableEntry",  // DocKind::TableEntry
+    "TableHeaderColumn",  // DocKind::TableHeaderColumn
+    "Item",  // DocKind::Item
+    "TOC",  // DocKind::TOC
 };
-static_assert(ARRAY_COUNT(g_node_kind_table) == NODE_KIND_ROW_COUNT, "the declared row count");
-
-const NodeKindRow *node_kind_row(u32 kind, u64 flags) {
-  for (u64 i = 0; i < NODE_KIND_ROW_COUNT; ++i) {
-    const NodeKindRow *row = &g_node_kind_table[i];
-    if (row->kind != kind) continue;
-    if ((row->flag_mask & flags) != 0 || (row->flag_mask == 0 && flags == 0)) return row;
-  }
-  return 0;
-}
-
-String node_class_prefix(u32 kind, u64 flags) {
-  const NodeKindRow *row = node_kind_row(kind, flags);
-  return row ? string_from_literal(row->class_prefix) : String{};
-}
+static_assert(ARRAY_COUNT(g_node_kind_names) == DocKind::TOC + 1, "a name for every kind");
 
 String node_kind_name(u32 kind) {
-  if (kind == DocKind::HtmlBlock) return S("HtmlBlock");
-  for (u64 i = 0; i < NODE_KIND_ROW_COUNT; ++i) {
-    if (g_node_kind_table[i].kind == kind) return string_from_literal(g_node_kind_table[i].name);
-  }
-  return String{};
+  return kind < ARRAY_COUNT(g_node_kind_names) ? string_from_literal(g_node_kind_names[kind]) : String{};
 }
 
 DocNode *node_new(Arena *arena, u32 kind, u64 flags, String text, String source_text, u64 offset) {

@@ -113,27 +113,9 @@ struct DocNodeList {
   u64 count;
 };
 
-// One row of the node kind table.
-struct NodeKindRow {
-  u32 kind;  // DocKind
-  StringLiteral name;
-  u64 flag_mask;  // DocFlag bits
-  StringLiteral class_prefix;
-  StringLiteral default_style;
-};
-
-#define NODE_KIND_ROW_COUNT 46
-extern const NodeKindRow g_node_kind_table[NODE_KIND_ROW_COUNT];
-
 extern const DocNode g_nil_node;
 #define NIL_NODE ((DocNode *)&g_nil_node)
 
-// The row for a node of this kind and these flags: the first row of the kind
-// whose mask shares a bit with the flags; with flags 0, the first row of the
-// kind whose mask is 0. Null when no row matches.
-const NodeKindRow *node_kind_row(u32 kind, u64 flags);
-// The class prefix of that row, empty when none matches.
-String node_class_prefix(u32 kind, u64 flags);
 // The name of a kind ("Paragraph"); kind 16 is "HtmlBlock"; empty when unknown.
 String node_kind_name(u32 kind);
 

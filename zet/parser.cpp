@@ -128,11 +128,90 @@ ParseResult parse_document(Arena *arena, String source, TokenArray tokens, const
   return result;
 }
 
-ParseResult parse_document_file(Arena *arena, String path, String source, const ParseOptions *options) {
+ParseResult parse_document_text(Arena *arena, String source, const ParseOptions *options) {
   if (source.size == 0) return ParseResult{};
   TokenArray tokens = lex_document(arena, source);
   ParseResult result = parse_document(arena, source, tokens, options);
   result.ok = result.diagnostics.max_level <= DiagnosticError;
-  diag_print(path, source, &result.diagnostics);
   return result;
+}
+
+// ---- The header alone ----
+
+static bool is_key_start(u8 c) { return char_is_letter(c) || c == '_'; }
+
+static bool is_key_byte(u8 c) { return char_is_letter(c) || char_is_digit(c) || c == '_' || c == '-'; }
+
+// Bytes that open something a parse may look past the end of its line for
+// (code, contexts, references, markers, embedded tags, tables, quotes).
+static bool is_plain_value_byte(u8 c) {
+  switch (c) {
+    case '`': case '[': case ']': case '_': case '*': case '~': case '<': case '>': case '|': case '{': case '}':
+    case '\\': case '\r':
+      return false;
+    default: return true;
+  }
+}
+
+static bool is_blank_byte(u8 c) { return c == ' ' || c == '\t'; }
+
+// A header line "key: value" whose value holds only plain bytes, its quotes
+// in pairs (so that no quoted text runs on past the line).
+static bool is_plain_key_line(String line) {
+  if (line.size == 0 || !is_key_start(line.data[0])) return false;
+  u64 i = 1;
+  while (i < line.size && is_key_byte(line.data[i])) ++i;
+  while (i < line.size && is_blank_byte(line.data[i])) ++i;
+  if (i == line.size || line.data[i] != ':') return false;
+  u64 double_quotes = 0, single_quotes = 0;
+  for (++i; i < line.size; ++i) {
+    u8 c = line.data[i];
+    if (!is_plain_value_byte(c)) return false;
+    double_quotes += c == '"';
+    single_quotes += c == '\'';
+  }
+  return double_quotes % 2 == 0 && single_quotes % 2 == 0;
+}
+
+// Whether the text holds one of the keys the first look reads (title,
+// status, output_path, in any letter case) with a colon after it, blanks
+// between; such a key in a later block would count.
+static bool names_a_first_look_key(String text) {
+  static const String keys[] = {S("title"), S("status"), S("output_path")};
+  for (u64 colon = 0; colon < text.size; ++colon) {
+    const u8 *found = (const u8 *)memchr(text.data + colon, ':', text.size - colon);
+    if (!found) return false;
+    colon = (u64)(found - text.data);
+    u64 end = colon;
+    while (end > 0 && is_blank_byte(text.data[end - 1])) --end;
+    for (const String &key : keys) {
+      if (end < key.size) continue;
+      if (string_match(substring(text, IndexRange{end - key.size, end}), key, MatchCaseInsensitive)) return true;
+    }
+  }
+  return false;
+}
+
+// The size of the header a document opens with, through its closing line,
+// when it is made of plain key lines; 0 otherwise.
+static u64 plain_header_size(String source) {
+  if (!string_starts_with(source, S("``\n"))) return 0;
+  u64 line_start = 3;
+  while (line_start < source.size) {
+    u64 line_end = line_start;
+    while (line_end < source.size && source.data[line_end] != '\n') ++line_end;
+    String line = substring(source, IndexRange{line_start, line_end});
+    if (string_equal(line, S("``"))) return MIN(line_end + 1, source.size);
+    if (!is_plain_key_line(line)) return 0;
+    line_start = line_end + 1;
+  }
+  return 0;
+}
+
+ParseResult parse_document_header(Arena *arena, String source, const ParseOptions *options) {
+  u64 header = plain_header_size(source);
+  if (header == 0 || names_a_first_look_key(string_skip(source, header))) {
+    return parse_document_text(arena, source, options);
+  }
+  return parse_document_text(arena, string_prefix(source, header), options);
 }

@@ -30,17 +30,14 @@
 #include "platform/streaming.h"
 #include "platform/threads.h"
 #include "site/assets.h"
+#include "site/images.h"
 #include "site/index_page.h"
 #include "site/new_site.h"
 #include "site/page.h"
 #include "site/page_writer.h"
-#include "zet/link_checks.h"
+#include "links/link_checks.h"
 #include "zetbuild/clean.h"
 #include "zetbuild/site_feeds.h"
-
-static int g_exit_status;
-
-int build_exit_status(void) { return g_exit_status; }
 
 static void print_string(const char *format, String s) { console_print(format, (int)s.size, (const char *)s.data); }
 
@@ -115,15 +112,15 @@ static PageRecord *kept_page_record(Arena *keep, const PageRecord *page, bool ke
   return kept;
 }
 
-// The page of a document at one output path, its feed links in its head.
-static PageRecord *document_page(const BuildRun *run, PageContext *context, const DocumentRecord *document,
-                                 String output_path, String content) {
+// The page of a document at one output path; the sizes of its images are
+// read first.
+static PageRecord *document_page(PageContext *context, const DocumentRecord *document, String output_path,
+                                 String content) {
+  ImageSizes image_sizes = read_image_sizes(context->arena, context->options, &document->result);
+  context->image_sizes = &image_sizes;
   PageRecord *page = assemble_page(context, document, output_path, content);
+  context->image_sizes = 0;
   page->output_path = output_path;
-  if (run->feeds) {
-    add_feed_links(context->arena, &run->feed_site, &run->feed_plan, page->regions.at[RegionHead], output_path,
-                   run->options.site_root);
-  }
   return page;
 }
 
@@ -145,9 +142,9 @@ static bool write_raw_view(PageContext *context, PageOutcome *outcome, const Doc
 }
 
 // The page and its raw view, built in the context's arena and written.
-static void write_document_page(const BuildRun *run, PageContext *context, PageOutcome *outcome, bool keep_tree,
+static void write_document_page(PageContext *context, PageOutcome *outcome, bool keep_tree,
                                 const DocumentRecord *document, String output_path, String content) {
-  PageRecord *page = document_page(run, context, document, output_path, content);
+  PageRecord *page = document_page(context, document, output_path, content);
   page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree, document->source_path));
   write_raw_view(context, outcome, document, output_path, content);
   if (page_write(context, page)) {
@@ -186,7 +183,7 @@ void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome
     if (kind == PageRawOnly) {
       write_raw_view(context, outcome, document, path, content);
     } else {
-      write_document_page(run, context, outcome, keep_tree, document, path, content);
+      write_document_page(context, outcome, keep_tree, document, path, content);
     }
     if (!keep_tree) mark_end(page_memory);
   }
@@ -239,27 +236,16 @@ static ParseOptions parse_options_of(const BuildRun *run) {
 
 static bool has_findings(const ParseResult *result) { return result->diagnostics.max_level >= DiagnosticWarning; }
 
-// The document parsed, its diagnostics captured into the console list in
-// the keep memory, or dropped when console is null (they were printed
-// already, or will be by the pass that builds its pages).
-static DocumentRecord parse_quietly(Arena *arena, Arena *keep, const BuildRun *run, String path, String content,
-                                    StringList *console) {
+DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path, String content) {
   ParseOptions options = parse_options_of(run);
   DocumentRecord record = {};
-  StringList dropped = {};
-  console_capture_begin(console ? keep : arena, console ? console : &dropped);
-  record.result = parse_document_file(arena, path, content, &options);
-  console_capture_end();
+  record.result = parse_document_text(arena, content, &options);
   record.source_path = path;
   return record;
 }
 
-DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path, String content) {
-  ParseOptions options = parse_options_of(run);
-  DocumentRecord record = {};
-  record.result = parse_document_file(arena, path, content, &options);
-  record.source_path = path;
-  return record;
+void print_document_diagnostics(const DocumentRecord *record, String content) {
+  diag_print(record->source_path, content, &record->result.diagnostics);
 }
 
 // The local links of a parsed document, checked against the disk and the
@@ -331,6 +317,7 @@ static void make_document_threads(BuildRun *run, u64 files) {
   run->thread_count = helpers;
   for (u64 i = 0; i < helpers; ++i) {
     run->threads[i].page = page_context_make(arena_create_sized(MB(64), KB(64)), &run->options, run->templates);
+    run_page_feeds(run, &run->threads[i].page);
     run->threads[i].keep = arena_create_sized(MB(64), KB(64));
   }
 }
@@ -382,13 +369,17 @@ static void plan_document_pages(const BuildRun *run, Arena *keep, const Document
   }
 }
 
-// The first look at a document: parsed for its outputs only; its
-// diagnostics are printed by the pass that builds its pages.
+// The first look at a document: its header parsed for its outputs (the
+// whole document when a later block could add to them); the pass that
+// builds its pages prints its diagnostics.
 static void plan_document(const BuildRun *run, PageContext *context, Arena *keep, FileWork *work, u64 index) {
   String path = work->files[index];
   ArenaMark memory = mark_begin(context->arena);
   String content = file_content_once(context->arena, path);
-  DocumentRecord record = parse_quietly(context->arena, keep, run, path, content, 0);
+  ParseOptions options = parse_options_of(run);
+  DocumentRecord record = {};
+  record.result = parse_document_header(context->arena, content, &options);
+  record.source_path = path;
   plan_document_pages(run, keep, &record, &((DocumentPlan *)work->results)[index]);
   mark_end(memory);
 }
@@ -454,7 +445,7 @@ static void plan_documents(BuildRun *run, String *files, u64 count) {
 // memory are let go.
 
 struct DocumentOutcome {
-  StringList console;  // the document's diagnostics
+  String diagnostics;  // the document's diagnostics as printed
   DiagnosticList wrong_paths;
   PageOutcome pages;
   b32 parsed;
@@ -468,7 +459,9 @@ static void build_document(const BuildRun *run, PageContext *context, Arena *kee
   DocumentOutcome *outcome = &((DocumentOutcome *)work->results)[index];
   ArenaMark memory = mark_begin(context->arena);
   String content = file_content_once(context->arena, path);
-  DocumentRecord record = parse_quietly(context->arena, keep, run, path, content, &outcome->console);
+  DocumentRecord record = parse_run_document(run, context->arena, path, content);
+  const DiagnosticList *diagnostics = &record.result.diagnostics;
+  if (diagnostics->count) outcome->diagnostics = diag_format(keep, path, content, diagnostics);
   check_document_local_links(run, &record, content, keep, &outcome->wrong_paths);
   outcome->parsed = true;
   outcome->flagged = has_findings(&record.result);
@@ -483,10 +476,10 @@ static void rewrite_shared_page(BuildRun *run, String source_path, String output
   PageContext *context = &run->page;
   ArenaMark memory = mark_begin(context->arena);
   String content = file_content_once(context->arena, source_path);
-  DocumentRecord record = parse_quietly(context->arena, context->arena, run, source_path, content, 0);
+  DocumentRecord record = parse_run_document(run, context->arena, source_path, content);
   DiagnosticList wrong = {};
   check_document_local_links(run, &record, content, context->arena, &wrong);
-  PageRecord *page = document_page(run, context, &record, output_path, content);
+  PageRecord *page = document_page(context, &record, output_path, content);
   String raw_path = raw_page_path(context->arena, output_path);
   PageRecord *raw = assemble_raw_page(context, content, &record, raw_path);
   if (!page_write(context, raw)) note_unwritten(context, run->arena, &run->page_lines, raw_path);
@@ -520,7 +513,7 @@ static u64 build_documents(BuildRun *run, String *files, u64 count) {
   DocumentOutcome *outcomes = (DocumentOutcome *)work.results;
   for (u64 i = 0; i < count; ++i) {
     DocumentOutcome *outcome = &outcomes[i];
-    for (StringNode *piece = outcome->console.first; piece; piece = piece->next) console_write(piece->string);
+    console_write(outcome->diagnostics);
     diag_merge(&run->wrong_paths, &outcome->wrong_paths);
     gather_outcome(run, &outcome->pages, &files[i], &shared);
     parsed += outcome->parsed;
@@ -533,15 +526,17 @@ static u64 build_documents(BuildRun *run, String *files, u64 count) {
 // ---- With URL checks: every document parsed again for its pages ----
 //
 // The pages wait for the checks' report, so a document is parsed for its
-// remote links (handed to the checks at once) and its plan, and parsed again
-// when its pages are written, its broken links then found by their offsets.
-// Nothing of a parse outlives its document: the run's memory stays that of
-// one document, however large the site.
+// remote links (handed to the checks at once), its plan and, with file
+// checks, its local links (kept in a compact form, judged once every plan is
+// known), and parsed again when its pages are written, its broken links then
+// found by their offsets. No tree outlives its document: the run's memory
+// stays that of one document and a few bytes a link, however large the site.
 
 // Every file with the extension "zet" parsed, its diagnostics printed, its
-// remote links submitted and, when the run needs one, its plan made.
-// Returns the number parsed.
-static u64 parse_documents_for_checks(BuildRun *run, const StringList *files) {
+// remote links submitted and, when the run needs them, its plan made and its
+// local links kept (in local_links, one per document). Returns the number
+// parsed.
+static u64 parse_documents_for_checks(BuildRun *run, const StringList *files, KeptLocalLinks *local_links) {
   DocumentPlan *plans = needs_plan(run) ? PUSH_ARRAY(run->arena, DocumentPlan, files->count + 1) : 0;
   u64 parsed = 0;
   for (StringNode *file = files->first; file; file = file->next) {
@@ -549,9 +544,11 @@ static u64 parse_documents_for_checks(BuildRun *run, const StringList *files) {
     ArenaMark memory = mark_begin(run->page.arena);
     String content = file_content_once(run->page.arena, file->string);
     DocumentRecord record = parse_run_document(run, run->page.arena, file->string, content);
+    print_document_diagnostics(&record, content);
     submit_remote_links(&record.result, record.source_path, content, url_check_submit);
     run->documents_flagged += has_findings(&record.result);
     if (plans) plan_document_pages(run, run->arena, &record, &plans[parsed]);
+    if (local_links) local_links[parsed] = keep_local_links(run->arena, &record.result, file->string, content);
     parsed += 1;
     mark_end(memory);
   }
@@ -559,17 +556,12 @@ static u64 parse_documents_for_checks(BuildRun *run, const StringList *files) {
   return parsed;
 }
 
-// The wrong file paths, judged once every document's plan is known: each
-// document parsed again, quietly.
-static void find_wrong_file_paths(BuildRun *run, const StringList *files) {
-  if (!run->options.file_checks) return;
-  for (StringNode *file = files->first; file; file = file->next) {
-    if (!is_document(file->string)) continue;
-    ArenaMark memory = mark_begin(run->page.arena);
-    String content = file_content_once(run->page.arena, file->string);
-    DocumentRecord record = parse_quietly(run->page.arena, run->page.arena, run, file->string, content, 0);
-    check_document_local_links(run, &record, content, run->arena, &run->wrong_paths);
-    mark_end(memory);
+// The wrong file paths, judged once every document's plan is known, from
+// the local links the parse kept.
+static void find_wrong_file_paths(BuildRun *run, const KeptLocalLinks *local_links, u64 count) {
+  WrongPaths wrong = {run->arena, &run->wrong_paths};
+  for (u64 i = 0; i < count; ++i) {
+    check_kept_local_links(&local_links[i], run->options.site_root, &wrong, run->written);
   }
 }
 
@@ -660,7 +652,7 @@ static void write_checked_documents(BuildRun *run, const StringList *files, cons
     if (!is_document(file->string)) continue;
     ArenaMark memory = mark_begin(context->arena);
     String content = file_content_once(context->arena, file->string);
-    DocumentRecord record = parse_quietly(context->arena, context->arena, run, file->string, content, 0);
+    DocumentRecord record = parse_run_document(run, context->arena, file->string, content);
     DiagnosticList listed_before = {};
     check_document_local_links(run, &record, content, context->arena, &listed_before);
     const u64 *found = string_map_get(broken, file->string);
@@ -679,20 +671,9 @@ static void write_checked_documents(BuildRun *run, const StringList *files, cons
 
 // ---- Index page, feeds and sitemap ----
 
-static bool document_at_index(const BuildRun *run, const PageList *pages) {
-  for (PageNode *node = pages->first; node; node = node->next) {
-    if (string_equal(node->page->output_path, run->index_path)) return true;
-  }
-  return false;
-}
-
 bool write_run_index_page(const BuildRun *run, PageContext *context, const PageList *pages,
                           const StringList *folders) {
   PageRecord *index = build_index_page(context, pages, folders);
-  if (run->feeds && !document_at_index(run, pages)) {
-    add_feed_links(context->arena, &run->feed_site, &run->feed_plan, first_by_tag(index->root, TagIdHead),
-                   run->index_path, run->options.site_root);
-  }
   // Written from the serialiser's pieces, never joined: the index page of a
   // large site is the largest page of all.
   if (page_write(context, index)) return true;
@@ -728,6 +709,12 @@ void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks
     run->feeds = true;
     run->feed_site = feed_site_make(run->arena, options->site_url, options->site_title, options->site_author);
   }
+  run_page_feeds(run, &run->page);
+}
+
+void run_page_feeds(BuildRun *run, PageContext *context) {
+  context->feed_site = run->feeds ? &run->feed_site : 0;
+  context->feed_plan = run->feeds ? &run->feed_plan : 0;
 }
 
 void build_run_end(BuildRun *run) {
@@ -783,8 +770,10 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
 
   u64 parsed = 0;
   if (url_checks) {
-    parsed = parse_documents_for_checks(run, &files);
-    find_wrong_file_paths(run, &files);
+    KeptLocalLinks *local_links =
+        run->options.file_checks ? PUSH_ARRAY(run->arena, KeptLocalLinks, files.count + 1) : 0;
+    parsed = parse_documents_for_checks(run, &files, local_links);
+    if (local_links) find_wrong_file_paths(run, local_links, parsed);
   } else {
     String *array = file_array(run->arena, &files);
     run->page_owners = string_map_make(run->arena, files.count);
@@ -830,14 +819,16 @@ static int make_new_site(Arena *arena, const ArgTable *table) {
   return new_site_exit_status(result);
 }
 
-void build_run(ArgTable *table) {
+int build_run(ArgTable *table) {
   ArenaMark scratch = scratch_begin();
+  int status;
   if (arg_present(table, S("new_site"))) {
-    g_exit_status = make_new_site(scratch.arena, table);
+    status = make_new_site(scratch.arena, table);
   } else {
     BuildOptions options = settle_build_options(scratch.arena, table);
     // A run stopped by a missing option exits with 0, unless strict.
-    g_exit_status = options.aborted ? (options.strict ? 1 : 0) : build_site(&options);
+    status = options.aborted ? (options.strict ? 1 : 0) : build_site(&options);
   }
   scratch_end(scratch);
+  return status;
 }

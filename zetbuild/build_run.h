@@ -72,9 +72,12 @@ struct BuildRun {
 void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome *outcome,
                           const DocumentRecord *document, String content);
 
-// A document parsed as the run parses documents (its diagnostics printed),
-// in the arena; no link is checked.
+// A document parsed as the run parses documents, in the arena; nothing is
+// printed and no link is checked.
 DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path, String content);
+// The document's diagnostics as the run prints them: three lines each,
+// named by its source path.
+void print_document_diagnostics(const DocumentRecord *record, String content);
 
 // Adds the folder that holds a page's output path to the index page's
 // folders, unless it is html/ itself or listed already (letter case aside).
@@ -85,9 +88,13 @@ void add_page_folder(Arena *arena, PageFolders *folders, String output_path);
 // index.html.
 void add_index_feed_page(Arena *arena, FeedPageList *pages);
 
+// The run's feeds in a page context: each page's head links to them (none
+// when the run writes no feed).
+void run_page_feeds(BuildRun *run, PageContext *context);
+
 // The index page listing the pages, written; with feeds, it links to them
-// (unless it is built on a document's page, which links to them already).
-// An unwritten page is reported; false then.
+// (built on a document's page, it has that page's links). An unwritten page
+// is reported; false then.
 bool write_run_index_page(const BuildRun *run, PageContext *context, const PageList *pages,
                           const StringList *folders);
 
@@ -114,7 +121,6 @@ void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks
 int build_run_steps(BuildRun *run, const BuildOptions *options);
 void build_run_end(BuildRun *run);
 
-// The program's entry: the options settled from the table, then build_site.
-void build_run(ArgTable *table);
-// The status of the last build_run.
-int build_exit_status(void);
+// The program's entry: the options settled from the table, then build_site;
+// returns the exit status.
+int build_run(ArgTable *table);

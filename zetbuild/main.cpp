@@ -5,24 +5,19 @@
 #include "zetbuild/serve.h"
 #include "zetbuild/site_settings.h"
 
-static int g_exit_status;
-
 // Inside a site, its settings file adds what the command line leaves out;
 // watch and serve keep running after the run; every other command line is
 // one run.
-static void zetbuild(ArgTable *table) {
+static int zetbuild(ArgTable *table) {
   ArenaMark scratch = scratch_begin();
   u64 count = 0;
   const OptionRow *rows = build_option_rows(&count);
-  if (!take_site_settings(scratch.arena, table, rows, count)) {
-    g_exit_status = 1;
-  } else if (keeps_running(table)) {
-    g_exit_status = keep_running(table);
-  } else {
-    build_run(table);
-    g_exit_status = build_exit_status();
+  int status = 1;
+  if (take_site_settings(scratch.arena, table, rows, count)) {
+    status = keeps_running(table) ? keep_running(table) : build_run(table);
   }
   scratch_end(scratch);
+  return status;
 }
 
 int main(int argc, char **argv) {
@@ -31,7 +26,7 @@ int main(int argc, char **argv) {
     fflush(stdout);
     return 0;
   }
-  run_main_thread(zetbuild, argc, argv);
+  int status = run_main_thread(zetbuild, argc, argv);
   fflush(stdout);
-  return g_exit_status;
+  return status;
 }

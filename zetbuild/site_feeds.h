@@ -1,7 +1,6 @@
 // What a zetbuild run gives the feeds and the sitemap (site/feeds.h) when
 // the site's address is known: each written page's feed record taken from
-// its document, the head links of a page, and the files written after the
-// index page.
+// its document, and the files written after the index page.
 #pragma once
 
 #include "site/feeds.h"
@@ -11,9 +10,6 @@
 // its title as the page shows it, its path relative to the site's html/
 // folder, and the texts of the metadata header's keys.
 FeedPage feed_page_of(Arena *arena, const DocumentRecord *document, String output_path, String site_root);
-// The path relative to "html/" under the site root; empty for a path
-// outside that folder.
-String site_relative_path(String output_path, String site_root);
 // The plan of a run that writes one document only: the feeds that are on
 // disk already, the site feed and those of the folders of the given pages.
 FeedPlan feed_plan_on_disk(Arena *arena, String site_root, const FeedPageList *pages);
@@ -21,10 +17,6 @@ FeedPlan feed_plan_on_disk(Arena *arena, String site_root, const FeedPageList *p
 // then the sitemap.
 StringList feed_file_paths(Arena *arena, String site_root, const FeedPlan *plan, const FeedPageList *pages);
 
-// The plan's alternate links for the page at output_path, put in its head
-// right after the charset meta (at the front when there is none).
-void add_feed_links(Arena *arena, const FeedSite *site, const FeedPlan *plan, HtmlNode *head, String output_path,
-                    String site_root);
 // Writes every feed and the sitemap under html/; a file that cannot be
 // written is reported and counted in the context.
 void write_site_feeds(PageContext *context, const FeedSite *site, const FeedPageList *pages);

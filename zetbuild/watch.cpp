@@ -429,11 +429,9 @@ static PageOutcome document_build(Rebuild *rebuild, WatchedDocument *document, b
   FileRequestResult file = {content_key_from_bytes(content), 0};
   PageOutcome outcome = {};
   outcome.keep = session->pages;
-  StringList captured = {};
-  if (quiet) console_capture_begin(session->pages, &captured);
   DocumentRecord record = parse_run_document(&rebuild->run, session->pages, document->source_path, content);
+  if (!quiet) print_document_diagnostics(&record, content);
   build_document_pages(&rebuild->run, &rebuild->run.page, &outcome, &record, content);
-  if (quiet) console_capture_end();
   if (!quiet) {
     note_errors(rebuild, &record, content);
     print_lines(&outcome.lines);
@@ -689,6 +687,7 @@ static void rebuild_begin(Rebuild *rebuild, WatchSession *session, Arena *arena,
   rebuild->run = session->shape;
   rebuild->run.templates = session->templates;
   rebuild->run.page = page_context_make(session->pages, &session->shape.options, session->templates);
+  run_page_feeds(&rebuild->run, &rebuild->run.page);
 }
 
 // New templates and stylesheets (rewritten and written as a run does),

@@ -1,7 +1,7 @@
 #include "zetpress/link_metadata.h"
 
 #include "foundation/format.h"
-#include "links/url.h"
+#include "foundation/url.h"
 #include "links/url_table.h"
 
 //------------------------------------------------------------------------------

@@ -10,7 +10,7 @@ int main(int argc, char **argv) {
     fflush(stdout);
     return 0;
   }
-  run_main_thread(press_run, argc, argv);
+  int status = run_main_thread(press_run, argc, argv);
   fflush(stdout);
-  return press_exit_status();
+  return status;
 }

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/streaming.h"
 #include "site/icons.h"
+#include "site/images.h"
 #include "site/page.h"
 #include "site/presentation.h"
 #include "site/renderer.h"
@@ -294,8 +295,11 @@ PressPage *press_page(PressRun *run, DocumentRecord *document, String output_pat
   // The document's own table of contents and footnote list become the
   // "toc" and "fn_l" navs in "b_w".
   ParseResult *result = &document->result;
-  RenderOptions earlier = {RenderNamingEarlier, RenderLayoutEarlier};
+  RenderOptions earlier = {RenderLayoutEarlier};
+  ImageSizes image_sizes = read_image_sizes(arena, &run->site, result);
+  run->page.image_sizes = &image_sizes;
   render_nodes(&run->page, result->root, result, b_w, 0, 0, html_nil(), &earlier);
+  run->page.image_sizes = 0;
   HtmlNode *toc = region_nav(b_w, S("toc"));
   HtmlNode *footnotes = region_nav(b_w, S("fn_l"));
   add_raw_view_link(arena, b_w, output_path);

@@ -12,11 +12,10 @@
 #include "zetpress/link_metadata.h"
 #include "zetpress/page_output.h"
 #include "zetpress/press_options.h"
-#include "zet/link_checks.h"
+#include "links/link_checks.h"
 
 #define PAGE_LOOP_PAUSE_MS 300
 
-static int g_exit_status;
 
 static void print_line(const char *text) { console_print("%s", text); }
 
@@ -91,7 +90,8 @@ static String first_html_output(const ParseResult *result) {
 static void press_document(PressRun *run, String path, String text) {
   ParseOptions options = press_parse_options(run->site.site_root);
   DocumentRecord *record = PUSH_STRUCT(run->arena, DocumentRecord);
-  record->result = parse_document_file(run->arena, path, text, &options);
+  record->result = parse_document_text(run->arena, text, &options);
+  diag_print(path, text, &record->result.diagnostics);
   record->source_path = string_copy(run->arena, path);
   // Broken local links are marked, not listed.
   if (run->site.file_checks) check_local_links(&record->result, path, text, run->site.site_root, 0);
@@ -229,7 +229,7 @@ static PressRun *press_run_begin(const PressOptions *options, String root) {
   return run;
 }
 
-void press_run(ArgTable *table) {
+int press_run(ArgTable *table) {
   ArenaMark scratch = scratch_begin();
   PressOptions options = read_press_options(table);
   bool has_target = options.target_path.size > 0;
@@ -246,8 +246,8 @@ void press_run(ArgTable *table) {
   if (has_target) first_pass(run, &files);
   scratch_end(scratch);
   if (has_target) page_loop(run, options.listen);
-  g_exit_status = run->output_failures ? 1 : 0;
+  int status = run->output_failures ? 1 : 0;
   arena_release(run->arena);
+  return status;
 }
 
-int press_exit_status(void) { return g_exit_status; }

@@ -5,7 +5,6 @@
 
 #include "foundation/args.h"
 
-void press_run(ArgTable *table);
-
-// 0, or 1 when a page, stylesheet or index file could not be written.
-int press_exit_status(void);
+// Returns the exit status: 0, or 1 when a page, stylesheet or index file
+// could not be written.
+int press_run(ArgTable *table);

@@ -162,12 +162,12 @@ static u64 option(ArgTable *table, const char *name, u64 fallback) {
 
 static const u64 kServiceTrees = 3;
 
-static void bench(ArgTable *table) {
+static int bench(ArgTable *table) {
   u64 files = MAX((u64)1, option(table, "files", 20000));
   u64 trees_end = files * kServiceTrees;
   u64 watched = MAX(trees_end, option(table, "watched", 100000));
   u64 idle_seconds = MAX((u64)1, option(table, "idle_seconds", 5));
-  if (!mkdtemp(g_root)) return;
+  if (!mkdtemp(g_root)) return 1;
 
   g_tree_size = files;
   generate_tree(0, trees_end);
@@ -209,9 +209,9 @@ static void bench(ArgTable *table) {
   String command = string_format(context_current()->scratch[0], "rm -rf '%s'", g_root);
   if (system((const char *)command.data) != 0) {
   }
+  return 0;
 }
 
 int main(int argc, char **argv) {
-  run_main_thread(bench, argc, argv);
-  return 0;
+  return run_main_thread(bench, argc, argv);
 }

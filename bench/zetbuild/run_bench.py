@@ -30,9 +30,10 @@ every run there begins after a sync). The run's
 memory is watched: past --memory-cap (default 80% of the memory available at
 the start) it is stopped and reported as failed rather than let the machine
 run out of memory.
-With link checks: the largest size is built once more with file_p_check
-(documents are looked at twice, nothing is kept), and with --checks N a site
-of N documents is built with check_urls, whose pages wait until the broken
+With link checks: the largest size is built once more with file_p_check (a
+first look at each document, its header alone where nothing after it adds
+to what it writes, then its pages; nothing is kept), and with --checks N a
+site of N documents is built with check_urls, whose pages wait until the broken
 links are known (each document is parsed again for them, nothing is kept):
 its remote links are pointed at a closed port on this machine (nothing
 leaves it) and the consent request at a local server. What waiting costs is

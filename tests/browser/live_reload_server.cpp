@@ -25,7 +25,6 @@
 
 static int g_argc;
 static char **g_argv;
-static int g_status;
 
 static PreviewServer *start(Arena *arena, const std::string &root, u16 port) {
   PreviewServerOptions options = {};
@@ -56,11 +55,10 @@ static StringList list_of(Arena *arena, const std::vector<std::string> &items) {
   return list;
 }
 
-static void serve(ArgTable *table) {
+static int serve(ArgTable *table) {
   if (g_argc < 2) {
     fprintf(stderr, "usage: live_reload_server ROOT\n");
-    g_status = 2;
-    return;
+    return 2;
   }
   std::string root = g_argv[1];
   Arena *servers = arena_create_sized(MB(1), KB(64));  // the server records
@@ -68,8 +66,7 @@ static void serve(ArgTable *table) {
   PreviewServer *server = start(servers, root, 0);
   if (preview_server_status(server) != PreviewServerRunning) {
     fprintf(stderr, "could not start: status %u\n", preview_server_status(server));
-    g_status = 1;
-    return;
+    return 1;
   }
   u16 port = preview_server_port(server);
   printf("port %u\n", port);
@@ -115,11 +112,11 @@ static void serve(ArgTable *table) {
   }
   preview_server_stop(server);
   printf("ok quit\n");
+  return 0;
 }
 
 int main(int argc, char **argv) {
   g_argc = argc;
   g_argv = argv;
-  run_main_thread(serve, argc, argv);
-  return g_status;
+  return run_main_thread(serve, argc, argv);
 }

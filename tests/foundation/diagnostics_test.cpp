@@ -34,11 +34,6 @@ TEST_F(DiagnosticsTest, ThreeLinesWithLevelMessageAndPlace) {
             ": \ntoken: m3\ndir/p.zet:2:3\n"
             "note: \ntoken: m4\ndir/p.zet:1:1\n"
             "fatal error: \ntoken: m5\ndir/p.zet:1:1\n");
-  StringList printed = {};
-  console_capture_begin(arena, &printed);
-  diag_print(S("dir/p.zet"), source, &list);
-  console_capture_end();
-  EXPECT_EQ(std_of(string_join(arena, &printed, 0)), formatted);
 }
 
 TEST_F(DiagnosticsTest, MergeKeepsOrderCountsAndHighestLevel) {

@@ -1,10 +1,10 @@
-// A document's whole way to HTML: the ZET front end (parse_document_file),
+// A document's whole way to HTML: the ZET front end (parse_document_text),
 // the renderer with its table of contents and footnotes, page assembly for
 // the page and its raw view, and the serialiser. The last input byte picks
-// the run: bit 0 zetpress's language flags, naming and layout, bit 1 deploy addresses,
-// bit 2 file path checks. A small site with one JPEG and one PNG lets image
-// words read real headers. Every tree must be linked both ways, and the
-// renderer's HTML must read again through the tag parser.
+// the run: bit 0 zetpress's language flags and layout, bit 1 deploy
+// addresses, bit 2 file path checks. A small site with one JPEG and one PNG
+// lets image words read real headers. Every tree must be linked both ways,
+// and the renderer's HTML must read again through the tag parser.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,12 +14,13 @@
 #include "html/serialise.h"
 #include "html/tag_text.h"
 #include "platform/files.h"
+#include "site/images.h"
 #include "site/page.h"
 #include "site/records.h"
 #include "site/renderer.h"
 #include "site/toc.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "zet/link_checks.h"
+#include "links/link_checks.h"
 
 static Arena *g_arena;
 static String g_site_root;
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   options.ignore_toc_key = options.keep_angles_in_code = options.add_toc_and_footnote_lists = (choice & 1) != 0;
   DocumentRecord document = {};
   document.source_path = string_format(g_arena, "%Sdocs/fuzz.zet", g_site_root);
-  document.result = parse_document_file(g_arena, document.source_path, source, &options);
+  document.result = parse_document_text(g_arena, source, &options);
   if (choice & 4) {
     WrongPaths wrong_paths = {g_arena, &g_wrong_paths};
     check_local_links(&document.result, document.source_path, source, g_site_root, (choice & 1) ? 0 : &wrong_paths);
@@ -121,16 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (result->root && !node_is_nil(result->root)) {
     // The renderer on its own, as the page builder calls it.
     bool earlier = choice & 1;
-    RenderOptions render = {earlier ? (u32)RenderNamingEarlier : (u32)RenderNamingCurrent,
-                            earlier ? (u32)RenderLayoutEarlier : (u32)RenderLayoutCurrent};
+    RenderOptions render = {earlier ? (u32)RenderLayoutEarlier : (u32)RenderLayoutCurrent};
+    ImageSizes image_sizes = read_image_sizes(g_arena, &g_site, result);
+    g_page.image_sizes = &image_sizes;
     page_context_start_page(&g_page);
     HtmlNode *toc = result->headings.count ? build_toc(&g_page, result) : html_nil();
     HtmlNode *page = html_node_new(g_arena, HtmlKindRoot, 0, String{}, String{}, 0);
+    HtmlNode *top_right = element_new_by_id(g_arena, TagIdDiv, String{});
     HtmlNode *container = element_new_by_id(g_arena, TagIdDiv, String{});
+    html_append(page, top_right);
     html_append(page, container);
     render_nodes(&g_page, result->root, result, container, 0, 0, toc, &render);
     if (result->footnotes.count) render_footnotes(&g_page, result, container);
-    if (!html_is_nil(toc)) html_append(page, toc);
+    place_toc(g_arena, toc, top_right);
     parse_tag_text(g_arena, S("fuzz.html"), serialise(page), TagParseQuiet);
 
     // The whole page and the raw view.

@@ -2,7 +2,7 @@
 // text after it are two URLs, split, tested for remoteness and compared;
 // the whole input is a response head. Every piece must view into the text
 // it came from, and a URL must be its own target.
-#include "links/url.h"
+#include "foundation/url.h"
 #include "tests/fuzz/fuzz_support.h"
 
 static void check_parts(UrlParts parts, String url) {

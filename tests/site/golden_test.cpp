@@ -2,10 +2,13 @@
 // fragment the renderer must write for it, NAME.html. A name that starts
 // with "earlier-" is rendered in zetpress's earlier layout. The document is
 // parsed without checks, rendered from page number 0 into an empty div
-// under the site root "/srv/site/", and compared byte for byte; a failure
-// names the first byte that differs. ZET_GOLDEN_WRITE=1 writes the
-// fragments instead (for a new file, or after a deliberate change: review
-// the difference before committing it).
+// under the site root "/srv/site/", and compared byte for byte. A fragment
+// is kept one element per line: a line feed stands before every "<" but the
+// first (a "<" of the HTML is always a tag's), so a change shows as the
+// lines of the elements it touches; a failure names the first line that
+// differs. ZET_GOLDEN_WRITE=1 writes the fragments instead (for a new file,
+// or after a deliberate change: review the difference before committing
+// it). The "example-" files are the example site's documents.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -43,10 +46,20 @@ std::string rendered(const std::string &name, const std::string &source) {
   options.add_toc_and_footnote_lists = earlier;
   ParseResult document = parse_zet(source, &options);
   HtmlNode *container = new_container();
-  RenderOptions layout = {earlier ? (u32)RenderNamingEarlier : (u32)RenderNamingCurrent,
-                          earlier ? (u32)RenderLayoutEarlier : (u32)RenderLayoutCurrent};
+  RenderOptions layout = {earlier ? (u32)RenderLayoutEarlier : (u32)RenderLayoutCurrent};
   render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil(), &layout);
   return content_html_of(render_test_arena(), container);
+}
+
+// The fragment with a line feed before every tag but the first: the bytes
+// come back by taking one line feed away before each "<".
+std::string one_element_per_line(const std::string &html) {
+  std::string lines;
+  for (size_t i = 0; i < html.size(); ++i) {
+    if (html[i] == '<' && i > 0) lines += '\n';
+    lines += html[i];
+  }
+  return lines;
 }
 
 // "" when equal; else where they part and the next bytes of each.
@@ -66,7 +79,7 @@ TEST(RendererGolden, EveryFileRendersAsItsFragment) {
   ASSERT_FALSE(names.empty()) << "no golden files in " << golden_dir();
   bool write = getenv("ZET_GOLDEN_WRITE") != nullptr;
   for (const std::string &name : names) {
-    std::string html = rendered(name, read_text_file(golden_dir() + name + ".zet"));
+    std::string html = one_element_per_line(rendered(name, read_text_file(golden_dir() + name + ".zet")));
     std::string path = golden_dir() + name + ".html";
     if (write) {
       write_text_file(path, html + "\n");

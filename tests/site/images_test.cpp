@@ -117,7 +117,7 @@ TEST_F(Images, DescriptionGivesSizeAndAlternativeText) {
   for (const Case &c : cases) {
     ImageWord w = image_word(scratch.arena, "/img/a.png", c.description);
     DocNode *current = w.word;
-    HtmlNode *img = image_element(scratch.arena, &test_site()->options, &current);
+    HtmlNode *img = image_element(scratch.arena, &test_site()->options, nullptr, &current);
     EXPECT_EQ(html_of(scratch.arena, img), "<img src=\"" + src + "\" " + c.attributes + ">");
     EXPECT_EQ(current, w.last) << "the walk resumes after the description";
   }
@@ -141,8 +141,11 @@ TEST_F(Images, SizeReadFromTheFileUnderTheSite) {
   };
   for (const Case &c : cases) {
     ImageWord w = image_word(scratch.arena, c.text, {}, false);
+    ParseResult document = {};
+    node_list_push(scratch.arena, &document.local_links, w.word);
+    ImageSizes sizes = read_image_sizes(scratch.arena, &test_site()->options, &document);
     DocNode *current = w.word;
-    std::string html = html_of(scratch.arena, image_element(scratch.arena, &test_site()->options, &current));
+    std::string html = html_of(scratch.arena, image_element(scratch.arena, &test_site()->options, &sizes, &current));
     size_t after_src = html.find("\" ", html.find("src=")) + 1;
     EXPECT_EQ(html.substr(after_src), "  " + std::string(c.size) + "draggable=\"false\" >") << c.text;
     EXPECT_EQ(current, w.word);
@@ -167,7 +170,7 @@ TEST_F(Images, SourceByFilePathChecksAndRemoteAddress) {
     test_site()->options.file_checks = c.checks;
     ImageWord w = image_word(scratch.arena, c.text, {{"1x1", false}});
     DocNode *current = w.word;
-    HtmlNode *img = image_element(scratch.arena, &test_site()->options, &current);
+    HtmlNode *img = image_element(scratch.arena, &test_site()->options, nullptr, &current);
     EXPECT_EQ(std_of(attribute_value(img, AttributeIdSrc)), c.src) << c.text;
   }
   test_site()->options.file_checks = false;

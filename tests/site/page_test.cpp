@@ -277,9 +277,6 @@ TEST(PageAssembly, RawViewPiecesMatchTheBuiltView) {
     for (u64 i = 0; i < count; ++i) written += std_of(pieces[i]);
     std::string built = page_html(assemble_raw_page(test_page(), str_of(source), &doc, str_of(raw_path)));
     EXPECT_EQ(written, built) << c.raw_path;
-    test_site()->templates.raw_view.root = 0;  // the view built anew, not copied
-    EXPECT_EQ(page_html(assemble_raw_page(test_page(), str_of(source), &doc, str_of(raw_path))), built) << c.raw_path;
-    test_site()->templates.raw_view = raw_view_skeleton_make(&test_site()->options, &test_site()->templates);
   }
   arena_release(test_site()->templates.raw_view.arena);
   use_site("/srv/site/");

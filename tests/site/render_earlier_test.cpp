@@ -155,7 +155,7 @@ class RenderEarlier : public testing::Test {
     ParseResult document = parse_zet(source, &options);
     page_context_start_page(test_page());
     HtmlNode *container = new_container();
-    RenderOptions earlier = {RenderNamingEarlier, RenderLayoutEarlier};
+    RenderOptions earlier = {RenderLayoutEarlier};
     render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil(), &earlier);
     return content_html_of(render_test_arena(), container);
   }

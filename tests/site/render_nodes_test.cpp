@@ -2,10 +2,11 @@
 
 #include <map>
 
+#include "site/images.h"
 #include "site/page.h"
 #include "site/toc.h"
 #include "tests/site/render_test_support.h"
-#include "zet/link_checks.h"
+#include "links/link_checks.h"
 
 // The ids given more than once in a piece of HTML, with their counts.
 static std::string repeated_ids(const std::string &html) {
@@ -431,17 +432,29 @@ TEST_F(Render, OpenCasesKeepTheirText) {
   }
 }
 
-TEST_F(Render, ImageSizeReadFromAJpegUnderTheSite) {
+// The renderer reads no file: the size of a JPEG under the site is read
+// before rendering and handed in with the page context.
+TEST_F(Render, ImageSizeHandedInWithThePageContext) {
   std::string root = make_temp_dir("render_jpeg");
   if (root.back() != '/') root += "/";
   use_site(root);
   const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x03, 0x01, 0x22, 0x00, 0xFF, 0xD9};
   write_text_file(root + "html/img/p.jpg", std::string((const char *)jpeg, sizeof(jpeg)));
-  std::string html = render_zet("Head\n  _\"/img/p.jpg\"\n");
-  EXPECT_NE(html.find("<img src=\"file://" + root + "html/img/p.jpg\"  width=\"640\"  height=\"480\"  style=\"max-width:640px\"  "
-                      "draggable=\"false\" >"),
-            std::string::npos)
-      << html;
+  std::string img = "<img src=\"file://" + root + "html/img/p.jpg\"  ";
+  std::string sized = img + "width=\"640\"  height=\"480\"  style=\"max-width:640px\"  draggable=\"false\" >";
+  std::string source = "Head\n  _\"/img/p.jpg\"\n";
+  std::string unsized = render_zet(source);
+  EXPECT_NE(unsized.find(img + "draggable=\"false\" >"), std::string::npos) << unsized;
+
+  ParseResult document = parse_zet(source);
+  ImageSizes sizes = read_image_sizes(render_test_arena(), &test_site()->options, &document);
+  test_page()->image_sizes = &sizes;
+  page_context_start_page(test_page());
+  HtmlNode *container = new_container();
+  render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil());
+  test_page()->image_sizes = nullptr;
+  std::string html = content_html_of(render_test_arena(), container);
+  EXPECT_NE(html.find(sized), std::string::npos) << html;
 }
 
 // The earlier layout's names: its own prefixes, no underscore before the
@@ -450,8 +463,8 @@ TEST_F(Render, EarlierNaming) {
   ParseResult document = parse_zet("Head\n  go \"https://e.com\" `x` y[*1]\n");
   page_context_start_page(test_page());
   HtmlNode *container = new_container();
-  RenderOptions options = {RenderNamingEarlier};
+  RenderOptions options = {RenderLayoutEarlier};
   render_nodes(test_page(), document.root, &document, container, 0, 0, html_nil(), &options);
-  EXPECT_EQ(content_shape_of(container), "h2('Head') p#pa_0('go ' a#li_http_1('https://e.com') ' ' code#un_2('x') ' y' '   ' a(span(span('1')) span.icon.icon-DownDir))");
+  EXPECT_EQ(content_shape_of(container), "h2('Head') p('go ' a#li_http_0('https://e.com') ' ' code('x') ' y' '   ' a(span(span('1')) span.icon.icon-DownDir))");
   EXPECT_NE(html_of(render_test_arena(), container).find("href=\"#fo_1\""), std::string::npos);
 }

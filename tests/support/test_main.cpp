@@ -6,16 +6,13 @@
 
 static int g_argc;
 static char **g_argv;
-static int g_result;
-
-static void run_tests(ArgTable *table) {
+static int run_tests(ArgTable *table) {
   testing::InitGoogleTest(&g_argc, g_argv);
-  g_result = RUN_ALL_TESTS();
+  return RUN_ALL_TESTS();
 }
 
 int main(int argc, char **argv) {
   g_argc = argc;
   g_argv = argv;
-  run_main_thread(run_tests, argc, argv);
-  return g_result;
+  return run_main_thread(run_tests, argc, argv);
 }

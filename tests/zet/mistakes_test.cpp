@@ -74,14 +74,8 @@ TEST(Mistakes, EachIsAWarningAtItsPlaceOnlyWhenAsked) {
 TEST(Mistakes, AWarningAloneLeavesTheDocumentOk) {
   ParseOptions strict = strict_options();
   String source = string_copy(test_arena(), S("``\ntitel: A\n``\n"));
-  ArenaMark scratch = scratch_begin();
-  std::string printed;
-  StringList captured = {};
-  console_capture_begin(scratch.arena, &captured);
-  ParseResult result = parse_document_file(test_arena(), S("t.zet"), source, &strict);
-  console_capture_end();
-  for (StringNode *piece = captured.first; piece; piece = piece->next) printed += std_of(piece->string);
-  scratch_end(scratch);
+  ParseResult result = parse_document_text(test_arena(), source, &strict);
+  std::string printed = std_of(diag_format(test_arena(), S("t.zet"), source, &result.diagnostics));
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.diagnostics.max_level, DiagnosticWarning);
   EXPECT_EQ(printed, warning("Unknown header key \"titel\", did you mean title?", 2, 1));

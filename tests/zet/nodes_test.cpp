@@ -16,65 +16,6 @@ DocNode *node(u32 kind, u8 level = 0) {
   return n;
 }
 
-struct ClassCase {
-  u32 kind;
-  u64 flags;
-  const char *prefix;
-};
-
-TEST(NodeKindTable, RowLookupTakesTheFirstMatchingRowInTableOrder) {
-  const ClassCase cases[] = {
-      {DocKind::Word, 0, "wor"},
-      {DocKind::Word, DocFlag::SpaceAfter, ""},  // mask 0 rows match only flags 0
-      {DocKind::Word, DocFlag::SingleQuoted | DocFlag::Bold, "wsq"},
-      {DocKind::Word, DocFlag::LinkLocal | DocFlag::LinkBroken, "lif"},
-      {DocKind::Word, DocFlag::LinkBroken, "lib"},
-      {DocKind::Word, DocFlag::Numeric | DocFlag::SpaceAfter, "won"},
-      {DocKind::Context, DocFlag::ContextBlock | DocFlag::ContextInline, "contexi"},
-      {DocKind::Context, DocFlag::ContextBlock, "contex"},
-      {DocKind::Context, 0, "contex"},
-      {DocKind::List, DocFlag::ListNumbered | DocFlag::ListInline, "lin"},
-      {DocKind::List, DocFlag::ListInline, "lii"},
-      {DocKind::List, DocFlag::ListAlpha | DocFlag::ListNested, "lia"},
-      {DocKind::List, DocFlag::ListNested, ""},
-      {DocKind::Heading, DocFlag::InContext, "hec"},
-      {DocKind::Paragraph, DocFlag::Bold | DocFlag::InContext, "pab"},
-      {DocKind::HtmlBlock, 0, ""},  // kind 16 has no row
-      {DocKind::TOC, 0, "toc"},
-  };
-  for (const ClassCase &c : cases) {
-    EXPECT_EQ(std_of(node_class_prefix(c.kind, c.flags)), c.prefix)
-        << std_of(node_kind_name(c.kind)) << " " << flag_names(c.flags);
-  }
-}
-
-// What the lookups rely on: every kind but HtmlBlock has exactly one row
-// for flags 0, the rows of a kind share its name, and a row's mask is 0 or
-// a single flag.
-TEST(NodeKindTable, EveryKindHasOneRowForNoFlagsAndOneName) {
-  for (u32 kind = DocKind::File; kind <= DocKind::TOC; ++kind) {
-    u64 rows = 0, plain_rows = 0;
-    for (const NodeKindRow &row : g_node_kind_table) {
-      if (row.kind != kind) continue;
-      rows += 1;
-      plain_rows += row.flag_mask == 0;
-      EXPECT_EQ(std_of(string_from_literal(row.name)), std_of(node_kind_name(kind))) << kind;
-    }
-    if (kind == DocKind::HtmlBlock) {
-      EXPECT_EQ(rows, 0u);
-      continue;
-    }
-    EXPECT_EQ(plain_rows, 1u) << std_of(node_kind_name(kind));
-    EXPECT_EQ(node_kind_row(kind, 0)->flag_mask, 0u) << std_of(node_kind_name(kind));
-  }
-  for (const NodeKindRow &row : g_node_kind_table) {
-    EXPECT_TRUE(row.kind >= DocKind::File && row.kind <= DocKind::TOC) << row.kind;
-    EXPECT_EQ(row.flag_mask & (row.flag_mask - 1), 0u) << std_of(string_from_literal(row.name));
-  }
-  EXPECT_EQ(std_of(node_kind_name(DocKind::HtmlBlock)), "HtmlBlock");
-  EXPECT_EQ(std_of(string_from_literal(node_kind_row(DocKind::Item, 0)->default_style)), "font-weight:300;");
-}
-
 TEST(NodeTree, AppendLinksChildrenInOrderAndIgnoresNil) {
   DocNode *parent = node(DocKind::Paragraph);
   DocNode *a = word("a"), *b = word("b");

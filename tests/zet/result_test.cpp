@@ -1,7 +1,6 @@
 // The parse result beside the tree: title, status, toc, the lists of
 // headings, footnotes and links, output paths, diagnostics and their printed
-// form, the mended faults, the link checks the programs run on a result, and
-// the language flags of the parse options.
+// form, the mended faults, and the language flags of the parse options.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -12,7 +11,6 @@
 
 #include "tests/support/test_support.h"
 #include "tree_dump.h"
-#include "zet/link_checks.h"
 
 namespace {
 
@@ -193,16 +191,18 @@ TEST(Diagnostics, UnexpectedTokensWithLinesAndColumns) {
   for (const Case &c : cases) EXPECT_EQ(parse_for_test(c.source).diagnostics, c.printed) << c.source;
 }
 
-TEST(Diagnostics, TheDriverPrintsAndUnexpectedTokensLeaveTheDocumentOk) {
+// The driver prints nothing: the program prints the diagnostics it returns.
+TEST(Diagnostics, TheDriverReturnsAndUnexpectedTokensLeaveTheDocumentOk) {
   String source = S("a ] b\n");
   ParseResult result = {};
-  std::string printed =
-      capture_stdout([&] { result = parse_document_file(test_arena(), S("dir/d.zet"), source, nullptr); });
-  EXPECT_EQ(printed, "error: \ntoken: Unexpected \"]\" token.\ndir/d.zet:1:3\n");
+  std::string printed = capture_stdout([&] { result = parse_document_text(test_arena(), source, nullptr); });
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(std_of(diag_format(test_arena(), S("dir/d.zet"), source, &result.diagnostics)),
+            "error: \ntoken: Unexpected \"]\" token.\ndir/d.zet:1:3\n");
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.diagnostics.count, 1u);
 
-  ParseResult empty = parse_document_file(test_arena(), S("e.zet"), String{}, nullptr);
+  ParseResult empty = parse_document_text(test_arena(), String{}, nullptr);
   EXPECT_FALSE(empty.ok);
   EXPECT_EQ(empty.root, nullptr);
 }
@@ -257,113 +257,48 @@ TEST(MendedFaults, ManyStrayBracketsEachGiveOneError) {
 }
 
 // ===========================================================================
-// The link checks the programs run on a parse result
+// The first look: the header alone when nothing later can add to it
 // ===========================================================================
 
-std::vector<UrlCheck> g_submitted;
-
-bool capture_submit(UrlCheck check, u64 deadline) {
-  g_submitted.push_back(check);
-  return true;
+std::string joined(const StringList &list) {
+  std::string out;
+  for (StringNode *n = list.first; n; n = n->next) out += std_of(n->string) + ";";
+  return out;
 }
 
-struct Site {
-  std::string root;  // with a trailing slash
-  String site_root;
-  ParseOptions options = {};
-};
-
-Site make_site() {
-  Site site;
-  site.root = make_temp_dir("zet_site") + "/";
-  write_text_file(site.root + "html/img/a.png", "png");
-  site.site_root = string_copy(test_arena(), str_of(site.root));
-  site.options.site_root = site.site_root;
-  return site;
-}
-
-const char *kLinkedDocument = "Img \"/img/a.png\" and\n  \"/img/missing.png\" \"https://example.org/a\"\n";
-
-u64 broken_links(const ParseResult &result) {
-  u64 broken = 0;
-  for (const DocNode *n : nodes_of(result.local_links)) broken += (n->flags & DocFlag::LinkBroken) != 0;
-  return broken;
-}
-
-TEST(LinkChecks, TheParseChecksNothing) {
-  Site site = make_site();
-  ParsedDocument parsed = parse_for_test(kLinkedDocument, &site.options);
-  EXPECT_EQ(parsed.result.local_links.count, 2u);
-  EXPECT_EQ(parsed.result.remote_links.count, 1u);
-  EXPECT_EQ(broken_links(parsed.result), 0u);
-}
-
-TEST(LinkChecks, WrongLocalPathsAreWarningsAndRemoteLinksAreSubmitted) {
-  Site site = make_site();
-  ParsedDocument parsed = parse_for_test(kLinkedDocument, &site.options);
-  String source = string_from_cstring(kLinkedDocument);
-  DiagnosticList list = {};
-  WrongPaths wrong = {test_arena(), &list};
-  check_local_links(&parsed.result, S("docs/t.zet"), source, site.site_root, &wrong);
-  std::vector<const DocNode *> local = nodes_of(parsed.result.local_links);
-  ASSERT_EQ(local.size(), 2u);
-  EXPECT_EQ(local[0]->flags & (DocFlag::LinkLocal | DocFlag::LinkBroken), (u64)DocFlag::LinkLocal);
-  EXPECT_TRUE(local[1]->flags & DocFlag::LinkBroken);
-  ASSERT_EQ(list.count, 1u);
-  EXPECT_EQ(list.max_level, DiagnosticWarning);
-  EXPECT_EQ(list.first->subject, local[1]);
-  EXPECT_EQ(std_of(list.first->message), "t.zet:2:3\n\t " + site.root + "html/img/missing.png");
-  EXPECT_EQ(parsed.result.diagnostics.count, 0u);  // not in the document's own list
-
-  g_submitted.clear();
-  submit_remote_links(&parsed.result, S("docs/t.zet"), source, capture_submit);
-  ASSERT_EQ(g_submitted.size(), 1u);
-  const UrlCheck &check = g_submitted[0];
-  EXPECT_EQ(std_of(check.url), "https://example.org/a");
-  EXPECT_EQ(check.read_body, 0u);
-  EXPECT_EQ(std_of(check.location.path), "docs/t.zet");
-  EXPECT_EQ(check.location.line, 2u);
-  EXPECT_EQ(check.location.column, 22u);
-  EXPECT_EQ(check.location.offset, 42u);
-  EXPECT_EQ(check.location.document, parsed.result.root);
-  EXPECT_EQ(check.location.node, parsed.result.remote_links.first->node);
-}
-
-// A broken remote link, found again by its offset in a second parse of the
-// text, marks its own word, also when the link opens a line and its
-// paragraph starts at the same byte; the other links stay as they are.
-TEST(LinkChecks, ABrokenRemoteLinkMarksItsOwnWord) {
-  const char *cases[] = {
-      "Links\n  see \"https://example.org/a\" here and \"https://example.org/b\"\n",
-      "Links\n  \"https://example.org/a\" opens the line\n\n  \"https://example.org/b\" too\n",
-      "Links\n  - \"https://example.org/a\" opens a list item\n  - \"https://example.org/b\"\n",
+// What the first look reads agrees with the whole parse, whether the header
+// alone was parsed or the whole document had to be.
+TEST(FirstLook, TheHeaderAloneGivesWhatTheWholeParseGives) {
+  struct Case {
+    const char *what;
+    const char *source;
+    bool less_work;  // the header alone was parsed, and something was left
+  } cases[] = {
+      {"plain header", "``\ntitle: A b\nstatus: draft\noutput_path: \"a.html\"\n``\nHeading\n  text `x` ``y``\n", true},
+      {"the header is the whole text", "``\ntitle: A\noutput_path: \"a.html\"\n``", false},
+      {"a later block names a second output", "``\ntitle: A\n``\nH\n``\noutput_path: \"b.html\"\n``\n", false},
+      {"a later inline context names the title", "``\nstatus: x\n``\nH\n  see ``Title : B`` here\n", false},
+      {"a value with inline code", "``\ntitle: `A`\n``\nH\n", false},
+      {"a value with an unclosed quote", "``\ntitle: \"A\n``\nH \"x\"\n", false},
+      {"a line that is no key", "``\ntitle: A\nsome text\n``\nH\n", false},
+      {"no header at the start", "H\n``\ntitle: A\n``\n", false},
   };
-  for (const char *source : cases) {
-    ParsedDocument first = parse_for_test(source);
-    g_submitted.clear();
-    submit_remote_links(&first.result, S("t.zet"), string_from_cstring(source), capture_submit);
-    ASSERT_EQ(g_submitted.size(), 2u) << source;
-    ParsedDocument parsed = parse_for_test(source);
-    u64 broken = g_submitted[0].location.offset;
-    mark_broken_links(&parsed.result, &broken, 1);
-    DocNode *link = parsed.result.remote_links.first->node;
-    EXPECT_TRUE(link->flags & DocFlag::LinkBroken) << source;
-    u64 marked = 0;
-    for (DocNode *node = parsed.result.root; !node_is_nil(node); node = node_preorder_next(node, parsed.result.root).next) {
-      if (node->flags & DocFlag::LinkBroken) ++marked;
+  ParseOptions options = {};
+  options.site_root = S("/srv/site/");
+  for (const Case &c : cases) {
+    String source = string_from_cstring(c.source);
+    ParseResult whole = parse_document_text(test_arena(), source, &options);
+    ParseResult first = parse_document_header(test_arena(), source, &options);
+    EXPECT_EQ(joined(first.output_paths), joined(whole.output_paths)) << c.what;
+    EXPECT_EQ(std_of(first.status), std_of(whole.status)) << c.what;
+    EXPECT_EQ(node_is_nil(first.title) ? "" : dump_node(first.title, 0),
+              node_is_nil(whole.title) ? "" : dump_node(whole.title, 0)) << c.what;
+    ASSERT_EQ(first.document_context == nullptr, whole.document_context == nullptr) << c.what;
+    if (whole.document_context) {
+      EXPECT_EQ(dump_node(first.document_context, 0), dump_node(whole.document_context, 0)) << c.what;
     }
-    EXPECT_EQ(marked, 1u) << source;
+    EXPECT_EQ(first.work.steps < whole.work.steps, c.less_work) << c.what;
   }
-}
-
-TEST(LinkChecks, WithoutAWrongPathListBrokenLinksAreOnlyMarked) {
-  Site site = make_site();
-  ParsedDocument parsed = parse_for_test(kLinkedDocument, &site.options);
-  check_local_links(&parsed.result, S("t.zet"), string_from_cstring(kLinkedDocument), site.site_root, nullptr);
-  std::vector<const DocNode *> local = nodes_of(parsed.result.local_links);
-  ASSERT_EQ(local.size(), 2u);
-  EXPECT_FALSE(local[0]->flags & DocFlag::LinkBroken);
-  EXPECT_TRUE(local[1]->flags & DocFlag::LinkBroken);
 }
 
 // ===========================================================================

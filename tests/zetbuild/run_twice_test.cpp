@@ -57,9 +57,9 @@ int build_in_process(const std::string &root, const std::string &mode) {
                        root + "/html/shared/css/site.css"});
   ArenaMark scratch = scratch_begin();
   ArgTable table = read_arguments(scratch.arena, (int)vector.size(), vector.data());
-  build_run(&table);
+  int status = build_run(&table);
   scratch_end(scratch);
-  return build_exit_status();
+  return status;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ std::string render(Arena *arena, const std::string &source) {
   ParseOptions options = press_parse_options(S("site/"));
   ParseResult result = parse_document(arena, str_of(source), lex_document(arena, str_of(source)), &options);
   HtmlNode *container = element_new_by_id(arena, TagIdDiv, String{});
-  RenderOptions earlier = {RenderNamingEarlier, RenderLayoutEarlier};
+  RenderOptions earlier = {RenderLayoutEarlier};
   render_nodes(&page, result.root, &result, container, 0, 0, html_nil(), &earlier);
   StringList pieces = {};
   html_serialise(arena, container, &pieces);

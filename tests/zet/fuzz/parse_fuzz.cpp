@@ -1,22 +1,15 @@
 // libFuzzer harness: any byte sequence must lex and parse without a crash,
-// a hang or a sanitizer report, and leave a well-linked tree. Odd-sized
-// inputs use zetpress's language flags; the programs' link checks then run
-// against a site root that does not exist, URL checks going to a stub.
+// a hang or a sanitizer report, and leave a well-linked tree whose
+// diagnostics all locate. Odd-sized inputs use zetpress's language flags.
+// (The programs' link checks on a parse result are fuzzed with the
+// renderer, tests/fuzz/render_fuzz.cpp.)
 #include "foundation/arena.h"
 #include "platform/memory.h"
-#include "zet/link_checks.h"
 #include "zet/parser.h"
 
 namespace {
 
 Arena *g_arena;
-DiagnosticList g_wrong_paths;
-
-bool accept_check(UrlCheck check, u64 deadline) {
-  if (check.url.size && !check.url.data) __builtin_trap();
-  if (check.location.path.size == 0 || !check.location.node || check.location.line == 0) __builtin_trap();
-  return true;
-}
 
 void check_node(const DocNode *node, u64 source_size) {
   if (node->offset > source_size) __builtin_trap();
@@ -57,12 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
   ParseOptions options = {};
   options.site_root = S("/nonexistent-zet-fuzz-site/");
   options.ignore_toc_key = options.keep_angles_in_code = options.add_toc_and_footnote_lists = (size & 1) != 0;
-  ParseResult result = parse_document_file(g_arena, S("fuzz.zet"), source, &options);
-  WrongPaths wrong_paths = {g_arena, &g_wrong_paths};
-  check_local_links(&result, S("fuzz.zet"), source, options.site_root, &wrong_paths);
-  submit_remote_links(&result, S("fuzz.zet"), source, accept_check);
+  ParseResult result = parse_document_text(g_arena, source, &options);
+  diag_format(g_arena, S("fuzz.zet"), source, &result.diagnostics);  // every offset located
   if (size && result.root) check_tree(result.root, size);
-  g_wrong_paths = DiagnosticList{};
   mark_end(mark);
   return 0;
 }
