@@ -140,7 +140,7 @@ static bool write_raw_view(PageContext *context, PageOutcome *outcome, const Doc
     note_page_notes(outcome, raw);
     written = page_write(context, raw);
   }
-  if (!written) note_unwritten(context, outcome->keep, &outcome->lines, raw_path);
+  if (!written) note_unwritten(context, outcome->keep, &outcome->lines, raw_path, context->write_error);
   return written;
 }
 
@@ -153,7 +153,7 @@ static void write_document_page(const BuildRun *run, PageContext *context, PageO
   if (page_write(context, page)) {
     outcome->written += 1;
   } else {
-    note_unwritten(context, outcome->keep, &outcome->lines, page->output_path);
+    note_unwritten(context, outcome->keep, &outcome->lines, page->output_path, context->write_error);
   }
 }
 
@@ -489,8 +489,10 @@ static void rewrite_shared_page(BuildRun *run, String source_path, String output
   PageRecord *page = document_page(run, context, &record, output_path, content);
   String raw_path = raw_page_path(context->arena, output_path);
   PageRecord *raw = assemble_raw_page(context, content, &record, raw_path);
-  if (!page_write(context, raw)) note_unwritten(context, run->arena, &run->page_lines, raw_path);
-  if (!page_write(context, page)) note_unwritten(context, run->arena, &run->page_lines, output_path);
+  if (!page_write(context, raw)) note_unwritten(context, run->arena, &run->page_lines, raw_path, context->write_error);
+  if (!page_write(context, page)) {
+    note_unwritten(context, run->arena, &run->page_lines, output_path, context->write_error);
+  }
   mark_end(memory);
 }
 
@@ -696,7 +698,7 @@ bool write_run_index_page(const BuildRun *run, PageContext *context, const PageL
   // Written from the serialiser's pieces, never joined: the index page of a
   // large site is the largest page of all.
   if (page_write(context, index)) return true;
-  report_unwritten(context, index->output_path);
+  report_unwritten(context, index->output_path, context->write_error);
   return false;
 }
 
