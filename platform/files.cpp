@@ -440,6 +440,24 @@ bool file_exists(String path) {
   return exists;
 }
 
+FileError file_read_error(String path) {
+  if (path.size == 0) return ENOENT;
+  ArenaMark scratch = scratch_begin();
+  const char *name = terminated(scratch.arena, path);
+  FileError error = 0;
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a pipe must not hold the run
+  struct stat st;
+  if (fd >= 0) {
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+    close(fd);
+  } else {
+    error = last_error();
+    if (lstat(name, &st) != 0) error = 0;  // nothing there
+  }
+  scratch_end(scratch);
+  return error;
+}
+
 bool file_delete(String path) {
   if (path.size == 0) return false;
   ArenaMark scratch = scratch_begin();
@@ -577,6 +595,7 @@ FolderListing folder_list_open(Arena *arena, String path) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   DIR *dir = opendir(terminated(scratch.arena, folder));
   if (!dir) {
+    listing.error = last_error();
     scratch_end(scratch);
     return listing;
   }
@@ -697,11 +716,22 @@ bool target_is_file(String target) {
 }
 
 // The queue of folders lives in scratch memory.
-StringList target_files(Arena *arena, String target, bool keep_missing_file) {
+static void add_failure(Arena *arena, PathFailureList *list, String path, FileError error) {
+  PathFailure *failure = PUSH_STRUCT(arena, PathFailure);
+  failure->path = string_copy(arena, path);
+  failure->error = error;
+  SLL_QUEUE_PUSH(list->first, list->last, failure);
+  list->count += 1;
+}
+
+StringList target_files(Arena *arena, String target, bool keep_missing_file, PathFailureList *unreadable) {
   StringList files = {};
   if (target.size == 0) return files;
   if (target_is_file(target)) {
-    if (keep_missing_file || file_exists(target)) list_push(arena, &files, target);
+    // A file that exists but cannot be read is listed for the caller to name.
+    if (keep_missing_file || file_exists(target) || (unreadable && file_read_error(target))) {
+      list_push(arena, &files, target);
+    }
     return files;
   }
   ArenaMark scratch = scratch_begin_avoiding(arena);
@@ -709,6 +739,11 @@ StringList target_files(Arena *arena, String target, bool keep_missing_file) {
   list_push(scratch.arena, &folders, ensure_slash(scratch.arena, target));
   for (StringNode *folder = folders.first; folder; folder = folder->next) {
     FolderListing listing = folder_list_open(scratch.arena, folder->string);
+    if (listing.error && listing.error != ENOENT && unreadable) {
+      String path = folder->string;
+      if (path.size > 1 && char_is_slash(path.data[path.size - 1])) path.size -= 1;  // named as a folder is written
+      add_failure(arena, unreadable, path, listing.error);
+    }
     FolderEntry entry = {};
     while (folder_list_next(scratch.arena, &listing, &entry)) {
       if (entry.properties.is_folder) {

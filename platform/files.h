@@ -27,6 +27,10 @@ struct FileProperties {
   u64 last_write_time;
 };
 
+// Why a read or write failed: the system's number for the error (errno:
+// ENOSPC, EROFS, EACCES...), 0 when nothing failed.
+typedef s32 FileError;
+
 struct FolderEntry {
   String name;
   FileProperties properties;
@@ -38,6 +42,20 @@ struct FolderListing {
   u64 count;
   u64 next;
   Arena *arena;  // holds the names
+  FileError error;  // why the folder could not be opened (then no entry)
+};
+
+// A path that could not be read, and why.
+struct PathFailure {
+  PathFailure *next;
+  String path;
+  FileError error;
+};
+
+struct PathFailureList {
+  PathFailure *first;
+  PathFailure *last;
+  u64 count;
 };
 
 enum WriteFileFlags : u32 {
@@ -57,10 +75,6 @@ enum WriteOutcome : u32 {
   WriteOutcomeReplaced,   // another file was there: replaced by a rename
   WriteOutcomeUnchanged,  // the file already held the data
 };
-
-// Why a write failed: the system's number for the error (errno: ENOSPC,
-// EROFS, EACCES...), 0 when nothing failed.
-typedef s32 FileError;
 
 FileHandle file_open(u32 flags, String path);
 // file_open that also gives the file's properties, read in the same step
@@ -110,6 +124,11 @@ String file_error_text(FileError error);
 // such a name (a page's name ends in "html").
 bool file_name_is_temporary(String name);
 bool file_exists(String path);
+// Why a file that exists cannot be read: the error of opening it when
+// something stands at the path (a symbolic link that leads nowhere or round
+// in a circle, a file without read permission, a folder); 0 when it opens,
+// and 0 when nothing is there at all (a file deleted meanwhile).
+FileError file_read_error(String path);
 bool file_delete(String path);
 // A failure leaves errno saying why (ENOTDIR: a file is in the way).
 bool folder_make(String path);
@@ -150,5 +169,8 @@ bool target_is_file(String target);
 // file under the folder, breadth first (a folder's own files, then those of
 // each sub-folder in the order the sub-folders were found). A target file
 // that does not exist is listed only with keep_missing_file. An empty target
-// names no file.
-StringList target_files(Arena *arena, String target, bool keep_missing_file);
+// names no file. A folder of the tree that exists but cannot be listed is
+// left out, and added to unreadable when given (a folder removed meanwhile
+// is not); with unreadable given, a target file that exists but cannot be
+// read is listed, for the caller to name.
+StringList target_files(Arena *arena, String target, bool keep_missing_file, PathFailureList *unreadable = 0);

@@ -10,6 +10,10 @@ String unwritten_line(Arena *arena, String path, FileError error) {
   return string_format(arena, "  could not write %S (%S)\n", path, reason);
 }
 
+String unreadable_line(Arena *arena, String path, FileError error) {
+  return string_format(arena, "  could not read %S (%S)\n", path, file_error_text(error));
+}
+
 void report_unwritten(PageContext *context, String path, FileError error) {
   ArenaMark scratch = scratch_begin();
   console_write(unwritten_line(scratch.arena, path, error));

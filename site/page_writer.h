@@ -30,6 +30,9 @@ String unwritten_line(Arena *arena, String path, FileError error);
 void report_unwritten(PageContext *context, String path, FileError error);
 // The same line kept for later in a list.
 void note_unwritten(PageContext *context, Arena *arena, StringList *lines, String path, FileError error);
+// "  could not read <path> (<reason>)" and a line end, for a document or
+// folder that exists but cannot be read.
+String unreadable_line(Arena *arena, String path, FileError error);
 // "  missing or empty template: <path>".
 void report_missing_template(PageContext *context, String path);
 

@@ -144,13 +144,18 @@ static bool write_raw_view(PageContext *context, PageOutcome *outcome, const Doc
   return written;
 }
 
-// The page and its raw view, built in the context's arena and written.
+// The page and its raw view, built in the context's arena and written. A
+// page published to the index page's path (its tree kept) is written by
+// the index page, which is built on it: a run that leaves the index page as
+// it was leaves that file as it was too.
 static void write_document_page(const BuildRun *run, PageContext *context, PageOutcome *outcome, bool keep_tree,
                                 const DocumentRecord *document, String output_path, String content) {
   PageRecord *page = document_page(run, context, document, output_path, content);
   page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree, document->source_path));
   write_raw_view(context, outcome, document, output_path, content);
-  if (page_write(context, page)) {
+  if (keep_tree) {
+    outcome->written += 1;
+  } else if (page_write(context, page)) {
     outcome->written += 1;
   } else {
     note_unwritten(context, outcome->keep, &outcome->lines, page->output_path, context->write_error);
@@ -253,6 +258,8 @@ static DocumentRecord parse_quietly(Arena *arena, Arena *keep, const BuildRun *r
   record.source_path = path;
   return record;
 }
+
+FileError document_read_error(String path, String content) { return content.size ? 0 : file_read_error(path); }
 
 DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path, String content) {
   ParseOptions options = parse_options_of(run);
@@ -458,7 +465,8 @@ struct DocumentOutcome {
   DiagnosticList wrong_paths;
   PageOutcome pages;
   b32 parsed;
-  b32 flagged;  // its diagnostics hold a warning or an error
+  b32 flagged;     // its diagnostics hold a warning or an error
+  b32 unreadable;  // it exists but could not be read: named, counted, no page
 };
 
 // The document parsed and its pages written; what they leave goes to the
@@ -468,9 +476,16 @@ static void build_document(const BuildRun *run, PageContext *context, Arena *kee
   DocumentOutcome *outcome = &((DocumentOutcome *)work->results)[index];
   ArenaMark memory = mark_begin(context->arena);
   String content = file_content_once(context->arena, path);
+  outcome->parsed = true;
+  FileError error = document_read_error(path, content);
+  if (error) {
+    outcome->unreadable = true;
+    list_push(keep, &outcome->console, unreadable_line(keep, path, error));
+    mark_end(memory);
+    return;
+  }
   DocumentRecord record = parse_quietly(context->arena, keep, run, path, content, &outcome->console);
   check_document_local_links(run, &record, content, keep, &outcome->wrong_paths);
-  outcome->parsed = true;
   outcome->flagged = has_findings(&record.result);
   outcome->pages.keep = keep;
   build_document_pages(run, context, &outcome->pages, &record, content);
@@ -527,6 +542,7 @@ static u64 build_documents(BuildRun *run, String *files, u64 count) {
     gather_outcome(run, &outcome->pages, &files[i], &shared);
     parsed += outcome->parsed;
     run->documents_flagged += outcome->flagged;
+    run->unreadable += outcome->unreadable;
   }
   rewrite_shared_pages(run, &shared);
   return parsed;
@@ -550,6 +566,14 @@ static u64 parse_documents_for_checks(BuildRun *run, const StringList *files) {
     if (!is_document(file->string)) continue;
     ArenaMark memory = mark_begin(run->page.arena);
     String content = file_content_once(run->page.arena, file->string);
+    FileError error = document_read_error(file->string, content);
+    if (error) {
+      console_write(unreadable_line(run->page.arena, file->string, error));
+      run->unreadable += 1;
+      parsed += 1;
+      mark_end(memory);
+      continue;
+    }
     DocumentRecord record = parse_run_document(run, run->page.arena, file->string, content);
     submit_remote_links(&record.result, record.source_path, content, url_check_submit);
     run->documents_flagged += has_findings(&record.result);
@@ -702,10 +726,11 @@ bool write_run_index_page(const BuildRun *run, PageContext *context, const PageL
   return false;
 }
 
-// A run of one document cannot know the rest of the site: the index page,
-// the feeds and the sitemap stay as they are.
+// A run of one document cannot know the rest of the site, nor can a run
+// that could not read every document: the index page, the feeds and the
+// sitemap stay as they are.
 static void write_site_files(BuildRun *run) {
-  if (run->single_document) {
+  if (run->single_document || run->unreadable) {
     print_string("  index page left as it was: %.*s\n", run->index_path);
     return;
   }
@@ -749,6 +774,11 @@ static void clean_after_run(BuildRun *run) {
     console_print("  clean: a run on one document removes nothing and keeps the manifest.\n");
     return;
   }
+  // The pages of a document that could not be read would pass for stale.
+  if (run->unreadable) {
+    console_print("  clean: a run that could not read every document removes nothing and keeps the manifest.\n");
+    return;
+  }
   ArenaMark scratch = scratch_begin_avoiding(run->arena);
   // A feed that loses its last entry is no longer written: it goes as a
   // page no document writes any more goes.
@@ -779,8 +809,13 @@ int report_missing_target(String target) {
 int build_run_steps(BuildRun *run, const BuildOptions *options) {
   bool url_checks = run->options.url_checks;
   ArenaMark scratch = scratch_begin_avoiding(run->arena);
-  StringList files = target_files(run->arena, options->target_path, false);
+  PathFailureList unreadable_folders = {};
+  StringList files = target_files(run->arena, options->target_path, false, &unreadable_folders);
   load_known_searches(run->arena, run->options.site_root);
+  for (PathFailure *folder = unreadable_folders.first; folder; folder = folder->next) {
+    console_write(unreadable_line(scratch.arena, folder->path, folder->error));
+  }
+  run->unreadable += unreadable_folders.count;
   scratch_end(scratch);
 
   u64 parsed = 0;
@@ -806,7 +841,7 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
   write_site_files(run);
   if (options->clean) clean_after_run(run);
   console_print("  All done. program terminated.");
-  int status = run->page.output_failures || run->shared_outputs ? 1 : 0;
+  int status = run->page.output_failures || run->shared_outputs || run->unreadable ? 1 : 0;
   u64 findings = options->option_warnings + run->documents_flagged + run->wrong_paths.count + broken_links + run->warnings;
   if (options->strict && findings) status = 1;
   return status;

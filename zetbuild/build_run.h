@@ -62,6 +62,10 @@ struct BuildRun {
   FeedPageList feed_pages;
   DocumentThread *threads;  // the helpers' contexts, whose memory lives until the end
   u64 thread_count;
+  // Documents and folders of the target that exist but could not be read:
+  // the run cannot know the whole site, so it fails and leaves the index
+  // page, the feeds, the sitemap and clean's manifest as they are.
+  u64 unreadable;
 };
 
 // One parsed document's pages: for every ".html" output of a document that
@@ -75,6 +79,10 @@ void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome
 // A document parsed as the run parses documents (its diagnostics printed),
 // in the arena; no link is checked.
 DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path, String content);
+// Why a document whose content came back empty could not be read (see
+// file_read_error); 0 for a document with content, an empty one, or one
+// that is gone.
+FileError document_read_error(String path, String content);
 
 // Adds the folder that holds a page's output path to the index page's
 // folders, unless it is html/ itself or listed already (letter case aside).

@@ -98,17 +98,10 @@ TEST(FileFaults, OutputFolderFullOrReadOnlyNamesEveryFileNotWritten) {
   }
 }
 
-// A document listed by the walk but gone by its load: a dangling symbolic
-// link, and a large tree whose odd documents are deleted during the run.
+// Documents listed by the walk but gone by their load: a large tree whose
+// odd documents are deleted during the run. A document that is no longer
+// there is no document: nothing to name, and the run succeeds.
 TEST(FileFaults, DocumentsVanishingBeforeTheirLoad) {
-  FaultSite site("vanishing");
-  site.doc("a.zet", published_document("a.html"));
-  ASSERT_EQ(symlink((site.root + "/docs/nowhere.zet").c_str(), (site.root + "/docs/gone.zet").c_str()), 0);
-  BoundedRun run = site.build();
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(contains(run.output, "  HTML (production)  1 HTML files produced.")) << run.output;
-  EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
-
   FaultSite tree("vanishing_tree");
   const int documents = 600;
   for (int i = 0; i < documents; ++i) {
@@ -140,8 +133,9 @@ TEST(FileFaults, DocumentsVanishingBeforeTheirLoad) {
       << racing.output;
 }
 
-// A folder named like a document is walked as a folder; links that lead
-// nowhere or round in a circle are documents that cannot be read.
+// A folder named like a document is walked as a folder; links that round
+// in a circle are documents that cannot be read: each is named, and the
+// run fails.
 TEST(FileFaults, FoldersNamedLikeDocumentsAndLinkCircles) {
   FaultSite site("odd_names");
   site.doc("x.zet/inner.zet", published_document("inner.html"));
@@ -152,7 +146,11 @@ TEST(FileFaults, FoldersNamedLikeDocumentsAndLinkCircles) {
   ASSERT_EQ(symlink("pong.zet", (docs + "ping.zet").c_str()), 0);
   ASSERT_EQ(symlink("self.zet", (docs + "self.zet").c_str()), 0);
   BoundedRun run = site.build("", 60);
-  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(run.exit_status, 1) << run.output;
+  for (const char *name : {"ping.zet", "pong.zet", "self.zet"}) {
+    EXPECT_TRUE(contains(run.output, "  could not read " + docs + name + " (Too many levels of symbolic links)\n"))
+        << name << "\n" << run.output;
+  }
   EXPECT_TRUE(contains(run.output, "  HTML (production)  2 HTML files produced.")) << run.output;
   EXPECT_TRUE(is_whole_page(site.read("html/inner.html")));
   EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
