@@ -286,23 +286,9 @@ static void check_document_local_links(const BuildRun *run, const DocumentRecord
 // are kept per file and gathered by the main thread in file order, so the
 // console and the index page read as with one thread.
 
-struct FileWork;
-typedef void FileStep(const BuildRun *run, PageContext *context, Arena *keep, FileWork *work, u64 index);
-
-struct FileWork {
-  String *files;
-  u64 count;
-  u64 next;  // the next file to take, taken atomically
-  const BuildRun *run;
-  FileStep *step;
-  void *results;  // one per file, of the step's own kind
-  Mutex *lock;
-  CondVar *finished;
-  u64 threads_running;
-};
-
 // A thread's own page context and the memory its results are kept in; both
-// live until the run ends (the index page may be built on a page of it).
+// live until the helpers are released (the index page may be built on a
+// page of it).
 struct DocumentThread {
   FileWork *work;
   PageContext page;
@@ -321,40 +307,69 @@ static void take_files(FileWork *work, PageContext *context, Arena *keep) {
 static void document_thread(u64 argument) {
   DocumentThread *thread = (DocumentThread *)argument;
   FileWork *work = thread->work;
+  DocumentHelpers *helpers = work->run->helpers;
   thread_set_name("[Pages]");
   take_files(work, &thread->page, thread->keep);
-  mutex_lock(work->lock);
+  mutex_lock(helpers->lock);
   work->threads_running -= 1;
-  cond_wake_all(work->finished);
-  mutex_unlock(work->lock);
+  cond_wake_all(helpers->finished);
+  mutex_unlock(helpers->lock);
 }
 
-// The helpers' contexts, made once per run for every parallel step.
-static void make_document_threads(BuildRun *run, u64 files) {
-  if (run->threads) return;
-  u64 helpers = MIN(processor_count(), (u64)8) - 1;
-  if (helpers > files / 2) helpers = files / 2;
-  run->threads = PUSH_ARRAY(run->arena, DocumentThread, helpers + 1);
-  run->thread_count = helpers;
-  for (u64 i = 0; i < helpers; ++i) {
-    run->threads[i].page = page_context_make(arena_create_sized(MB(64), KB(64)), &run->options, run->templates);
-    run->threads[i].keep = arena_create_sized(MB(64), KB(64));
+DocumentHelpers *document_helpers_make(Arena *arena, const SiteOptions *options, u64 files) {
+  u64 count = MIN(processor_count(), (u64)8) - 1;
+  if (count > files / 2) count = files / 2;
+  DocumentHelpers *helpers = PUSH_STRUCT(arena, DocumentHelpers);
+  helpers->threads = PUSH_ARRAY(arena, DocumentThread, count + 1);
+  helpers->count = count;
+  helpers->lock = mutex_create();
+  helpers->finished = cond_create();
+  for (u64 i = 0; i < count; ++i) {
+    helpers->threads[i].page = page_context_make(arena_create_sized(MB(64), KB(64)), options, 0);
+    helpers->threads[i].keep = arena_create_sized(MB(64), KB(64));
+  }
+  return helpers;
+}
+
+void document_helpers_empty(DocumentHelpers *helpers) {
+  for (u64 i = 0; helpers && i < helpers->count; ++i) {
+    arena_pop_to(helpers->threads[i].page.arena, 0);
+    arena_pop_to(helpers->threads[i].keep, 0);
   }
 }
 
-static void run_on_threads(BuildRun *run, FileWork *work) {
+void document_helpers_release(DocumentHelpers *helpers) {
+  for (u64 i = 0; helpers && i < helpers->count; ++i) {
+    arena_release(helpers->threads[i].page.arena);
+    arena_release(helpers->threads[i].keep);
+  }
+}
+
+u64 document_helpers_failures(DocumentHelpers *helpers) {
+  u64 failures = 0;
+  for (u64 i = 0; helpers && i < helpers->count; ++i) {
+    failures += helpers->threads[i].page.output_failures;
+    helpers->threads[i].page.output_failures = 0;
+  }
+  return failures;
+}
+
+void run_on_threads(BuildRun *run, Arena *keep, FileWork *work) {
+  DocumentHelpers *helpers = run->helpers;
   work->run = run;
-  work->lock = mutex_create();
-  work->finished = cond_create();
-  work->threads_running = run->thread_count;
-  for (u64 i = 0; i < run->thread_count; ++i) {
-    run->threads[i].work = work;
-    thread_start((u64)&run->threads[i], document_thread);
+  work->threads_running = helpers ? helpers->count : 0;
+  for (u64 i = 0; i < work->threads_running; ++i) {
+    DocumentThread *thread = &helpers->threads[i];
+    thread->work = work;
+    thread->page.options = run->page.options;
+    thread->page.templates = run->templates;
+    thread_start((u64)thread, document_thread);
   }
-  take_files(work, &run->page, run->arena);
-  mutex_lock(work->lock);
-  while (work->threads_running) cond_wait_mutex(work->finished, work->lock, DEADLINE_NONE);
-  mutex_unlock(work->lock);
+  take_files(work, &run->page, keep);
+  if (!helpers) return;
+  mutex_lock(helpers->lock);
+  while (work->threads_running) cond_wait_mutex(helpers->finished, helpers->lock, DEADLINE_NONE);
+  mutex_unlock(helpers->lock);
 }
 
 static String *file_array(Arena *arena, const StringList *files) {
@@ -450,7 +465,7 @@ static void plan_documents(BuildRun *run, String *files, u64 count) {
   work.count = count;
   work.step = plan_document;
   work.results = PUSH_ARRAY(run->arena, DocumentPlan, count + 1);
-  run_on_threads(run, &work);
+  run_on_threads(run, run->arena, &work);
   settle_plan(run, (DocumentPlan *)work.results, count);
 }
 
@@ -526,11 +541,8 @@ static u64 build_documents(BuildRun *run, String *files, u64 count) {
   work.count = count;
   work.step = build_document;
   work.results = PUSH_ARRAY(run->arena, DocumentOutcome, count + 1);
-  run_on_threads(run, &work);
-  for (u64 i = 0; i < run->thread_count; ++i) {
-    run->page.output_failures += run->threads[i].page.output_failures;
-    run->threads[i].page.output_failures = 0;
-  }
+  run_on_threads(run, run->arena, &work);
+  run->page.output_failures += document_helpers_failures(run->helpers);
 
   u64 parsed = 0;
   StringList shared = {};
@@ -758,10 +770,7 @@ void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks
 }
 
 void build_run_end(BuildRun *run) {
-  for (u64 i = 0; i < run->thread_count; ++i) {
-    arena_release(run->threads[i].page.arena);
-    arena_release(run->threads[i].keep);
-  }
+  document_helpers_release(run->helpers);
   site_templates_release(run->templates);
   arena_release(run->page.arena);
   arena_release(run->arena);
@@ -825,7 +834,7 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
   } else {
     String *array = file_array(run->arena, &files);
     run->page_owners = string_map_make(run->arena, files.count);
-    make_document_threads(run, files.count);
+    run->helpers = document_helpers_make(run->arena, &run->options, files.count);
     if (needs_plan(run)) plan_documents(run, array, files.count);
     parsed = build_documents(run, array, files.count);
   }
