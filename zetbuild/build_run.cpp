@@ -356,9 +356,10 @@ u64 document_helpers_failures(DocumentHelpers *helpers) {
 
 void run_on_threads(BuildRun *run, Arena *keep, FileWork *work) {
   DocumentHelpers *helpers = run->helpers;
+  u64 count = helpers ? helpers->count : 0;
   work->run = run;
-  work->threads_running = helpers ? helpers->count : 0;
-  for (u64 i = 0; i < work->threads_running; ++i) {
+  work->threads_running = count;  // before any starts: each takes itself off under the lock
+  for (u64 i = 0; i < count; ++i) {
     DocumentThread *thread = &helpers->threads[i];
     thread->work = work;
     thread->page.options = run->page.options;
