@@ -3,7 +3,7 @@
 against a standalone run, measured in one run.
 
 Usage: write_bench.py --zetbuild NEW --previous OLD [--work DIR] [--size 10000]
-                      [--serve-size 3000] [--runs 5] [--seed 1]
+                      [--serve-size 3000] [--serve-work DIR] [--runs 5] [--seed 1]
 
 1. Fresh build. The generated site of --size documents is built fresh (its
    pages removed, then a sync so that no write-out of the last run is
@@ -16,8 +16,11 @@ Usage: write_bench.py --zetbuild NEW --previous OLD [--work DIR] [--size 10000]
    built in deploy mode; in turn, the site stylesheet of the first is changed
    under a running `zetbuild serve` (the time its "rebuilt everything" line
    gives) and that of the second is changed and a standalone deploy run is
-   timed over its existing tree (wall time of the process). Medians, and the
-   ratio with the target:
+   timed over its existing tree (wall time of the process). Every page is
+   replaced by a rename, which on ext4 starts writing it out at once, so on
+   a disk the later rounds of both meet the write-out of the earlier ones;
+   --serve-work /dev/shm/... keeps the two copies in memory to compare the
+   processor work alone. Medians, and the ratio with the target:
      serve rebuild of everything / standalone run      at most 1.25
 The machine may be shared: the ratios come from one run, side by side.
 """
@@ -105,7 +108,9 @@ def change_stylesheet(site, base, round_number):
 def bench_serve(args):
     folder = os.path.join(args.work, f"site{args.serve_size}")
     generate(args.serve_size, folder, args.seed)
-    served, alone = os.path.join(args.work, "served"), os.path.join(args.work, "alone")
+    place = args.serve_work or args.work
+    os.makedirs(place, exist_ok=True)
+    served, alone = os.path.join(place, "served"), os.path.join(place, "alone")
     for copy in (served, alone):
         shutil.rmtree(copy, ignore_errors=True)
         shutil.copytree(os.path.join(folder, "zet"), copy)
@@ -134,7 +139,8 @@ def bench_serve(args):
         server.wait()
     rebuild, run = statistics.median(rebuilds), statistics.median(runs)
     ratio = rebuild / run
-    print(f"Rebuild of everything after a stylesheet change, {args.serve_size} documents, median of {args.runs}:")
+    print(f"Rebuild of everything after a stylesheet change, {args.serve_size} documents in {place}, "
+          f"median of {args.runs}:")
     print(f"  zetbuild serve (its rebuild line): {rebuild * 1000:.0f} ms  "
           f"({', '.join(f'{r * 1000:.0f}' for r in rebuilds)})")
     print(f"  standalone deploy run (wall):      {run * 1000:.0f} ms  ({', '.join(f'{r * 1000:.0f}' for r in runs)})")
@@ -148,6 +154,7 @@ def main():
     parser.add_argument("--work", default="/tmp/zet-write-bench")
     parser.add_argument("--size", type=int, default=10000)
     parser.add_argument("--serve-size", type=int, default=3000)
+    parser.add_argument("--serve-work", default="", help="where the two served copies go (default: --work)")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
