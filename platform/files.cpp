@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -129,14 +131,23 @@ String file_read_all(Arena *arena, String path) {
 // Whole-file writes
 //
 // The data of a write is a row of pieces, written with gathered writes. A
-// replacement never truncates a file in place: a new path is written
-// directly, an existing file through a temporary file renamed over it. On
-// ext4 a rename over an existing file makes the kernel start writing the new
-// data out at once (auto_da_alloc), which costs a rebuild dearly; a file that
-// already holds the data is therefore compared and left as it is, which
-// costs a read from the page cache instead of a write.
+// replacement never writes a file at its own path: the data goes to a
+// temporary file beside it, which then takes the path by a rename, so a
+// reader finds the old file, the new one whole, or (for a new path)
+// nothing. A new path is taken by a rename that refuses an existing name,
+// so a file that appeared there meanwhile is looked at as any existing
+// file is. On ext4 a rename over an existing file makes the kernel start
+// writing the new data out at once (auto_da_alloc), which costs a rebuild
+// dearly; a file that already holds the data is therefore compared and
+// left as it is, which costs a read from the page cache instead of a
+// write. A rename onto a new name does not start that write-out: a new
+// file costs one call more than writing it in place.
+//
+// Each step keeps the error of the call that failed, so that a later
+// clean-up call cannot change the reason the caller is given.
 
 static const String kTemporarySuffix = S(".zet-tmp");
+static const u64 kLongestName = 255;  // NAME_MAX of the usual file systems
 
 struct WriteData {
   const String *pieces;
@@ -150,8 +161,12 @@ static WriteData write_data_of(const String *pieces, u64 count) {
   return data;
 }
 
-// Every byte of the data from the start of the file; false on a short write.
-static bool write_data(int fd, WriteData data) {
+// The error of the call that just failed; never 0, so a failure stays one.
+static FileError last_error(void) { return errno ? errno : EIO; }
+
+// Every byte of the data from the start of the file; the error of a short
+// write, 0 when all was written.
+static FileError write_data(int fd, WriteData data) {
   static const u64 kMostPieces = 512;  // below the kernel's limit on one call
   u64 offset = 0;
   u64 piece = 0, skip = 0;  // the next byte to write: pieces[piece] from skip
@@ -166,7 +181,8 @@ static bool write_data(int fd, WriteData data) {
     }
     ssize_t put = pwritev(fd, vectors, used, (off_t)offset);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put < 0) return last_error();
+    if (put == 0) return ENOSPC;  // no progress on a regular file: no room for it
     offset += (u64)put;
     for (u64 left = (u64)put; left;) {
       u64 rest = data.pieces[piece].size - skip;
@@ -184,7 +200,15 @@ static bool write_data(int fd, WriteData data) {
       skip = 0;
     }
   }
-  return true;
+  return 0;
+}
+
+// The data written and the file closed; a file system may report a
+// failed write only when the file is closed.
+static FileError write_and_close(int fd, WriteData data) {
+  FileError error = write_data(fd, data);
+  if (close(fd) != 0 && !error) error = last_error();
+  return error;
 }
 
 // Whether the open file holds exactly the data: one byte more than the data
@@ -205,55 +229,101 @@ static bool holds_data(int fd, WriteData data) {
   return same;
 }
 
-// ".NAME.zet-tmp" in the folder of the path.
+// ".NAME.zet-tmp" in the folder of the path. A name too long for that
+// keeps its start and gets its hash in place of the rest, so the temporary
+// name still fits and still belongs to this path alone.
 static const char *temporary_path(Arena *arena, String path) {
-  String folder = string_prefix(path, path.size - file_name(path).size);
-  return (const char *)string_format(arena, "%S.%S%S", folder, file_name(path), kTemporarySuffix).data;
+  String name = file_name(path);
+  String folder = string_prefix(path, path.size - name.size);
+  if (1 + name.size + kTemporarySuffix.size <= kLongestName) {
+    return (const char *)string_format(arena, "%S.%S%S", folder, name, kTemporarySuffix).data;
+  }
+  String start = string_prefix(name, kLongestName - 1 - 17 - kTemporarySuffix.size);
+  return (const char *)string_format(arena, "%S.%S-%016llx%S", folder, start, (unsigned long long)string_hash(name),
+                                     kTemporarySuffix)
+      .data;
 }
 
 bool file_name_is_temporary(String name) {
   return name.size > kTemporarySuffix.size + 1 && name.data[0] == '.' && string_ends_with(name, kTemporarySuffix);
 }
 
-// A file made anew; fails with EEXIST when the path is taken.
-static int open_fresh(const char *path) { return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
-
-// Writes the file to a new path; -1 with errno EEXIST when a file appeared
-// there meanwhile, 0 on failure, 1 when written. A short write (a full disk)
-// removes the cut file, which would pass for a whole one.
-static int write_new_file(const char *cpath, String path, WriteData data, bool make_folders) {
-  int fd = open_fresh(cpath);
-  if (fd < 0 && errno == ENOENT && make_folders) {
-    folders_make_for(path);
-    fd = open_fresh(cpath);
+// A temporary file made anew (one a killed run left is removed first), with
+// the permissions a new file gets; its folders made when asked for.
+static int open_new_temporary(const char *temporary, String path, bool make_folders) {
+  for (u32 attempt = 0; attempt < 3; ++attempt) {
+    int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno == EEXIST && unlink(temporary) == 0) continue;
+    if (errno == ENOENT && make_folders && attempt == 0) {
+      if (!folders_make_for(path)) return -1;  // errno says why the folder was not made
+      continue;
+    }
+    return -1;
   }
-  if (fd < 0) return errno == EEXIST ? -1 : 0;
-  bool written = write_data(fd, data);
-  close(fd);
-  if (!written) unlink(cpath);
-  return written ? 1 : 0;
+  return -1;
 }
 
-// Writes a temporary file beside the path and renames it over the path.
-static bool replace_through_temporary(const char *cpath, const char *temporary, WriteData data, mode_t mode) {
+// Renames onto a name that must be free: EEXIST when a file (a folder, a
+// link) took it meanwhile. A file system without such renames is looked at
+// first and renamed onto plainly.
+static FileError rename_onto_free_name(const char *from, const char *to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return last_error();
+  struct stat st;
+  if (lstat(to, &st) == 0) return EEXIST;
+  return rename(from, to) == 0 ? 0 : last_error();
+}
+
+// The file for a path that names nothing yet, written under its temporary
+// name and renamed into place. EEXIST when a file appeared at the path
+// meanwhile (its temporary file removed); 0 when made.
+static FileError write_new_file(const char *cpath, const char *temporary, String path, WriteData data,
+                                bool make_folders) {
+  int fd = open_new_temporary(temporary, path, make_folders);
+  if (fd < 0) return last_error();
+  FileError error = write_and_close(fd, data);
+  if (!error) error = rename_onto_free_name(temporary, cpath);
+  if (error) unlink(temporary);
+  return error;
+}
+
+// Writes a temporary file beside the path with the given permissions and
+// renames it over the path. A temporary file a killed run left is written
+// over; a link standing where the temporary file goes is removed first.
+static FileError replace_through_temporary(const char *cpath, const char *temporary, WriteData data, mode_t mode) {
   int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 && errno == ELOOP) {  // a link where the temporary file goes
+  if (fd < 0 && errno == ELOOP) {
     unlink(temporary);
     fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   }
-  if (fd < 0) return false;
-  bool written = fchmod(fd, mode) == 0 && write_data(fd, data);
-  written = close(fd) == 0 && written;
-  if (written && rename(temporary, cpath) == 0) return true;
-  unlink(temporary);
-  return false;
+  if (fd < 0) return last_error();
+  FileError error = fchmod(fd, mode) == 0 ? 0 : last_error();
+  FileError written = write_and_close(fd, data);
+  if (!error) error = written;
+  if (!error && rename(temporary, cpath) != 0) error = last_error();
+  if (error) unlink(temporary);
+  return error;
+}
+
+// The path a symbolic link names, read against the link's folder; empty
+// when it cannot be read.
+static String link_target(Arena *arena, const char *cpath, String path) {
+  char buffer[4096];
+  ssize_t size = readlink(cpath, buffer, sizeof buffer);
+  if (size <= 0 || size >= (ssize_t)sizeof buffer) return String{};
+  String target = string_copy(arena, String{(u8 *)buffer, (u64)size});
+  if (target.data[0] == '/') return target;
+  String folder = string_prefix(path, path.size - file_name(path).size);
+  return string_format(arena, "%S%S", folder, target);
 }
 
 // Writers of one path take turns: two replacements at once would share the
 // temporary file. The locks are few and chosen by the path's hash.
 static std::mutex g_replace_locks[64];
 
-static WriteOutcome replace_file(String path, WriteData data, u32 flags, u32 links_followed) {
+static WriteOutcome replace_file(String path, WriteData data, u32 flags, u32 links_followed, FileError *error) {
+  *error = EINVAL;
   if (path.size == 0) return WriteOutcomeFailed;
   bool make_folders = flags & (WriteFileCreateWithFolders | WriteFileMakeFolders);
   ArenaMark scratch = scratch_begin();
@@ -261,16 +331,15 @@ static WriteOutcome replace_file(String path, WriteData data, u32 flags, u32 lin
   const char *temporary = temporary_path(scratch.arena, path);
   WriteOutcome outcome = WriteOutcomeFailed;
   bool follow = false;
-  String target = {};
   {
     std::lock_guard<std::mutex> turn(g_replace_locks[string_hash(path) % ARRAY_COUNT(g_replace_locks)]);
     // A path expected to be free is taken at once; only a taken one
     // (EEXIST: a file, a folder or a link) goes through the looks below.
     bool made_at_once = false;
     if (flags & WriteFileLikelyNew) {
-      int result = write_new_file(cpath, path, data, make_folders);
-      made_at_once = result >= 0;
-      if (result == 1) outcome = WriteOutcomeMade;
+      *error = write_new_file(cpath, temporary, path, data, make_folders);
+      made_at_once = *error != EEXIST;
+      if (*error == 0) outcome = WriteOutcomeMade;
     }
     for (u32 attempt = 0; attempt < 2 && !made_at_once; ++attempt) {
       int fd = open(cpath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -279,43 +348,40 @@ static WriteOutcome replace_file(String path, WriteData data, u32 flags, u32 lin
         if (holds_data(fd, data)) {
           close(fd);
           unlink(temporary);
+          *error = 0;
           outcome = WriteOutcomeUnchanged;
           break;
         }
-        bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        bool known = fstat(fd, &st) == 0;
+        *error = !known ? last_error() : S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : EEXIST;
         close(fd);
-        if (regular && replace_through_temporary(cpath, temporary, data, st.st_mode & 07777)) outcome = WriteOutcomeReplaced;
+        if (!*error) *error = replace_through_temporary(cpath, temporary, data, st.st_mode & 07777);
+        if (!*error) outcome = WriteOutcomeReplaced;
         break;
       }
+      *error = last_error();
       if (errno == ELOOP && lstat(cpath, &st) == 0 && S_ISLNK(st.st_mode)) {
         follow = true;
         break;
       }
-      if (errno == EACCES && lstat(cpath, &st) == 0 && S_ISREG(st.st_mode)) {  // writable, not readable
-        if (replace_through_temporary(cpath, temporary, data, st.st_mode & 07777)) outcome = WriteOutcomeReplaced;
+      if (*error == EACCES && lstat(cpath, &st) == 0 && S_ISREG(st.st_mode)) {  // writable, not readable
+        *error = replace_through_temporary(cpath, temporary, data, st.st_mode & 07777);
+        if (!*error) outcome = WriteOutcomeReplaced;
         break;
       }
-      if (errno != ENOENT) break;
-      // A temporary file is only ever left beside a file that existed.
-      int result = write_new_file(cpath, path, data, make_folders);
-      if (result >= 0) {
-        if (result == 1) outcome = WriteOutcomeMade;
-        break;
-      }
+      if (*error != ENOENT) break;
+      *error = write_new_file(cpath, temporary, path, data, make_folders);
+      if (*error == 0) outcome = WriteOutcomeMade;
+      if (*error != EEXIST) break;
     }
   }
   if (follow) {
-    // A link is replaced at its target; a link to nothing makes its target.
-    char *resolved = realpath(cpath, 0);
-    if (resolved) {
-      target = string_copy(scratch.arena, string_from_cstring(resolved));
-      free(resolved);
-      if (links_followed < 8) outcome = replace_file(target, data, flags & ~WriteFileLikelyNew, links_followed + 1);
-    } else {
-      int fd = open(cpath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd >= 0 && write_data(fd, data)) outcome = WriteOutcomeMade;
-      if (fd >= 0) close(fd);
-    }
+    // A link is replaced at its target; a link to nothing makes its target
+    // (in a folder that exists: none is made at a link's word).
+    String target = link_target(scratch.arena, cpath, path);
+    u32 target_flags = flags & ~(u32)(WriteFileLikelyNew | WriteFileMakeFolders | WriteFileCreateWithFolders);
+    *error = ELOOP;
+    if (target.size && links_followed < 8) outcome = replace_file(target, data, target_flags, links_followed + 1, error);
   }
   scratch_end(scratch);
   return outcome;
@@ -333,32 +399,63 @@ static int open_for_whole_write(String path, u32 flags) {
   return fd;
 }
 
-WriteOutcome file_replace_pieces(String path, const String *pieces, u64 count, u32 flags) {
-  return replace_file(path, write_data_of(pieces, count), flags, 0);
+WriteOutcome file_replace_pieces(String path, const String *pieces, u64 count, u32 flags, FileError *error) {
+  FileError ignored = 0;
+  return replace_file(path, write_data_of(pieces, count), flags, 0, error ? error : &ignored);
 }
 
-bool file_write_pieces(String path, const String *pieces, u64 count, u32 flags) {
+bool file_write_pieces(String path, const String *pieces, u64 count, u32 flags, FileError *error) {
+  FileError ignored = 0;
+  if (!error) error = &ignored;
   WriteData data = write_data_of(pieces, count);
   bool make_folders = flags & (WriteFileCreateWithFolders | WriteFileMakeFolders);
-  if (flags & WriteFileReplace) return replace_file(path, data, flags, 0) != WriteOutcomeFailed && data.size > 0;
+  if (flags & WriteFileReplace) return replace_file(path, data, flags, 0, error) != WriteOutcomeFailed && data.size > 0;
   if (make_folders) folders_make_for(path);
+  *error = EINVAL;
   int fd = open_for_whole_write(path, flags);
-  if (fd < 0) return false;
-  bool written = write_data(fd, data);
-  close(fd);
+  if (fd < 0) {
+    if (path.size) *error = last_error();
+    return false;
+  }
+  *error = write_and_close(fd, data);
   // A short write (a full disk) is no success, and the cut file it leaves
   // would pass for a whole one: it is removed.
-  if (!written) file_delete(path);
-  return written && data.size > 0;
+  if (*error) file_delete(path);
+  return !*error && data.size > 0;
 }
 
-bool file_write_all(String path, String data, u32 flags) { return file_write_pieces(path, &data, 1, flags); }
+bool file_write_all(String path, String data, u32 flags, FileError *error) {
+  return file_write_pieces(path, &data, 1, flags, error);
+}
+
+String file_error_text(FileError error) {
+  const char *text = error ? strerrordesc_np(error) : 0;
+  return text ? string_from_cstring(text) : String{};
+}
 
 bool file_exists(String path) {
   FileHandle file = file_open(FileOpenRead | FileOpenShareRead, path);
   bool exists = file_valid(file);
   file_close(file);
   return exists;
+}
+
+FileError file_read_error(String path) {
+  if (path.size == 0) return ENOENT;
+  ArenaMark scratch = scratch_begin();
+  const char *name = terminated(scratch.arena, path);
+  FileError error = 0;
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a pipe must not hold the run
+  struct stat st;
+  if (fd >= 0) {
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+    close(fd);
+  } else {
+    error = last_error();
+    if (lstat(name, &st) != 0) error = 0;  // nothing there
+  }
+  scratch_end(scratch);
+  return error;
 }
 
 bool file_delete(String path) {
@@ -372,16 +469,20 @@ bool file_delete(String path) {
 // ---------------------------------------------------------------------------
 // Folders
 
+// A failure leaves errno saying why (ENOTDIR for a file in the way).
 bool folder_make(String path) {
   if (path.size == 0) return false;
   ArenaMark scratch = scratch_begin();
   const char *name = terminated(scratch.arena, path);
   bool made = mkdir(name, 0777) == 0;
-  if (!made && errno == EEXIST) {
+  int error = made ? 0 : errno;
+  if (error == EEXIST) {
     struct stat st;
     made = stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+    error = made ? 0 : ENOTDIR;
   }
   scratch_end(scratch);
+  if (error) errno = error;
   return made;
 }
 
@@ -402,7 +503,9 @@ bool folders_make_for(String path) {
     }
     all_made = folder_make(folder);
   }
+  int error = errno;
   scratch_end(scratch);
+  if (!all_made) errno = error;
   return all_made;
 }
 
@@ -492,6 +595,7 @@ FolderListing folder_list_open(Arena *arena, String path) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   DIR *dir = opendir(terminated(scratch.arena, folder));
   if (!dir) {
+    listing.error = last_error();
     scratch_end(scratch);
     return listing;
   }
@@ -612,11 +716,22 @@ bool target_is_file(String target) {
 }
 
 // The queue of folders lives in scratch memory.
-StringList target_files(Arena *arena, String target, bool keep_missing_file) {
+static void add_failure(Arena *arena, PathFailureList *list, String path, FileError error) {
+  PathFailure *failure = PUSH_STRUCT(arena, PathFailure);
+  failure->path = string_copy(arena, path);
+  failure->error = error;
+  SLL_QUEUE_PUSH(list->first, list->last, failure);
+  list->count += 1;
+}
+
+StringList target_files(Arena *arena, String target, bool keep_missing_file, PathFailureList *unreadable) {
   StringList files = {};
   if (target.size == 0) return files;
   if (target_is_file(target)) {
-    if (keep_missing_file || file_exists(target)) list_push(arena, &files, target);
+    // A file that exists but cannot be read is listed for the caller to name.
+    if (keep_missing_file || file_exists(target) || (unreadable && file_read_error(target))) {
+      list_push(arena, &files, target);
+    }
     return files;
   }
   ArenaMark scratch = scratch_begin_avoiding(arena);
@@ -624,6 +739,11 @@ StringList target_files(Arena *arena, String target, bool keep_missing_file) {
   list_push(scratch.arena, &folders, ensure_slash(scratch.arena, target));
   for (StringNode *folder = folders.first; folder; folder = folder->next) {
     FolderListing listing = folder_list_open(scratch.arena, folder->string);
+    if (listing.error && listing.error != ENOENT && unreadable) {
+      String path = folder->string;
+      if (path.size > 1 && char_is_slash(path.data[path.size - 1])) path.size -= 1;  // named as a folder is written
+      add_failure(arena, unreadable, path, listing.error);
+    }
     FolderEntry entry = {};
     while (folder_list_next(scratch.arena, &listing, &entry)) {
       if (entry.properties.is_folder) {

@@ -27,6 +27,10 @@ struct FileProperties {
   u64 last_write_time;
 };
 
+// Why a read or write failed: the system's number for the error (errno:
+// ENOSPC, EROFS, EACCES...), 0 when nothing failed.
+typedef s32 FileError;
+
 struct FolderEntry {
   String name;
   FileProperties properties;
@@ -38,6 +42,20 @@ struct FolderListing {
   u64 count;
   u64 next;
   Arena *arena;  // holds the names
+  FileError error;  // why the folder could not be opened (then no entry)
+};
+
+// A path that could not be read, and why.
+struct PathFailure {
+  PathFailure *next;
+  String path;
+  FileError error;
+};
+
+struct PathFailureList {
+  PathFailure *first;
+  PathFailure *last;
+  u64 count;
 };
 
 enum WriteFileFlags : u32 {
@@ -46,14 +64,14 @@ enum WriteFileFlags : u32 {
   WriteFileReplace = 8,  // replace the file whole, in one step (see file_write_all)
   // With WriteFileReplace: the path most likely names nothing yet, so the
   // file is made at once and only a path found taken is looked at. Either
-  // way the result is the same; a wrong guess costs one more system call.
+  // way the result is the same; a wrong guess costs a few more system calls.
   WriteFileLikelyNew = 16,
 };
 
 // What a replacement did.
 enum WriteOutcome : u32 {
   WriteOutcomeFailed,
-  WriteOutcomeMade,       // the path named no file: written directly
+  WriteOutcomeMade,       // the path named no file: made under the temporary name, renamed into place
   WriteOutcomeReplaced,   // another file was there: replaced by a rename
   WriteOutcomeUnchanged,  // the file already held the data
 };
@@ -75,35 +93,44 @@ u64 file_write(FileHandle handle, IndexRange range, String data);
 
 String file_read_all(Arena *arena, String path);
 // True when every byte was written; empty data writes nothing and gives false
-// (with a create or replace flag the file is still there, empty).
+// (with a create or replace flag the file is still there, empty). When a
+// step fails, error (when given) gets the reason; 0 for empty data.
 //
-// With WriteFileReplace every reader sees the old file or the new one whole,
-// never a part of either, and a process killed at any moment leaves the old
-// file or the new one:
-// - a path where no file exists is written directly (nobody can be reading
-//   it), its folders made when WriteFileMakeFolders asks for them;
+// With WriteFileReplace every reader sees the old file or the new one whole
+// (or, for a new path, nothing yet), never a part of either, and a process
+// killed at any moment leaves the old file or the new one (or none):
 // - a file that already holds exactly the data is left untouched;
-// - any other file is written to a temporary file in its folder (see
-//   file_name_is_temporary), which then takes its place by a rename; the new
-//   file keeps the old one's permissions. A failed write removes its
-//   temporary file.
+// - any other data is written to a temporary file in the path's folder (see
+//   file_name_is_temporary), which then takes the path by a rename: an
+//   existing file keeps its permissions, a new one gets those of any new
+//   file; folders are made when WriteFileMakeFolders asks for them. A
+//   failed write removes its temporary file.
 // A symbolic link is followed: its target is what is replaced. A temporary
-// file that a killed run left beside an existing file is removed (a killed
-// replacement leaves one only beside a file that exists). Writers of one
-// path in this process take turns.
-bool file_write_all(String path, String data, u32 flags);
+// file that a killed run left beside the path is removed or written over.
+// Writers of one path in this process take turns.
+bool file_write_all(String path, String data, u32 flags, FileError *error = 0);
 // file_write_all with the data given as pieces, in order, written with
 // gathered writes (no copy into one buffer).
-bool file_write_pieces(String path, const String *pieces, u64 count, u32 flags);
+bool file_write_pieces(String path, const String *pieces, u64 count, u32 flags, FileError *error = 0);
 // file_write_pieces for a replacement (flags: WriteFileMakeFolders,
 // WriteFileLikelyNew), telling what it did. Empty data is a success here.
-WriteOutcome file_replace_pieces(String path, const String *pieces, u64 count, u32 flags);
+WriteOutcome file_replace_pieces(String path, const String *pieces, u64 count, u32 flags, FileError *error = 0);
+// The system's words for an error, as strerror gives them in English ("No
+// space left on device"); empty for 0.
+String file_error_text(FileError error);
 // Whether a file name is that of a temporary file made by a replacement:
-// "." before the replaced file's name and ".zet-tmp" after it. No page can
-// have such a name (a page's name ends in "html").
+// "." before the replaced file's name and ".zet-tmp" after it (a name too
+// long for that keeps its start and a hash of the rest). No page can have
+// such a name (a page's name ends in "html").
 bool file_name_is_temporary(String name);
 bool file_exists(String path);
+// Why a file that exists cannot be read: the error of opening it when
+// something stands at the path (a symbolic link that leads nowhere or round
+// in a circle, a file without read permission, a folder); 0 when it opens,
+// and 0 when nothing is there at all (a file deleted meanwhile).
+FileError file_read_error(String path);
 bool file_delete(String path);
+// A failure leaves errno saying why (ENOTDIR: a file is in the way).
 bool folder_make(String path);
 // Makes every folder on the path of a file, the file name excluded.
 bool folders_make_for(String path);
@@ -142,5 +169,8 @@ bool target_is_file(String target);
 // file under the folder, breadth first (a folder's own files, then those of
 // each sub-folder in the order the sub-folders were found). A target file
 // that does not exist is listed only with keep_missing_file. An empty target
-// names no file.
-StringList target_files(Arena *arena, String target, bool keep_missing_file);
+// names no file. A folder of the tree that exists but cannot be listed is
+// left out, and added to unreadable when given (a folder removed meanwhile
+// is not); with unreadable given, a target file that exists but cannot be
+// read is listed, for the caller to name.
+StringList target_files(Arena *arena, String target, bool keep_missing_file, PathFailureList *unreadable = 0);

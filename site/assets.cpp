@@ -172,7 +172,8 @@ void rewrite_shared_stylesheets(Arena *arena, PageContext *context) {
     String text = file_content(path);
     if (string_find(text, S("url("), 0, 0) >= text.size) continue;
     String rewritten = css_urls_rewrite(arena, context->options, text);
-    if (!file_write_all(path, rewritten, WriteFileReplace)) report_unwritten(context, path);
+    FileError error = 0;
+    if (!file_write_all(path, rewritten, WriteFileReplace, &error)) report_unwritten(context, path, error);
   }
 }
 

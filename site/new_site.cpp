@@ -48,7 +48,7 @@ static bool write_files(Arena *arena, NewSiteResult *result, EmbeddedFiles files
   for (u64 i = 0; i < files.count; ++i) {
     const EmbeddedFile &file = files.rows[i];
     String path = string_format(arena, "%S/%s%S", result->folder, under, string_from_literal(file.path));
-    if (!file_write_all(path, embedded_bytes(file), WriteFileCreateWithFolders)) {
+    if (!file_write_all(path, embedded_bytes(file), WriteFileCreateWithFolders, &result->error)) {
       result->status = NewSiteNotWritten;
       result->blocker = path;
       return false;
@@ -123,8 +123,8 @@ StringList new_site_lines(Arena *arena, const NewSiteResult &result, String prog
                        folder, result.blocker);
       break;
     case NewSiteNotWritten:
-      list_push_format(arena, &lines, "  new_site: could not write %S; the %llu files written before it stay.\n",
-                       result.blocker, (unsigned long long)result.files_written);
+      list_push_format(arena, &lines, "  new_site: could not write %S (%S); the %llu files written before it stay.\n",
+                       result.blocker, file_error_text(result.error), (unsigned long long)result.files_written);
       break;
   }
   return lines;

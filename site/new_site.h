@@ -9,6 +9,7 @@
 // overwritten, and a refused folder is left as it was.
 #pragma once
 
+#include "platform/files.h"
 #include "site/kit.h"
 
 enum NewSiteStatus : u32 {
@@ -24,6 +25,7 @@ struct NewSiteResult {
   String folder;       // the site root, absolute, without a trailing slash
   String blocker;      // what stopped it: the folder that is not empty, the file in the way, the file not written
   u64 files_written;
+  FileError error;  // why the file was not written
 };
 
 // Makes the site in the folder at path (relative paths are taken from the

@@ -4,13 +4,25 @@
 #include "html/serialise.h"
 #include "platform/files.h"
 
-void report_unwritten(PageContext *context, String path) {
-  console_print("  could not write %.*s\n", (int)path.size, (const char *)path.data);
+String unwritten_line(Arena *arena, String path, FileError error) {
+  String reason = file_error_text(error);
+  if (reason.size == 0) return string_format(arena, "  could not write %S\n", path);
+  return string_format(arena, "  could not write %S (%S)\n", path, reason);
+}
+
+String unreadable_line(Arena *arena, String path, FileError error) {
+  return string_format(arena, "  could not read %S (%S)\n", path, file_error_text(error));
+}
+
+void report_unwritten(PageContext *context, String path, FileError error) {
+  ArenaMark scratch = scratch_begin();
+  console_write(unwritten_line(scratch.arena, path, error));
+  scratch_end(scratch);
   context->output_failures += 1;
 }
 
-void note_unwritten(PageContext *context, Arena *arena, StringList *lines, String path) {
-  list_push_format(arena, lines, "  could not write %S\n", path);
+void note_unwritten(PageContext *context, Arena *arena, StringList *lines, String path, FileError error) {
+  list_push(arena, lines, unwritten_line(arena, path, error));
   context->output_failures += 1;
 }
 
@@ -42,7 +54,7 @@ bool page_write_pieces(PageContext *context, String path, const String *pieces, 
   u64 size = 0;
   for (u64 i = 0; i < count; ++i) size += pieces[i].size;
   u32 flags = WriteFileMakeFolders | (context->last_page_made ? (u32)WriteFileLikelyNew : 0u);
-  WriteOutcome outcome = file_replace_pieces(path, pieces, count, flags);
+  WriteOutcome outcome = file_replace_pieces(path, pieces, count, flags, &context->write_error);
   context->last_page_made = outcome == WriteOutcomeMade;
   return outcome != WriteOutcomeFailed && size > 0;
 }
@@ -50,8 +62,8 @@ bool page_write_pieces(PageContext *context, String path, const String *pieces, 
 bool page_write_reported(PageContext *context, PageRecord *page) {
   ASSERT(string_equal(file_extension(page->output_path), S("html")));
   String text = page_text(context->arena, page);
-  bool written = file_write_all(page->output_path, text, WriteFileReplace | WriteFileMakeFolders);
-  if (!written) report_unwritten(context, page->output_path);
+  bool written = file_write_all(page->output_path, text, WriteFileReplace | WriteFileMakeFolders, &context->write_error);
+  if (!written) report_unwritten(context, page->output_path, context->write_error);
   return written;
 }
 

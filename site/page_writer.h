@@ -7,7 +7,8 @@
 // Serialises the page into the arena and writes it to the output path, in
 // one gathered write of the serialiser's pieces (never joined into one
 // text), replacing any file there in one step (platform/files.h) and making
-// missing folders. The output path must end in "html". True when written.
+// missing folders. The output path must end in "html". True when written;
+// a failed write leaves its reason in context->write_error.
 // Pages come in runs: after a page written to a path that named no file,
 // the next one is expected to be new too (a fresh output tree), so its file
 // is made at once instead of looked for first.
@@ -21,11 +22,17 @@ String page_text(Arena *arena, PageRecord *page);
 // page that could not be written is reported. The text stays in the root.
 bool page_write_reported(PageContext *context, PageRecord *page);
 
+// "  could not write <path> (<reason>)" and a line end, the reason in the
+// system's words (file_error_text); without it when error is 0.
+String unwritten_line(Arena *arena, String path, FileError error);
 // The lines below count a failure in the context: the run will fail.
-// "  could not write <path>" on standard output.
-void report_unwritten(PageContext *context, String path);
+// The unwritten_line on standard output.
+void report_unwritten(PageContext *context, String path, FileError error);
 // The same line kept for later in a list.
-void note_unwritten(PageContext *context, Arena *arena, StringList *lines, String path);
+void note_unwritten(PageContext *context, Arena *arena, StringList *lines, String path, FileError error);
+// "  could not read <path> (<reason>)" and a line end, for a document or
+// folder that exists but cannot be read.
+String unreadable_line(Arena *arena, String path, FileError error);
 // "  missing or empty template: <path>".
 void report_missing_template(PageContext *context, String path);
 

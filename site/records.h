@@ -6,6 +6,7 @@
 #pragma once
 
 #include "html/tree.h"
+#include "platform/files.h"
 #include "zet/parser.h"
 
 // What a program's options say about the site, for every page of a run.
@@ -140,6 +141,8 @@ struct PageContext {
   // The last page written with this context went to a path that named no
   // file (see page_write).
   bool last_page_made;
+  // Why the last page written with this context failed; 0 when it did not.
+  FileError write_error;
 };
 
 // One HTML page in memory: its element tree, notes about it, its title and

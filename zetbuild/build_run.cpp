@@ -137,20 +137,25 @@ static bool write_raw_view(PageContext *context, PageOutcome *outcome, const Doc
     note_page_notes(outcome, raw);
     written = page_write(context, raw);
   }
-  if (!written) note_unwritten(context, outcome->keep, &outcome->lines, raw_path);
+  if (!written) note_unwritten(context, outcome->keep, &outcome->lines, raw_path, context->write_error);
   return written;
 }
 
-// The page and its raw view, built in the context's arena and written.
+// The page and its raw view, built in the context's arena and written. A
+// page published to the index page's path (its tree kept) is written by
+// the index page, which is built on it: a run that leaves the index page as
+// it was leaves that file as it was too.
 static void write_document_page(PageContext *context, PageOutcome *outcome, bool keep_tree,
                                 const DocumentRecord *document, String output_path, String content) {
   PageRecord *page = document_page(context, document, output_path, content);
   page_list_push(outcome->keep, &outcome->pages, kept_page_record(outcome->keep, page, keep_tree, document->source_path));
   write_raw_view(context, outcome, document, output_path, content);
-  if (page_write(context, page)) {
+  if (keep_tree) {
+    outcome->written += 1;
+  } else if (page_write(context, page)) {
     outcome->written += 1;
   } else {
-    note_unwritten(context, outcome->keep, &outcome->lines, page->output_path);
+    note_unwritten(context, outcome->keep, &outcome->lines, page->output_path, context->write_error);
   }
 }
 
@@ -248,6 +253,8 @@ void print_document_diagnostics(const DocumentRecord *record, String content) {
   diag_print(record->source_path, content, &record->result.diagnostics);
 }
 
+FileError document_read_error(String path, String content) { return content.size ? 0 : file_read_error(path); }
+
 // The local links of a parsed document, checked against the disk and the
 // files the run writes. The wrong file paths outlive every document's
 // memory.
@@ -265,23 +272,9 @@ static void check_document_local_links(const BuildRun *run, const DocumentRecord
 // are kept per file and gathered by the main thread in file order, so the
 // console and the index page read as with one thread.
 
-struct FileWork;
-typedef void FileStep(const BuildRun *run, PageContext *context, Arena *keep, FileWork *work, u64 index);
-
-struct FileWork {
-  String *files;
-  u64 count;
-  u64 next;  // the next file to take, taken atomically
-  const BuildRun *run;
-  FileStep *step;
-  void *results;  // one per file, of the step's own kind
-  Mutex *lock;
-  CondVar *finished;
-  u64 threads_running;
-};
-
 // A thread's own page context and the memory its results are kept in; both
-// live until the run ends (the index page may be built on a page of it).
+// live until the helpers are released (the index page may be built on a
+// page of it).
 struct DocumentThread {
   FileWork *work;
   PageContext page;
@@ -300,41 +293,71 @@ static void take_files(FileWork *work, PageContext *context, Arena *keep) {
 static void document_thread(u64 argument) {
   DocumentThread *thread = (DocumentThread *)argument;
   FileWork *work = thread->work;
+  DocumentHelpers *helpers = work->run->helpers;
   thread_set_name("[Pages]");
   take_files(work, &thread->page, thread->keep);
-  mutex_lock(work->lock);
+  mutex_lock(helpers->lock);
   work->threads_running -= 1;
-  cond_wake_all(work->finished);
-  mutex_unlock(work->lock);
+  cond_wake_all(helpers->finished);
+  mutex_unlock(helpers->lock);
 }
 
-// The helpers' contexts, made once per run for every parallel step.
-static void make_document_threads(BuildRun *run, u64 files) {
-  if (run->threads) return;
-  u64 helpers = MIN(processor_count(), (u64)8) - 1;
-  if (helpers > files / 2) helpers = files / 2;
-  run->threads = PUSH_ARRAY(run->arena, DocumentThread, helpers + 1);
-  run->thread_count = helpers;
-  for (u64 i = 0; i < helpers; ++i) {
-    run->threads[i].page = page_context_make(arena_create_sized(MB(64), KB(64)), &run->options, run->templates);
-    run_page_feeds(run, &run->threads[i].page);
-    run->threads[i].keep = arena_create_sized(MB(64), KB(64));
+DocumentHelpers *document_helpers_make(Arena *arena, const SiteOptions *options, u64 files) {
+  u64 count = MIN(processor_count(), (u64)8) - 1;
+  if (count > files / 2) count = files / 2;
+  DocumentHelpers *helpers = PUSH_STRUCT(arena, DocumentHelpers);
+  helpers->threads = PUSH_ARRAY(arena, DocumentThread, count + 1);
+  helpers->count = count;
+  helpers->lock = mutex_create();
+  helpers->finished = cond_create();
+  for (u64 i = 0; i < count; ++i) {
+    helpers->threads[i].page = page_context_make(arena_create_sized(MB(64), KB(64)), options, 0);
+    helpers->threads[i].keep = arena_create_sized(MB(64), KB(64));
+  }
+  return helpers;
+}
+
+void document_helpers_empty(DocumentHelpers *helpers) {
+  for (u64 i = 0; helpers && i < helpers->count; ++i) {
+    arena_pop_to(helpers->threads[i].page.arena, 0);
+    arena_pop_to(helpers->threads[i].keep, 0);
   }
 }
 
-static void run_on_threads(BuildRun *run, FileWork *work) {
+void document_helpers_release(DocumentHelpers *helpers) {
+  for (u64 i = 0; helpers && i < helpers->count; ++i) {
+    arena_release(helpers->threads[i].page.arena);
+    arena_release(helpers->threads[i].keep);
+  }
+}
+
+u64 document_helpers_failures(DocumentHelpers *helpers) {
+  u64 failures = 0;
+  for (u64 i = 0; helpers && i < helpers->count; ++i) {
+    failures += helpers->threads[i].page.output_failures;
+    helpers->threads[i].page.output_failures = 0;
+  }
+  return failures;
+}
+
+void run_on_threads(BuildRun *run, Arena *keep, FileWork *work) {
+  DocumentHelpers *helpers = run->helpers;
+  u64 count = helpers ? helpers->count : 0;
   work->run = run;
-  work->lock = mutex_create();
-  work->finished = cond_create();
-  work->threads_running = run->thread_count;
-  for (u64 i = 0; i < run->thread_count; ++i) {
-    run->threads[i].work = work;
-    thread_start((u64)&run->threads[i], document_thread);
+  work->threads_running = count;  // before any starts: each takes itself off under the lock
+  for (u64 i = 0; i < count; ++i) {
+    DocumentThread *thread = &helpers->threads[i];
+    thread->work = work;
+    thread->page.options = run->page.options;
+    thread->page.templates = run->templates;
+    run_page_feeds(run, &thread->page);
+    thread_start((u64)thread, document_thread);
   }
-  take_files(work, &run->page, run->arena);
-  mutex_lock(work->lock);
-  while (work->threads_running) cond_wait_mutex(work->finished, work->lock, DEADLINE_NONE);
-  mutex_unlock(work->lock);
+  take_files(work, &run->page, keep);
+  if (!helpers) return;
+  mutex_lock(helpers->lock);
+  while (work->threads_running) cond_wait_mutex(helpers->finished, helpers->lock, DEADLINE_NONE);
+  mutex_unlock(helpers->lock);
 }
 
 static String *file_array(Arena *arena, const StringList *files) {
@@ -434,7 +457,7 @@ static void plan_documents(BuildRun *run, String *files, u64 count) {
   work.count = count;
   work.step = plan_document;
   work.results = PUSH_ARRAY(run->arena, DocumentPlan, count + 1);
-  run_on_threads(run, &work);
+  run_on_threads(run, run->arena, &work);
   settle_plan(run, (DocumentPlan *)work.results, count);
 }
 
@@ -449,7 +472,8 @@ struct DocumentOutcome {
   DiagnosticList wrong_paths;
   PageOutcome pages;
   b32 parsed;
-  b32 flagged;  // its diagnostics hold a warning or an error
+  b32 flagged;     // its diagnostics hold a warning or an error
+  b32 unreadable;  // it exists but could not be read: named, counted, no page
 };
 
 // The document parsed and its pages written; what they leave goes to the
@@ -459,11 +483,18 @@ static void build_document(const BuildRun *run, PageContext *context, Arena *kee
   DocumentOutcome *outcome = &((DocumentOutcome *)work->results)[index];
   ArenaMark memory = mark_begin(context->arena);
   String content = file_content_once(context->arena, path);
+  outcome->parsed = true;
+  FileError error = document_read_error(path, content);
+  if (error) {
+    outcome->unreadable = true;
+    outcome->diagnostics = unreadable_line(keep, path, error);
+    mark_end(memory);
+    return;
+  }
   DocumentRecord record = parse_run_document(run, context->arena, path, content);
   const DiagnosticList *diagnostics = &record.result.diagnostics;
   if (diagnostics->count) outcome->diagnostics = diag_format(keep, path, content, diagnostics);
   check_document_local_links(run, &record, content, keep, &outcome->wrong_paths);
-  outcome->parsed = true;
   outcome->flagged = has_findings(&record.result);
   outcome->pages.keep = keep;
   build_document_pages(run, context, &outcome->pages, &record, content);
@@ -482,8 +513,10 @@ static void rewrite_shared_page(BuildRun *run, String source_path, String output
   PageRecord *page = document_page(context, &record, output_path, content);
   String raw_path = raw_page_path(context->arena, output_path);
   PageRecord *raw = assemble_raw_page(context, content, &record, raw_path);
-  if (!page_write(context, raw)) note_unwritten(context, run->arena, &run->page_lines, raw_path);
-  if (!page_write(context, page)) note_unwritten(context, run->arena, &run->page_lines, output_path);
+  if (!page_write(context, raw)) note_unwritten(context, run->arena, &run->page_lines, raw_path, context->write_error);
+  if (!page_write(context, page)) {
+    note_unwritten(context, run->arena, &run->page_lines, output_path, context->write_error);
+  }
   mark_end(memory);
 }
 
@@ -502,11 +535,8 @@ static u64 build_documents(BuildRun *run, String *files, u64 count) {
   work.count = count;
   work.step = build_document;
   work.results = PUSH_ARRAY(run->arena, DocumentOutcome, count + 1);
-  run_on_threads(run, &work);
-  for (u64 i = 0; i < run->thread_count; ++i) {
-    run->page.output_failures += run->threads[i].page.output_failures;
-    run->threads[i].page.output_failures = 0;
-  }
+  run_on_threads(run, run->arena, &work);
+  run->page.output_failures += document_helpers_failures(run->helpers);
 
   u64 parsed = 0;
   StringList shared = {};
@@ -518,6 +548,7 @@ static u64 build_documents(BuildRun *run, String *files, u64 count) {
     gather_outcome(run, &outcome->pages, &files[i], &shared);
     parsed += outcome->parsed;
     run->documents_flagged += outcome->flagged;
+    run->unreadable += outcome->unreadable;
   }
   rewrite_shared_pages(run, &shared);
   return parsed;
@@ -543,6 +574,14 @@ static u64 parse_documents_for_checks(BuildRun *run, const StringList *files, Ke
     if (!is_document(file->string)) continue;
     ArenaMark memory = mark_begin(run->page.arena);
     String content = file_content_once(run->page.arena, file->string);
+    FileError error = document_read_error(file->string, content);
+    if (error) {
+      console_write(unreadable_line(run->page.arena, file->string, error));
+      run->unreadable += 1;
+      parsed += 1;
+      mark_end(memory);
+      continue;
+    }
     DocumentRecord record = parse_run_document(run, run->page.arena, file->string, content);
     print_document_diagnostics(&record, content);
     submit_remote_links(&record.result, record.source_path, content, url_check_submit);
@@ -677,14 +716,15 @@ bool write_run_index_page(const BuildRun *run, PageContext *context, const PageL
   // Written from the serialiser's pieces, never joined: the index page of a
   // large site is the largest page of all.
   if (page_write(context, index)) return true;
-  report_unwritten(context, index->output_path);
+  report_unwritten(context, index->output_path, context->write_error);
   return false;
 }
 
-// A run of one document cannot know the rest of the site: the index page,
-// the feeds and the sitemap stay as they are.
+// A run of one document cannot know the rest of the site, nor can a run
+// that could not read every document: the index page, the feeds and the
+// sitemap stay as they are.
 static void write_site_files(BuildRun *run) {
-  if (run->single_document) {
+  if (run->single_document || run->unreadable) {
     print_string("  index page left as it was: %.*s\n", run->index_path);
     return;
   }
@@ -718,10 +758,7 @@ void run_page_feeds(BuildRun *run, PageContext *context) {
 }
 
 void build_run_end(BuildRun *run) {
-  for (u64 i = 0; i < run->thread_count; ++i) {
-    arena_release(run->threads[i].page.arena);
-    arena_release(run->threads[i].keep);
-  }
+  document_helpers_release(run->helpers);
   site_templates_release(run->templates);
   arena_release(run->page.arena);
   arena_release(run->arena);
@@ -732,6 +769,11 @@ void build_run_end(BuildRun *run) {
 static void clean_after_run(BuildRun *run) {
   if (run->single_document) {
     console_print("  clean: a run on one document removes nothing and keeps the manifest.\n");
+    return;
+  }
+  // The pages of a document that could not be read would pass for stale.
+  if (run->unreadable) {
+    console_print("  clean: a run that could not read every document removes nothing and keeps the manifest.\n");
     return;
   }
   ArenaMark scratch = scratch_begin_avoiding(run->arena);
@@ -764,8 +806,13 @@ int report_missing_target(String target) {
 int build_run_steps(BuildRun *run, const BuildOptions *options) {
   bool url_checks = run->options.url_checks;
   ArenaMark scratch = scratch_begin_avoiding(run->arena);
-  StringList files = target_files(run->arena, options->target_path, false);
+  PathFailureList unreadable_folders = {};
+  StringList files = target_files(run->arena, options->target_path, false, &unreadable_folders);
   load_known_searches(run->arena, run->options.site_root);
+  for (PathFailure *folder = unreadable_folders.first; folder; folder = folder->next) {
+    console_write(unreadable_line(scratch.arena, folder->path, folder->error));
+  }
+  run->unreadable += unreadable_folders.count;
   scratch_end(scratch);
 
   u64 parsed = 0;
@@ -777,7 +824,7 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
   } else {
     String *array = file_array(run->arena, &files);
     run->page_owners = string_map_make(run->arena, files.count);
-    make_document_threads(run, files.count);
+    run->helpers = document_helpers_make(run->arena, &run->options, files.count);
     if (needs_plan(run)) plan_documents(run, array, files.count);
     parsed = build_documents(run, array, files.count);
   }
@@ -794,7 +841,7 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
   if (options->clean) clean_after_run(run);
   // watch and serve go on running: they print it when they stop.
   if (!options->watch) console_print("  All done. program terminated.");
-  int status = run->page.output_failures || run->shared_outputs ? 1 : 0;
+  int status = run->page.output_failures || run->shared_outputs || run->unreadable ? 1 : 0;
   u64 findings = options->option_warnings + run->documents_flagged + run->wrong_paths.count + broken_links + run->warnings;
   if (options->strict && findings) status = 1;
   return status;

@@ -10,6 +10,8 @@
 #include "zetbuild/options.h"
 
 struct DocumentThread;
+struct Mutex;
+struct CondVar;
 
 // What building one document's pages leaves behind, kept in a memory that
 // outlives the document's own: the console lines (printed after the parsing
@@ -20,6 +22,15 @@ struct PageOutcome {
   PageList pages;
   u64 written;
   u64 warnings;  // warning lines among the lines
+};
+
+// The threads that share a run's documents out with the main thread, each
+// with a page context and a memory of its own.
+struct DocumentHelpers {
+  DocumentThread *threads;
+  u64 count;
+  Mutex *lock;
+  CondVar *finished;
 };
 
 // The folders pages were written to, in the order of their first page, and
@@ -60,9 +71,45 @@ struct BuildRun {
   FeedSite feed_site;
   FeedPlan feed_plan;
   FeedPageList feed_pages;
-  DocumentThread *threads;  // the helpers' contexts, whose memory lives until the end
-  u64 thread_count;
+  DocumentHelpers *helpers;  // the threads that share the documents out with the main thread
+  // Documents and folders of the target that exist but could not be read:
+  // the run cannot know the whole site, so it fails and leaves the index
+  // page, the feeds, the sitemap and clean's manifest as they are.
+  u64 unreadable;
 };
+
+// ---- Documents shared out among threads ----
+
+struct FileWork;
+// One file's step, on the main thread or a helper: the thread's own page
+// context, and a memory for what the step leaves (it outlives the page
+// memory).
+typedef void FileStep(const BuildRun *run, PageContext *context, Arena *keep, FileWork *work, u64 index);
+
+struct FileWork {
+  String *files;
+  u64 count;
+  u64 next;  // the next file to take, taken atomically
+  const BuildRun *run;
+  FileStep *step;
+  void *results;  // one per file, of the step's own kind
+  void *owner;    // the caller's own record, for its step
+  u64 threads_running;
+};
+
+// Helpers for as many files (one fewer than the processors, at most 7, at
+// most half the files; none for one file), their records in arena; their
+// page contexts take the run's options and templates when they start.
+DocumentHelpers *document_helpers_make(Arena *arena, const SiteOptions *options, u64 files);
+// Every file of the work that is a document stepped once, on the main
+// thread (with the run's page context and keep) and the run's helpers
+// (none: the main thread alone); returns when all are done.
+void run_on_threads(BuildRun *run, Arena *keep, FileWork *work);
+// The output failures the helpers' contexts counted, taken from them.
+u64 document_helpers_failures(DocumentHelpers *helpers);
+// Their page memory and kept memory emptied, for the next work.
+void document_helpers_empty(DocumentHelpers *helpers);
+void document_helpers_release(DocumentHelpers *helpers);
 
 // One parsed document's pages: for every ".html" output of a document that
 // is no draft, its page and its raw view, built with the page context given
@@ -78,6 +125,10 @@ DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path
 // The document's diagnostics as the run prints them: three lines each,
 // named by its source path.
 void print_document_diagnostics(const DocumentRecord *record, String content);
+// Why a document whose content came back empty could not be read (see
+// file_read_error); 0 for a document with content, an empty one, or one
+// that is gone.
+FileError document_read_error(String path, String content);
 
 // Adds the folder that holds a page's output path to the index page's
 // folders, unless it is html/ itself or listed already (letter case aside).

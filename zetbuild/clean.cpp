@@ -3,6 +3,7 @@
 #include "foundation/format.h"
 #include "platform/files.h"
 #include "site/page.h"
+#include "site/page_writer.h"
 
 static const String kManifestHeader = S("zetbuild manifest 1");
 
@@ -142,9 +143,10 @@ bool clean_stale_pages(Arena *arena, String site_root, const StringList *produce
                     (const char *)manifest.data);
     }
   }
-  if (file_write_all(manifest, clean_manifest_text(arena, produced), WriteFileReplace | WriteFileMakeFolders)) {
+  FileError error = 0;
+  if (file_write_all(manifest, clean_manifest_text(arena, produced), WriteFileReplace | WriteFileMakeFolders, &error)) {
     return true;
   }
-  console_print("  could not write %.*s\n", (int)manifest.size, (const char *)manifest.data);
+  console_write(unwritten_line(arena, manifest, error));
   return false;
 }

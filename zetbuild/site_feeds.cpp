@@ -96,7 +96,10 @@ void write_site_feeds(PageContext *context, const FeedSite *site, const FeedPage
   SiteFileList files = site_feed_files(scratch.arena, site, pages);
   for (SiteFileNode *node = files.first; node; node = node->next) {
     String path = string_format(scratch.arena, "%Shtml/%S", context->options->site_root, node->file.path);
-    if (!file_write_all(path, node->file.bytes, WriteFileReplace | WriteFileMakeFolders)) report_unwritten(context, path);
+    FileError error = 0;
+    if (!file_write_all(path, node->file.bytes, WriteFileReplace | WriteFileMakeFolders, &error)) {
+      report_unwritten(context, path, error);
+    }
   }
   scratch_end(scratch);
 }

@@ -30,6 +30,7 @@
 #include "site/assets.h"
 #include "site/index_page.h"
 #include "site/page.h"
+#include "site/page_writer.h"
 #include "site/templates.h"
 #include "zetbuild/site_feeds.h"
 
@@ -58,6 +59,7 @@ struct WatchedDocument {
   u64 built_step;
   u64 noted_in;
   u64 seen_in;
+  b32 unreadable;  // it could not be read when last built: its pages are as they were
 };
 
 // Every document record, its pages and the walk's order, in one arena.
@@ -97,6 +99,8 @@ struct WatchSession {
   u64 walk_count;
   Arena *pages;  // the page context's arena, emptied after every rebuild
   Arena *plan_arena;  // the shape's feed plan, once a rebuild changed it
+  DocumentHelpers *helpers;  // the threads a rebuild of everything shares the documents out with
+  u64 unreadable_folders;    // folders of the target the last walk could not list
 };
 
 // A run of the whole target with the site's address writes feeds and the
@@ -360,9 +364,10 @@ static void watch_folders(const WatchSession *session) {
 }
 
 // The documents of the target in the order a run reads them, as in a run:
-// a missing target file names no document.
-static StringList target_documents(Arena *arena, const WatchSession *session) {
-  StringList files = target_files(arena, session->options.target_path, true);
+// a missing target file names no document. Folders that cannot be listed
+// go to unreadable.
+static StringList target_documents(Arena *arena, const WatchSession *session, PathFailureList *unreadable) {
+  StringList files = target_files(arena, session->options.target_path, true, unreadable);
   StringList documents = {};
   for (StringNode *file = files.first; file; file = file->next) {
     if (!is_document_path(file->string)) continue;
@@ -404,13 +409,26 @@ static void note_document(Rebuild *rebuild, const WatchedDocument *document) {
   rebuild->out->documents += 1;
 }
 
-static void note_errors(Rebuild *rebuild, const DocumentRecord *record, String content) {
+// One document's pages built and written: what its record, the console
+// and the reload script take from it, kept apart from the page memory.
+struct BuiltDocument {
+  StringList console;  // its diagnostics, then the notes and lines of its pages
+  StringList errors;   // its errors, "path:line:column: message"
+  WatchedPage *pages;
+  u64 page_count;
+  u64 written;
+  ContentKey key;        // of the content its pages were built from
+  FileError unreadable;  // it exists but could not be read: nothing was built
+  PageOutcome outcome;   // its pages (the index page is built on one of them)
+};
+
+static void note_errors(Arena *arena, StringList *errors, const DocumentRecord *record, String content) {
   LineCursor cursor = line_cursor(content);
   for (Diagnostic *d = record->result.diagnostics.first; d; d = d->next) {
     if (d->level < DiagnosticError) continue;
     LineColumn at = line_cursor_locate(&cursor, d->offset);
-    list_push_format(rebuild->arena, &rebuild->out->errors, "%S:%llu:%llu: %S", record->source_path,
-                     (unsigned long long)at.line, (unsigned long long)at.column, d->message);
+    list_push_format(arena, errors, "%S:%llu:%llu: %S", record->source_path, (unsigned long long)at.line,
+                     (unsigned long long)at.column, d->message);
   }
 }
 
@@ -418,41 +436,65 @@ static void print_lines(const StringList *lines) {
   for (StringNode *line = lines->first; line; line = line->next) console_write(line->string);
 }
 
-// The document parsed and its pages written; its records updated. Its
-// diagnostics are printed unless quiet. The page memory is the caller's to
-// give back (the index page is built on the page of its base).
-static PageOutcome document_build(Rebuild *rebuild, WatchedDocument *document, bool quiet) {
-  WatchSession *session = rebuild->session;
+// The document parsed and its pages written with the context given (any
+// thread's); what it leaves goes to keep, its console captured there. The
+// page memory is the caller's to give back.
+static void document_pages_build(const BuildRun *run, PageContext *context, Arena *keep, String source_path,
+                                 BuiltDocument *built) {
   // Read into the page memory, not stored by the service: a rebuild of
   // everything would otherwise keep the text of every document.
-  String content = file_content_once(session->pages, document->source_path);
-  FileRequestResult file = {content_key_from_bytes(content), 0};
-  PageOutcome outcome = {};
-  outcome.keep = session->pages;
-  DocumentRecord record = parse_run_document(&rebuild->run, session->pages, document->source_path, content);
-  if (!quiet) print_document_diagnostics(&record, content);
-  build_document_pages(&rebuild->run, &rebuild->run.page, &outcome, &record, content);
-  if (!quiet) {
-    note_errors(rebuild, &record, content);
-    print_lines(&outcome.lines);
+  String content = file_content_once(context->arena, source_path);
+  built->key = content_key_from_bytes(content);
+  built->unreadable = document_read_error(source_path, content);
+  if (built->unreadable) {
+    list_push(keep, &built->console, unreadable_line(keep, source_path, built->unreadable));
+    return;
   }
-
-  u64 count = outcome.pages.count;
-  WatchedPage *pages = PUSH_ARRAY(session->pages, WatchedPage, count + 1);
-  bool feeds = writes_feeds(&rebuild->run);
+  built->outcome.keep = keep;
+  DocumentRecord record = parse_run_document(run, context->arena, source_path, content);
+  const DiagnosticList *diagnostics = &record.result.diagnostics;
+  if (diagnostics->count) list_push(keep, &built->console, diag_format(keep, source_path, content, diagnostics));
+  build_document_pages(run, context, &built->outcome, &record, content);
+  for (StringNode *line = built->outcome.lines.first; line; line = line->next) list_push(keep, &built->console, line->string);
+  note_errors(keep, &built->errors, &record, content);
+  built->page_count = built->outcome.pages.count;
+  built->pages = PUSH_ARRAY(keep, WatchedPage, built->page_count + 1);
+  built->written = built->outcome.written;
+  bool feeds = writes_feeds(run);
   u64 i = 0;
-  for (PageNode *node = outcome.pages.first; node; node = node->next, ++i) {
-    pages[i] = WatchedPage{node->page->output_path, node->page->title, FeedPage{}};
-    if (feeds) {
-      pages[i].feed = feed_page_of(session->pages, &record, node->page->output_path, session->shape.options.site_root);
-    }
-    note_changed_page(rebuild, node->page->output_path);
-    note_changed_page(rebuild, raw_page_path(rebuild->arena, node->page->output_path));
-    if (!rebuild->everything) {
-      list_push(rebuild->arena, &rebuild->settle, string_copy(rebuild->arena, node->page->output_path));
+  for (PageNode *node = built->outcome.pages.first; node; node = node->next, ++i) {
+    built->pages[i] = WatchedPage{node->page->output_path, node->page->title, FeedPage{}};
+    if (feeds) built->pages[i].feed = feed_page_of(keep, &record, node->page->output_path, run->options.site_root);
+  }
+}
+
+// A document built in this rebuild: its lines printed and its errors
+// noted unless quiet, its records updated. A document that could not be
+// read keeps its records and pages as they were (it is named, and built
+// again on its next change); the index page waits until it can be read.
+static void document_built(Rebuild *rebuild, WatchedDocument *document, const BuiltDocument *built, bool quiet) {
+  WatchSession *session = rebuild->session;
+  if (!quiet) {
+    print_lines(&built->console);
+    for (StringNode *error = built->errors.first; error; error = error->next) {
+      list_push(rebuild->arena, &rebuild->out->errors, string_copy(rebuild->arena, error->string));
     }
   }
-  if (!quiet) rebuild->out->pages_written += outcome.written;
+  document->unreadable = built->unreadable != 0;
+  if (built->unreadable) {
+    document->key_known = 0;
+    return;
+  }
+  const WatchedPage *pages = built->pages;
+  u64 count = built->page_count;
+  for (u64 i = 0; i < count; ++i) {
+    note_changed_page(rebuild, pages[i].output_path);
+    note_changed_page(rebuild, raw_page_path(rebuild->arena, pages[i].output_path));
+    if (!rebuild->everything) {
+      list_push(rebuild->arena, &rebuild->settle, string_copy(rebuild->arena, pages[i].output_path));
+    }
+  }
+  if (!quiet) rebuild->out->pages_written += built->written;
   String index_path = rebuild->run.index_path;
   bool publishes_index = writes_page(document, index_path);
   bool listed_alike = pages_listed_alike(document, pages, count);
@@ -464,15 +506,25 @@ static PageOutcome document_build(Rebuild *rebuild, WatchedDocument *document, b
       for (u64 q = 0; q < count && !still_written; ++q) still_written = string_equal(pages[q].output_path, old);
       if (!still_written) list_push(rebuild->arena, &rebuild->settle, string_copy(rebuild->arena, old));
     }
-    rebuild->session->state.dead += pages_size(document);
+    session->state.dead += pages_size(document);
     pages_copy(session->state.arena, document, pages, count);
   }
   if (publishes_index || writes_page(document, index_path)) rebuild->index_changed = true;
-  document->key = file.key;
+  document->key = built->key;
   document->key_known = 1;
   document->built_in = rebuild->id;
   document->built_step = ++rebuild->steps;
-  return outcome;
+}
+
+// The document parsed and its pages written on this thread; its records
+// updated. The page memory is the caller's to give back (the index page is
+// built on the page of its base).
+static PageOutcome document_build(Rebuild *rebuild, WatchedDocument *document, bool quiet) {
+  WatchSession *session = rebuild->session;
+  BuiltDocument built = {};
+  document_pages_build(&rebuild->run, &rebuild->run.page, session->pages, document->source_path, &built);
+  document_built(rebuild, document, &built, quiet);
+  return built.outcome;
 }
 
 // A document built on its own: its page memory given back at once.
@@ -532,6 +584,17 @@ static void settle_pages(Rebuild *rebuild) {
   rebuild->settle = StringList{};
 }
 
+// A document or folder of the target could not be read: the session cannot
+// know the whole site, so the index page, the feeds and the sitemap stay as
+// they are, as a run leaves them.
+static bool site_partly_unreadable(const WatchSession *session) {
+  if (session->unreadable_folders) return true;
+  for (u64 i = 0; i < session->state.order_count; ++i) {
+    if (session->state.order[i]->unreadable) return true;
+  }
+  return false;
+}
+
 // The index page as a run writes it: built on the page of the last document
 // that publishes to its path (built again, quietly, for its tree), listing
 // every page in the walk's order.
@@ -539,6 +602,10 @@ static void index_rebuild(Rebuild *rebuild) {
   WatchSession *session = rebuild->session;
   WatchState *state = &session->state;
   String index_path = rebuild->run.index_path;
+  if (site_partly_unreadable(session)) {
+    console_print("  index page left as it was: %.*s\n", (int)index_path.size, (const char *)index_path.data);
+    return;
+  }
   u64 writers = 0;
   WatchedDocument *base = last_writer(state, index_path, &writers);
   ArenaMark memory = mark_begin(session->pages);
@@ -574,17 +641,33 @@ static void index_rebuild(Rebuild *rebuild) {
   mark_end(memory);
 }
 
+static bool is_below_one_of(String path, const PathFailureList *folders) {
+  for (PathFailure *folder = folders->first; folder; folder = folder->next) {
+    String f = folder->path;
+    if (path.size > f.size && string_starts_with(path, f) && char_is_slash(path.data[f.size])) return true;
+  }
+  return false;
+}
+
 // The walk of the target again: documents new to it get records (built
 // below, having no known key), those gone have their pages settled and
 // their records dropped. The walk's order is the one a run would read.
+// A folder that cannot be listed is named; the documents known under it
+// keep their records and pages (after those the walk found), as they are
+// not gone: the index page waits until the folder can be read.
 static void walk_target(Rebuild *rebuild) {
   WatchSession *session = rebuild->session;
   WatchState *state = &session->state;
   u64 walk = ++session->walk_count;
   watch_folders(session);
   ArenaMark scratch = scratch_begin_avoiding(rebuild->arena);
-  StringList documents = target_documents(scratch.arena, session);
-  WatchedDocument **order = PUSH_ARRAY(state->arena, WatchedDocument *, documents.count + 1);
+  PathFailureList unreadable = {};
+  StringList documents = target_documents(scratch.arena, session, &unreadable);
+  for (PathFailure *folder = unreadable.first; folder; folder = folder->next) {
+    console_write(unreadable_line(scratch.arena, folder->path, folder->error));
+  }
+  session->unreadable_folders = unreadable.count;
+  WatchedDocument **order = PUSH_ARRAY(state->arena, WatchedDocument *, documents.count + state->order_count + 1);
   u64 count = 0;
   for (StringNode *node = documents.first; node; node = node->next) {
     WatchedDocument *document = document_find(state, node->string);
@@ -593,6 +676,13 @@ static void walk_target(Rebuild *rebuild) {
     document->seen_in = walk;
     document->position = count;
     order[count++] = document;
+  }
+  for (u64 i = 0; i < state->order_count; ++i) {
+    WatchedDocument *unseen = state->order[i];
+    if (unseen->seen_in == walk || !is_below_one_of(unseen->source_path, &unreadable)) continue;
+    unseen->seen_in = walk;
+    unseen->position = count;
+    order[count++] = unseen;
   }
   scratch_end(scratch);
   for (u64 i = 0; i < state->order_count; ++i) {
@@ -642,11 +732,12 @@ static bool note_change(WatchSession *session, Arena *arena, Pending *pending, c
     return new_folder;
   }
   note_path(arena, pending, path);
+  // A document that is no file now is gone, or cannot be read (a link
+  // that leads nowhere): the walk tells which, and a document it still
+  // finds is built, to be named.
   WatchedDocument *document = document_find(&session->state, path);
-  if (!document || !path_exists_as_file(path)) {
-    pending->walk = 1;
-    return true;
-  }
+  if (!document || !path_exists_as_file(path)) pending->walk = 1;
+  if (!document) return true;
   if (document->noted_in != session->rebuild_count + 1) {
     document->noted_in = session->rebuild_count + 1;
     pending->documents += 1;
@@ -690,6 +781,84 @@ static void rebuild_begin(Rebuild *rebuild, WatchSession *session, Arena *arena,
   run_page_feeds(&rebuild->run, &rebuild->run.page);
 }
 
+// ---- Every document again, on several threads ----
+//
+// The documents are shared out among the main thread and the session's
+// helpers, as in a run, and each is taken in the walk's order as if built
+// one after the other: lines, errors, records. A page two documents write
+// is written once more by the later one, so that its page stands.
+
+struct EveryDocument {
+  BuiltDocument *built;  // one per document of the walk
+  b32 *quiet;            // built already in this rebuild: its lines were printed
+};
+
+static void every_document_step(const BuildRun *run, PageContext *context, Arena *keep, FileWork *work, u64 index) {
+  EveryDocument *every = (EveryDocument *)work->owner;
+  ArenaMark memory = mark_begin(context->arena);
+  document_pages_build(run, context, keep, work->files[index], &every->built[index]);
+  mark_end(memory);
+}
+
+// Each page written by more than one document of the walk, built again
+// (quietly) by its last writer. The index page is written over anyway.
+static void rewrite_shared_pages(Rebuild *rebuild, const EveryDocument *every) {
+  WatchState *state = &rebuild->session->state;
+  StringMap writers = string_map_make(rebuild->arena, state->order_count);
+  StringList shared = {};
+  for (u64 i = 0; i < state->order_count; ++i) {
+    for (u64 p = 0; p < every->built[i].page_count; ++p) {
+      String path = every->built[i].pages[p].output_path;
+      bool added = false;
+      u64 *count = string_map_put(rebuild->arena, &writers, path, &added);
+      if (*count == 1 && !string_equal(path, rebuild->run.index_path)) list_push(rebuild->arena, &shared, path);
+      *count += 1;
+    }
+  }
+  for (StringNode *path = shared.first; path; path = path->next) {
+    u64 count = 0;
+    WatchedDocument *last = last_writer(state, path->string, &count);
+    if (!last) continue;
+    ArenaMark memory = mark_begin(rebuild->session->pages);
+    document_build(rebuild, last, true);
+    mark_end(memory);
+  }
+}
+
+// Every document of the walk built again; those built already in this
+// rebuild quietly. Documents noted and pages written count as in one
+// document after the other.
+static void build_every_document(Rebuild *rebuild) {
+  WatchSession *session = rebuild->session;
+  WatchState *state = &session->state;
+  u64 count = state->order_count;
+  // As many helpers as the processors allow, whatever the site's size now:
+  // it may grow while watched.
+  if (!session->helpers) session->helpers = document_helpers_make(session->arena, &session->shape.options, ~0ull >> 1);
+  rebuild->run.helpers = session->helpers;
+  EveryDocument every = {};
+  every.built = PUSH_ARRAY(rebuild->arena, BuiltDocument, count + 1);
+  every.quiet = PUSH_ARRAY(rebuild->arena, b32, count + 1);
+  FileWork work = {};
+  work.files = PUSH_ARRAY(rebuild->arena, String, count + 1);
+  work.count = count;
+  work.step = every_document_step;
+  work.owner = &every;
+  for (u64 i = 0; i < count; ++i) {
+    work.files[i] = state->order[i]->source_path;
+    every.quiet[i] = state->order[i]->built_in == rebuild->id;
+  }
+  run_on_threads(&rebuild->run, rebuild->arena, &work);
+  for (u64 i = 0; i < count; ++i) {
+    WatchedDocument *document = state->order[i];
+    note_document(rebuild, document);
+    document_built(rebuild, document, &every.built[i], every.quiet[i]);
+    if (every.quiet[i]) rebuild->out->pages_written += every.built[i].written;
+  }
+  rewrite_shared_pages(rebuild, &every);
+  document_helpers_empty(session->helpers);
+}
+
 // New templates and stylesheets (rewritten and written as a run does),
 // then every document.
 static void rebuild_everything(Rebuild *rebuild) {
@@ -706,7 +875,7 @@ static void rebuild_everything(Rebuild *rebuild) {
   rebuild->templates_changed = 1;
   rebuild->index_changed = true;
   walk_target(rebuild);
-  for (u64 i = 0; i < session->state.order_count; ++i) document_rebuild(rebuild, session->state.order[i]);
+  build_every_document(rebuild);
 }
 
 // The documents noted as changed whose content differs from what their
@@ -784,7 +953,6 @@ static void keep_feed_plan(WatchSession *session, const FeedPlan *plan) {
 // diagnostics printed once.
 static void rebuild_for_feed_links(Rebuild *rebuild) {
   WatchSession *session = rebuild->session;
-  WatchState *state = &session->state;
   rebuild->run.feed_plan = session->shape.feed_plan;
   rebuild->everything = 1;
   rebuild->out->everything = 1;
@@ -792,15 +960,7 @@ static void rebuild_for_feed_links(Rebuild *rebuild) {
   rebuild->index_changed = true;
   rebuild->out->documents = 0;
   rebuild->out->pages_written = 0;
-  for (u64 i = 0; i < state->order_count; ++i) {
-    WatchedDocument *document = state->order[i];
-    ArenaMark memory = mark_begin(session->pages);
-    bool built = document->built_in == rebuild->id;
-    note_document(rebuild, document);
-    PageOutcome outcome = document_build(rebuild, document, built);
-    if (built) rebuild->out->pages_written += outcome.written;
-    mark_end(memory);
-  }
+  build_every_document(rebuild);
   settle_pages(rebuild);
 }
 
@@ -862,7 +1022,7 @@ static bool rebuild_run(WatchSession *session, Arena *arena, const Pending *pend
   }
   settle_pages(&rebuild);
   bool site_changed = everything || pending->walk || out->documents;
-  if (site_changed && writes_feeds(&rebuild.run)) feeds_rebuild(&rebuild);
+  if (site_changed && writes_feeds(&rebuild.run) && !site_partly_unreadable(session)) feeds_rebuild(&rebuild);
   // A watch of one document leaves the index page as its run did.
   if (rebuild.index_changed && !rebuild.run.single_document) index_rebuild(&rebuild);
   arena_pop_to(session->pages, 0);
@@ -899,8 +1059,7 @@ static BuildRun run_shape(Arena *arena, const BuildRun *run) {
   shape.feed_pages = FeedPageList{};
   shape.page_lines = StringList{};
   shape.pages_written = 0;
-  shape.threads = 0;
-  shape.thread_count = 0;
+  shape.helpers = 0;
   return shape;
 }
 
@@ -910,7 +1069,9 @@ static BuildRun run_shape(Arena *arena, const BuildRun *run) {
 static void harvest_run(WatchSession *session, const BuildRun *run) {
   WatchState *state = &session->state;
   ArenaMark scratch = scratch_begin_avoiding(run->arena);
-  StringList documents = target_documents(scratch.arena, session);
+  PathFailureList unreadable = {};
+  StringList documents = target_documents(scratch.arena, session, &unreadable);
+  session->unreadable_folders = unreadable.count;
   state_make(state, documents.count);
   state->order = PUSH_ARRAY(state->arena, WatchedDocument *, documents.count + 1);
   u64 walk = ++session->walk_count;
@@ -937,6 +1098,12 @@ static void harvest_run(WatchSession *session, const BuildRun *run) {
   for (u64 i = 0; i < state->order_count; ++i) {
     WatchedDocument *document = state->order[i];
     document->pages = PUSH_ARRAY(state->arena, WatchedPage, document->page_count);
+    // A document without pages may be one the run could not read: it is
+    // built on its next change, and the index page waits for it.
+    if (document->page_count == 0 && file_read_error(document->source_path)) {
+      document->unreadable = 1;
+      document->key_known = 0;
+    }
     document->page_count = 0;
   }
   // Their feed records: the run made one for every page, in the same order,
@@ -1026,6 +1193,7 @@ bool watch_next(WatchSession *session, Arena *arena, WatchRebuild *rebuild, u64 
 }
 
 void watch_end(WatchSession *session) {
+  document_helpers_release(session->helpers);
   site_templates_release(session->templates);
   arena_release(session->state.arena);
   arena_release(session->pages);

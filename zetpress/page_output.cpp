@@ -29,11 +29,18 @@ String tag_stylesheet_path(Arena *arena, String site_root) {
 String site_index_path(Arena *arena, String site_root) { return string_format(arena, "%Swebsite/index.html", site_root); }
 
 bool press_write_file(PressRun *run, String path, String text) {
-  bool written = file_write_all(path, text, WriteFileReplace | WriteFileMakeFolders);
+  FileError error = 0;
+  bool written = file_write_all(path, text, WriteFileReplace | WriteFileMakeFolders, &error);
   // An empty text writes no byte; the file made for it still counts.
   if (!written && text.size == 0) written = file_exists(path);
   if (!written) {
-    console_print("could not write %.*s\n", (int)path.size, (const char *)path.data);
+    String reason = file_error_text(error);
+    if (reason.size) {
+      console_print("could not write %.*s (%.*s)\n", (int)path.size, (const char *)path.data, (int)reason.size,
+                    (const char *)reason.data);
+    } else {
+      console_print("could not write %.*s\n", (int)path.size, (const char *)path.data);
+    }
     run->output_failures += 1;
   }
   return written;

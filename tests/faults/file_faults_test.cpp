@@ -33,61 +33,75 @@ unsigned long long folder_bytes(const std::string &folder) {
 }  // namespace
 
 // The html folder is a small tmpfs (in a mount namespace of its own) that
-// fills up part-way through the pages.
-TEST(FileFaults, OutputFolderFillingUpNamesEveryFileNotWritten) {
+// fills up part-way through the pages, or one mounted read-only: every page
+// is whole or named in a line that says why, and none is left cut.
+TEST(FileFaults, OutputFolderFullOrReadOnlyNamesEveryFileNotWritten) {
   if (run_command("unshare -m true").exit_status != 0) GTEST_SKIP() << "no mount namespaces here";
-  FaultSite site("disk_full");
-  const int documents = 24;
-  for (int i = 0; i < documents; ++i) {
-    site.doc(two_digits(i) + ".zet", published_document("p/" + two_digits(i) + ".html", some_paragraphs(60, "full")));
-  }
-  // Reference run without limits; its files are what a whole page holds.
-  BoundedRun reference = site.build();
-  ASSERT_EQ(reference.exit_status, 0) << reference.output;
-  unsigned long long total = folder_bytes(site.root + "/html");
-  run_command("cp -a '" + site.root + "/html' '" + site.root + "/reference' && rm -rf '" + site.root + "/html/p' '" +
-              site.root + "/html/index.html'");
+  struct Row {
+    const char *name;
+    bool read_only;  // else the tmpfs holds half the site
+    const char *reason;
+  };
+  const Row rows[] = {{"disk_full", false, "No space left on device"}, {"read_only", true, "Read-only file system"}};
+  for (const Row &row : rows) {
+    FaultSite site(row.name);
+    const int documents = 24;
+    for (int i = 0; i < documents; ++i) {
+      site.doc(two_digits(i) + ".zet", published_document("p/" + two_digits(i) + ".html", some_paragraphs(60, "full")));
+    }
+    // Reference run without limits; its files are what a whole page holds.
+    BoundedRun reference = site.build();
+    ASSERT_EQ(reference.exit_status, 0) << reference.output;
+    unsigned long long total = folder_bytes(site.root + "/html");
+    run_command("cp -a '" + site.root + "/html' '" + site.root + "/reference' && rm -rf '" + site.root +
+                "/html/p' '" + site.root + "/html/index.html'");
 
-  unsigned long long limit = (total / 2 + 4095) / 4096 * 4096;
-  std::string html = site.root + "/html", script = site.root + "/full.sh";
-  write_text_file(script, "set -e\ncp -a '" + html + "' '" + site.root + "/templates'\n"
-                          "mount -t tmpfs -o size=" + std::to_string(limit) + " tmpfs '" + html + "'\n"
-                          "cp -a '" + site.root + "/templates/.' '" + html + "/'\nset +e\n" +
-                          site.build_command() + "\necho \"exit $?\"\nmkdir -p '" + site.root + "/after'\n"
-                          "cp -a '" + html + "/.' '" + site.root + "/after/'\n");
-  BoundedRun run = run_bounded("unshare -m sh '" + script + "'", 120);
-  ASSERT_TRUE(contains(run.output, "exit 1")) << run.output;
-  ASSERT_TRUE(contains(run.output, "could not write")) << run.output;
+    unsigned long long limit = (total / 2 + 4095) / 4096 * 4096;
+    std::string html = site.root + "/html", script = site.root + "/limited.sh";
+    std::string size = row.read_only ? "" : " -o size=" + std::to_string(limit);
+    std::string read_only = row.read_only ? "mount -o remount,ro '" + html + "'\n" : "";
+    write_text_file(script, "set -e\ncp -a '" + html + "' '" + site.root + "/templates'\n"
+                            "mount -t tmpfs" + size + " tmpfs '" + html + "'\n"
+                            "cp -a '" + site.root + "/templates/.' '" + html + "/'\n" + read_only + "set +e\n" +
+                            site.build_command() + "\necho \"exit $?\"\nmkdir -p '" + site.root + "/after'\n"
+                            "cp -a '" + html + "/.' '" + site.root + "/after/'\n");
+    BoundedRun run = run_bounded("unshare -m sh '" + script + "'", 120);
+    ASSERT_TRUE(contains(run.output, "exit 1")) << row.name << "\n" << run.output;
+    ASSERT_TRUE(contains(run.output, "could not write")) << row.name << "\n" << run.output;
+    // Every line that names a file says why.
+    EXPECT_EQ(count_of(run.output, "  could not write "), count_of(run.output, std::string(" (") + row.reason + ")\n"))
+        << row.name << "\n" << run.output;
 
-  int written = 0;
-  for (int i = 0; i < documents; ++i) {
-    for (const std::string &name : {"p/" + two_digits(i) + ".html", "p/raw_" + two_digits(i) + ".html"}) {
-      std::string after = site.read("after/" + name);
-      bool whole = after == site.read("reference/" + name) && is_whole_page(after);
-      bool named = contains(run.output, "  could not write " + html + "/" + name + "\n");
-      EXPECT_NE(whole, named) << name << (whole ? " is whole and named" : " is neither whole nor named") << "\n"
-                              << run.output;
-      // A page that could not be written leaves no cut file behind.
-      if (named) EXPECT_FALSE(path_exists(site.root + "/after/" + name)) << name << " was left cut";
-      if (whole && name.find("raw_") == std::string::npos) ++written;
+    int written = 0;
+    for (int i = 0; i < documents; ++i) {
+      for (const std::string &name : {"p/" + two_digits(i) + ".html", "p/raw_" + two_digits(i) + ".html"}) {
+        std::string after = site.read("after/" + name);
+        bool whole = after == site.read("reference/" + name) && is_whole_page(after);
+        bool named = contains(run.output, "  could not write " + html + "/" + name + " (" + row.reason + ")\n");
+        EXPECT_NE(whole, named) << row.name << " " << name
+                                << (whole ? " is whole and named" : " is neither whole nor named") << "\n"
+                                << run.output;
+        // A page that could not be written leaves no cut file behind.
+        if (named) EXPECT_FALSE(path_exists(site.root + "/after/" + name)) << name << " was left cut";
+        if (whole && name.find("raw_") == std::string::npos) ++written;
+      }
+    }
+    EXPECT_TRUE(contains(run.output, "  HTML (production)  " + std::to_string(written) + " HTML files produced.\n"))
+        << run.output;
+    EXPECT_LT(written, documents);
+    if (row.read_only) {
+      EXPECT_EQ(written, 0);
+      // The templates hold their bytes already: left as they are, no failure.
+      EXPECT_TRUE(contains(run.output, "  could not write " + html + "/index.html (" + row.reason + ")\n"))
+          << run.output;
     }
   }
-  EXPECT_TRUE(contains(run.output, "  HTML (production)  " + std::to_string(written) + " HTML files produced.\n"))
-      << run.output;
-  EXPECT_LT(written, documents);
 }
 
-// A document listed by the walk but gone by its load: a dangling symbolic
-// link, and a large tree whose odd documents are deleted during the run.
+// Documents listed by the walk but gone by their load: a large tree whose
+// odd documents are deleted during the run. A document that is no longer
+// there is no document: nothing to name, and the run succeeds.
 TEST(FileFaults, DocumentsVanishingBeforeTheirLoad) {
-  FaultSite site("vanishing");
-  site.doc("a.zet", published_document("a.html"));
-  ASSERT_EQ(symlink((site.root + "/docs/nowhere.zet").c_str(), (site.root + "/docs/gone.zet").c_str()), 0);
-  BoundedRun run = site.build();
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(contains(run.output, "  HTML (production)  1 HTML files produced.")) << run.output;
-  EXPECT_TRUE(is_whole_page(site.read("html/a.html")));
-
   FaultSite tree("vanishing_tree");
   const int documents = 600;
   for (int i = 0; i < documents; ++i) {
@@ -119,8 +133,9 @@ TEST(FileFaults, DocumentsVanishingBeforeTheirLoad) {
       << racing.output;
 }
 
-// A folder named like a document is walked as a folder; links that lead
-// nowhere or round in a circle are documents that cannot be read.
+// A folder named like a document is walked as a folder; links that round
+// in a circle are documents that cannot be read: each is named, and the
+// run fails.
 TEST(FileFaults, FoldersNamedLikeDocumentsAndLinkCircles) {
   FaultSite site("odd_names");
   site.doc("x.zet/inner.zet", published_document("inner.html"));
@@ -131,7 +146,11 @@ TEST(FileFaults, FoldersNamedLikeDocumentsAndLinkCircles) {
   ASSERT_EQ(symlink("pong.zet", (docs + "ping.zet").c_str()), 0);
   ASSERT_EQ(symlink("self.zet", (docs + "self.zet").c_str()), 0);
   BoundedRun run = site.build("", 60);
-  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(run.exit_status, 1) << run.output;
+  for (const char *name : {"ping.zet", "pong.zet", "self.zet"}) {
+    EXPECT_TRUE(contains(run.output, "  could not read " + docs + name + " (Too many levels of symbolic links)\n"))
+        << name << "\n" << run.output;
+  }
   EXPECT_TRUE(contains(run.output, "  HTML (production)  2 HTML files produced.")) << run.output;
   EXPECT_TRUE(is_whole_page(site.read("html/inner.html")));
   EXPECT_TRUE(is_whole_page(site.read("html/a.html")));

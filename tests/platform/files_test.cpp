@@ -131,11 +131,12 @@ std::string temporary_of(const std::string &folder, const std::string &name) {
 
 }  // namespace
 
-// A replacement writes a new path directly, leaves a file that already
-// holds the data as it is (same inode), and puts any other file's new text
-// in place by a rename (a new inode) that keeps the old permissions. A
-// temporary file an earlier run left beside an existing file goes. Whether
-// the path was expected to be new changes nothing but the order of looks.
+// A replacement leaves a file that already holds the data as it is (same
+// inode), and puts any other data in place by a rename: a new path gets
+// the permissions of any new file, an existing file (a new inode) keeps
+// its own. A temporary file an earlier run left beside the path goes.
+// Whether the path was expected to be new changes nothing but the order of
+// looks.
 TEST(Files, ReplacementLeavesUnchangedFilesAndKeepsPermissions) {
   struct Case {
     const char *name;
@@ -156,8 +157,9 @@ TEST(Files, ReplacementLeavesUnchangedFilesAndKeepsPermissions) {
     for (const Case &c : cases) {
       std::string dir = make_temp_dir("replace");
       std::string path = dir + "/page.html", temporary = temporary_of(dir, "page.html");
+      write_text_file(temporary, "left by a killed run");
+      chmod(temporary.c_str(), 0600);
       if (c.before) {
-        write_text_file(temporary, "left by a killed run");  // only ever beside a file that exists
         write_text_file(path, c.before);
         chmod(path.c_str(), c.mode);
       }
@@ -169,6 +171,10 @@ TEST(Files, ReplacementLeavesUnchangedFilesAndKeepsPermissions) {
       if (c.before) {
         EXPECT_EQ(after.inode == before.inode, c.same_inode) << c.name;
         EXPECT_EQ(after.mode, c.mode) << c.name;
+      } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(after.mode, 0666u & ~mask) << c.name;
       }
       EXPECT_FALSE(path_exists(temporary)) << c.name;
     }
@@ -197,22 +203,46 @@ TEST(Files, ReplacementWritesThroughSymbolicLinks) {
 }
 
 // A folder at the path, or a file where a folder should be, cannot be
-// replaced; a rename refused by an immutable file removes its temporary file
-// and leaves the file as it was.
-TEST(Files, FailedReplacementsLeaveNothingBehind) {
+// replaced, and the failure says why in the system's words; a rename
+// refused by an immutable file removes its temporary file and leaves the
+// file as it was.
+TEST(Files, FailedReplacementsLeaveNothingBehindAndSayWhy) {
   std::string dir = make_temp_dir("replace_fail");
   run_command("mkdir -p '" + dir + "/folder.html'");
   write_text_file(dir + "/file", "x");
   for (u32 guess : {0u, (u32)WriteFileLikelyNew}) {
-    EXPECT_FALSE(file_write_all(str_of(dir + "/folder.html"), S("a"), WriteFileReplace | guess));
-    EXPECT_FALSE(file_write_all(str_of(dir + "/file/inner.html"), S("a"), WriteFileReplace | WriteFileMakeFolders | guess));
+    FileError error = 0;
+    EXPECT_FALSE(file_write_all(str_of(dir + "/folder.html"), S("a"), WriteFileReplace | guess, &error));
+    EXPECT_EQ(std_of(file_error_text(error)), "Is a directory");
+    EXPECT_FALSE(file_write_all(str_of(dir + "/file/inner.html"), S("a"), WriteFileReplace | WriteFileMakeFolders | guess,
+                                &error));
+    EXPECT_EQ(std_of(file_error_text(error)), "Not a directory");
+    EXPECT_FALSE(path_exists(temporary_of(dir, "folder.html")));
   }
+  FileError error = 0;
+  EXPECT_FALSE(file_write_all(str_of(dir + "/none/none.txt"), S("n"), WriteFileReplace, &error));
+  EXPECT_EQ(std_of(file_error_text(error)), "No such file or directory");
+  EXPECT_EQ(file_error_text(0).size, 0u);
   write_text_file(dir + "/fixed.html", "old");
   if (run_command("chattr +i '" + dir + "/fixed.html'").exit_status != 0) GTEST_SKIP() << "no immutable files here";
-  EXPECT_FALSE(file_write_all(str_of(dir + "/fixed.html"), S("new"), WriteFileReplace));
+  EXPECT_FALSE(file_write_all(str_of(dir + "/fixed.html"), S("new"), WriteFileReplace, &error));
+  EXPECT_EQ(std_of(file_error_text(error)), "Operation not permitted");
   run_command("chattr -i '" + dir + "/fixed.html'");
   EXPECT_EQ(read_text_file(dir + "/fixed.html"), "old");
   EXPECT_FALSE(path_exists(temporary_of(dir, "fixed.html")));
+}
+
+// A name too long for ".NAME.zet-tmp" is still written through a temporary
+// file of its own, whose name counts as temporary.
+TEST(Files, LongNamesGetAShortenedTemporaryName) {
+  std::string dir = make_temp_dir("long_name");
+  std::string name = std::string(250, 'n') + ".html";
+  for (const char *text : {"first", "second"}) {
+    EXPECT_TRUE(file_write_all(str_of(dir + "/" + name), string_from_cstring(text), WriteFileReplace));
+    EXPECT_EQ(read_text_file(dir + "/" + name), text);
+  }
+  EXPECT_EQ(run_command("ls -A '" + dir + "' | wc -l").output, "1\n");
+  EXPECT_TRUE(file_name_is_temporary(str_of("." + std::string(229, 'n') + "-0123456789abcdef.zet-tmp")));
 }
 
 // Pieces are written in order with gathered writes, more of them than one

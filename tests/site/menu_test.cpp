@@ -33,6 +33,19 @@ TEST(MenuTemplate, Rewrites) {
       // A link to another site stays as written.
       {"<nav><ul><li><a href=\"https://code.example/me\">Code</a></li></ul></nav>", false,
        "<nav id=\"menu\" ><ul><li><a href=\"https://code.example/me\" >Code</a></li></ul></nav>"},
+      // Addresses a local build wrote under another root (the site was
+      // moved) lead into this site's html/ folder, in either mode; the last
+      // html/ folder of the path is the site's.
+      {"<nav><ul><li><a href=\"file:///old/place/html/index.html\">Home</a></li><li><a "
+       "href=\"file:///var/www/html/site/html/blog/a.html\">A</a></li></ul></nav>",
+       false,
+       "<nav id=\"menu\" ><ul><li><a href=\"file:///srv/site/html/index.html\" >Home</a></li><li><a "
+       "href=\"file:///srv/site/html/blog/a.html\" >A</a></li></ul></nav>"},
+      {"<nav><ul><li><a href=\"file:///old/place/html/index.html\">Home</a></li><li><a "
+       "href=\"file:///var/www/html/site/html/blog/a.html\">A</a></li></ul></nav>",
+       true,
+       "<nav id=\"menu\" ><ul><li><a href=\"/index.html\" >Home</a></li><li><a href=\"/blog/a.html\" >A</a></li>"
+       "</ul></nav>"},
       // Text without an element gets the one Home link, not re-addressed.
       {"only text", false, "<nav id=\"menu\" ><a href=\"/\" >Home</a></nav>"},
       // Without a list the links stay as written.

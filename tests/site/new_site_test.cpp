@@ -162,7 +162,8 @@ TEST(NewSite, AFileThatCannotBeWrittenIsNamed) {
   Made made = make_site("/proc/zet-new-site");
   EXPECT_EQ(made.result.status, NewSiteNotWritten);
   EXPECT_EQ(made.lines.rfind("  new_site: could not write /proc/zet-new-site/", 0), 0u) << made.lines;
-  EXPECT_NE(made.lines.find("; the 0 files written before it stay.\n"), std::string::npos) << made.lines;
+  EXPECT_NE(made.lines.find(" (No such file or directory); the 0 files written before it stay.\n"), std::string::npos)
+      << made.lines;
   EXPECT_EQ(new_site_exit_status(made.result), 1);
 }
 

@@ -451,8 +451,8 @@ TEST(BuildRun, UnwritablePagesAreNamedAndFailTheRun) {
   site.doc("b.zet", document("output_path: \"fine/b.html\"\n"));
   RunResult r = site.build();
   EXPECT_EQ(r.output, "  mode: local\n  ZET (parsing):    2 files processed.\n"
-                      "  could not write " + site.root + "/html/blocked/raw_a.html\n"
-                      "  could not write " + site.root + "/html/blocked/a.html\n"
+                      "  could not write " + site.root + "/html/blocked/raw_a.html (Not a directory)\n"
+                      "  could not write " + site.root + "/html/blocked/a.html (Not a directory)\n"
                       "  HTML (production)  1 HTML files produced.\n  All done. program terminated.");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_TRUE(site.has("html/fine/b.html"));
@@ -464,7 +464,7 @@ TEST(BuildRun, UnwritableIndexPageFailsTheRun) {
   RunResult r = site.build();
   EXPECT_EQ(r.output, "  mode: local\n" + std::string("  ZET (parsing):    0 files processed.\n") +
                           "  HTML (production)  0 HTML files produced.\n  could not write " + site.root +
-                          "/html/index.html\n  All done. program terminated.");
+                          "/html/index.html (Is a directory)\n  All done. program terminated.");
   EXPECT_EQ(r.exit_status, 1);
 }
 
@@ -488,9 +488,11 @@ TEST(BuildRun, UnwritableTemplatesAndStylesheetsFailTheRun) {
                    site.root + "/html/shared/css/site.css"});
   if (!guard.marked) GTEST_SKIP() << "the file system cannot mark files immutable here";
   RunResult r = site.build();
-  EXPECT_EQ(r.output, "  mode: local\n  could not write " + site.root + "/html/shared/html/default_head.html\n"
-                      "  could not write " + site.root + "/html/shared/html/default_menu.html\n"
-                      "  could not write " + site.root + "/html/shared/css/site.css\n" + summary(0, 0));
+  EXPECT_EQ(r.output, "  mode: local\n  could not write " + site.root +
+                          "/html/shared/html/default_head.html (Operation not permitted)\n"
+                          "  could not write " + site.root + "/html/shared/html/default_menu.html (Operation not permitted)\n"
+                          "  could not write " + site.root + "/html/shared/css/site.css (Operation not permitted)\n" +
+                          summary(0, 0));
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(site.read("html/shared/html/default_head.html"), kHeadTemplate);
   // The pages still get the rewritten head.

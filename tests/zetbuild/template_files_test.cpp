@@ -3,6 +3,11 @@
 // the pages get from them.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
+#include <map>
+#include <vector>
+
 #include "tests/support/fixture_site.h"
 
 namespace {
@@ -154,5 +159,77 @@ TEST(TemplateFiles, EveryPageDeclaresItsEncodingFirst) {
     EXPECT_LT(head.find(c.author_first), head.find(c.author_second)) << head.substr(0, 300);
     EXPECT_EQ(contains(head, "charset"), contains(c.head_template, "charset"));
     EXPECT_GT(head.find(c.declaration), 1024u) << "the long site root pushes the template's own declaration back";
+  }
+}
+
+namespace {
+
+// The addresses of the menu's links in a page.
+std::vector<std::string> menu_links(const std::string &page) {
+  size_t start = page.find("<nav id=\"menu\""), end = page.find("</nav>", start);
+  std::vector<std::string> links;
+  if (start == std::string::npos || end == std::string::npos) return links;
+  std::string menu = page.substr(start, end - start);
+  for (size_t at = menu.find("href=\""); at != std::string::npos; at = menu.find("href=\"", at + 1)) {
+    size_t from = at + 6;
+    links.push_back(menu.substr(from, menu.find('"', from) - from));
+  }
+  return links;
+}
+
+// The file a menu address leads to: a file:// address as it is, a server
+// path under the site's html/ folder.
+std::string linked_file(const std::string &address, const std::string &root) {
+  const std::string scheme = "file://";
+  if (address.rfind(scheme, 0) == 0) return address.substr(scheme.size());
+  return root + "/html" + address;
+}
+
+}  // namespace
+
+// A site built in local mode, then moved (or copied) and built again: the
+// addresses the first build wrote into the templates lead into the new
+// place's html/ folder, in local and in deploy mode, and another move
+// changes nothing more than the root.
+TEST(TemplateFiles, AMovedSiteKeepsItsLinks) {
+  FixtureFiles files = plain_fixture_files();
+  files.head_template = "<head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"css/extra.css\"></head>\n";
+  files.menu_template =
+      "<nav><ul><li><a href=\"/\">Home</a></li><li><a href=\"a.html\">A</a></li><li><a href=\"/notes/b.html\">B</a>"
+      "</li></ul></nav>\n";
+  Site site("moved_from", files);
+  site.doc("b.zet", "``\ntitle: B\noutput_path: \"notes/b.html\"\n``\nHeading\n  Text.\n");
+  site.write("html/css/extra.css", "p{color:red}");
+  site.write("html/shared/css/site.css", "a{b:url('/css/extra.css')}");
+  ASSERT_EQ(site.build().exit_status, 0);
+
+  std::string parent = make_temp_dir("moved_to");
+  std::map<std::string, std::string> after_first_move[2];
+  for (int mode = 0; mode < 2; ++mode) {
+    const char *options = mode ? "deploy" : "";
+    for (int move = 0; move < 2; ++move) {
+      FixtureSite moved = site;
+      moved.root = parent + "/site_" + std::to_string(mode) + "_" + std::to_string(move);
+      ASSERT_EQ(rename(site.root.c_str(), moved.root.c_str()), 0);
+      site.root = moved.root;
+      RunResult r = moved.build(options);
+      ASSERT_EQ(r.exit_status, 0) << r.output;
+      for (const char *page : {"html/a.html", "html/notes/b.html", "html/index.html"}) {
+        std::vector<std::string> links = menu_links(moved.read(page));
+        EXPECT_EQ(links.size(), 3u) << page;
+        for (const std::string &link : links) {
+          EXPECT_TRUE(path_exists(linked_file(link, moved.root))) << options << " move " << move << " " << page << ": "
+                                                                   << link;
+        }
+      }
+      std::string head = moved.read("html/shared/html/default_head.html");
+      std::string css = mode ? "href=\"/css/extra.css\"" : "href=\"file://" + moved.root + "/html/css/extra.css\"";
+      EXPECT_TRUE(contains(head, css)) << head;
+      std::string sheet = moved.read("html/shared/css/site.css");
+      EXPECT_EQ(sheet, mode ? "a{b:url('/css/extra.css')}" : "a{b:url('file://" + moved.root + "/html/css/extra.css')}");
+      std::map<std::string, std::string> tree = tree_texts(moved.root, "html");
+      if (move == 0) after_first_move[mode] = tree;
+      if (move == 1) EXPECT_EQ(first_difference(tree, after_first_move[mode]), "") << options;
+    }
   }
 }

@@ -242,6 +242,76 @@ TEST(Watch, TemplatesAndStylesheetsRebuildEverything) {
   EXPECT_EQ(differs_from_fresh_run(site, expected, "deploy"), "");
 }
 
+// A rebuild of everything shares the documents out among threads: the
+// console reads as one thread's (each document's diagnostics in the walk's
+// order, as the first run printed them), and a page two documents write is
+// the later one's, on every rebuild.
+TEST(Watch, EverythingRebuiltOnThreadsReadsAsARun) {
+  FixtureSite site("watch-threads", watch_fixture_files());
+  for (int i = 0; i < 60; ++i) {
+    std::string name = std::to_string(100 + i);
+    std::string paragraph = i % 20 == 7 ? "text [ stray " + name : "text " + name;
+    site.doc("f" + std::to_string(i % 3) + "/d" + name + ".zet", doc_text("D" + name, "p/" + name + ".html", paragraph));
+  }
+  site.doc("x.zet", doc_text("X", "shared.html", "the first writer"));
+  site.doc("y.zet", doc_text("Y", "shared.html", "the second writer"));
+  WatchProcess watch(site, "watch");
+  ASSERT_TRUE(watch.started()) << watch.output();
+  std::string first = watch.output();
+  std::string diagnostics = first.substr(first.find("error: "), first.find("  ZET (parsing)") - first.find("error: "));
+  ASSERT_EQ(count_lines_starting(diagnostics, "error: "), 3) << first;
+  for (int round = 1; round <= 3; ++round) {
+    size_t before = watch.output().size();
+    site.write("shared/css/zet/css_zet.css", "body{color:#" + std::to_string(100 + round) + ";}");
+    EXPECT_EQ(watch.rebuilds_after_settling(round), round) << watch.output();
+    std::string rebuilt = watch.output().substr(before);
+    EXPECT_EQ(rebuilt.substr(0, diagnostics.size()), diagnostics) << rebuilt;
+    EXPECT_NE(rebuilt.find("  rebuilt everything (templates or stylesheets changed): 62 documents and the index page "
+                           "(63 pages written) in "),
+              std::string::npos)
+        << rebuilt;
+    EXPECT_NE(site.read("html/shared.html").find("the second writer"), std::string::npos) << round;
+  }
+  EXPECT_EQ(watch.stop(), 0);
+  std::filesystem::remove(site.root + "/docs/x.zet");
+  FixtureFiles expected = watch_fixture_files();
+  expected.site_css = "body{color:#103;}";
+  // The page the first writer left is the fresh run's too.
+  EXPECT_EQ(differs_from_fresh_run(site, expected), "");
+}
+
+// A document that cannot be read while watched (here a link that leads
+// nowhere) is named; its pages stay, and so does the index page, until it
+// can be read again.
+TEST(Watch, AnUnreadableDocumentKeepsItsPagesAndTheIndexPage) {
+  FixtureSite site("watch-unreadable", watch_fixture_files());
+  site.doc("a.zet", doc_text("A", "a.html", "first"));
+  site.doc("b.zet", doc_text("B", "b.html", "other"));
+  WatchProcess watch(site, "watch");
+  ASSERT_TRUE(watch.started()) << watch.output();
+  std::string index = site.read("html/index.html"), page = site.read("html/a.html");
+  std::string document = site.root + "/docs/a.zet";
+  std::filesystem::rename(document, site.root + "/a.zet.away");
+  std::filesystem::create_symlink("nowhere.zet", document);
+  site.doc("b.zet", doc_text("B, retitled", "b.html", "changed"));
+  for (int i = 0; i < 300 && watch.output().find("could not read") == std::string::npos; ++i) sleep_ms(10);
+  watch.rebuilds_after_settling(1);
+  std::string output = watch.output();
+  EXPECT_NE(output.find("  could not read " + document + " (No such file or directory)\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("  index page left as it was: " + site.root + "/html/index.html\n"), std::string::npos)
+      << output;
+  EXPECT_EQ(site.read("html/a.html"), page);
+  EXPECT_EQ(site.read("html/index.html"), index);
+  EXPECT_NE(site.read("html/b.html").find("changed"), std::string::npos);
+
+  std::filesystem::remove(document);
+  std::filesystem::rename(site.root + "/a.zet.away", document);
+  site.doc("a.zet", doc_text("A", "a.html", "readable again"));
+  for (int i = 0; i < 500 && site.read("html/index.html").find("B, retitled") == std::string::npos; ++i) sleep_ms(10);
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(differs_from_fresh_run(site, watch_fixture_files()), "");
+}
+
 // With the site's address, the feeds, the sitemap and every page's feed
 // links end as a fresh run writes them, step by step: feeds that appear
 // (the site's first dated page, a folder's first), entries that change,

@@ -237,7 +237,7 @@ TEST(PressRun, UnwritablePageIsNamedAndFailsTheRun) {
   write_text_file(site.root + "html/blog", "in the way");
   RunResult run = press(site.dir, "target_path=docs root_path=site");
   EXPECT_EQ(run.exit_status, 1) << run.output;
-  EXPECT_TRUE(contains(run.output, "could not write site/html/blog/a.html\n")) << run.output;
+  EXPECT_TRUE(contains(run.output, "could not write site/html/blog/a.html (Not a directory)\n")) << run.output;
 }
 
 TEST(PressRun, RandomBytesGiveDiagnosticsNotCrashes) {
