@@ -6,9 +6,10 @@
 # programs behave the same.
 #   bash scripts/snapshot.sh BUILD_DIR OUT_DIR [--sizes 1000] [--quick]
 #   diff -r OUT_BEFORE OUT_AFTER
-# The sets: the example site (local and deploy mode, and with file_p_check),
-# a generated site of 1,000 documents (both modes), one document of it built
-# alone, and zetpress on a small tree of documents and HTML pages.
+# The sets: the example site (local and deploy mode, with file_p_check, and
+# with highlight), a generated site of 1,000 documents (both modes, and with
+# highlight), one document of it built alone, and zetpress on a small tree of
+# documents and HTML pages.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$1" && pwd)"
@@ -62,6 +63,7 @@ run_site example-local "$example" zetbuild targ_p=@ROOT@/docs root_p=@ROOT@
 run_site example-deploy "$example" zetbuild targ_p=@ROOT@/docs root_p=@ROOT@ deploy
 run_site example-checks "$example" zetbuild targ_p=@ROOT@/docs root_p=@ROOT@ file_p_check
 run_site example-one "$example" zetbuild targ_p=@ROOT@/docs/notes/zet-tour.zet root_p=@ROOT@ deploy
+run_site example-highlight "$example" zetbuild targ_p=@ROOT@/docs root_p=@ROOT@ deploy highlight
 
 for n in $sizes; do
   gen="$cache/gen-$n"
@@ -71,6 +73,7 @@ for n in $sizes; do
   run_site "gen$n-local" "$gen/zet" zetbuild targ_p=@ROOT@/docs root_p=@ROOT@
   run_site "gen$n-deploy" "$gen/zet" zetbuild targ_p=@ROOT@/docs root_p=@ROOT@ deploy
   run_site "gen$n-checks" "$gen/zet" zetbuild targ_p=@ROOT@/docs root_p=@ROOT@ deploy file_p_check
+  run_site "gen$n-highlight" "$gen/zet" zetbuild targ_p=@ROOT@/docs root_p=@ROOT@ deploy highlight
 done
 
 # zetpress: the example's documents plus two finished pages and an index.

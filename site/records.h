@@ -8,6 +8,8 @@
 #include "html/tree.h"
 #include "zet/parser.h"
 
+struct CodeHighlighter;
+
 // What a program's options say about the site, for every page of a run.
 struct SiteOptions {
   String site_root;  // absolute, ends in a slash
@@ -16,6 +18,9 @@ struct SiteOptions {
   b32 dev_js;
   b32 file_checks;
   b32 url_checks;
+  // Code blocks whose fence names a language are highlighted, and pages
+  // link the kit's code stylesheet.
+  b32 highlight;
 };
 
 // A parsed document and the path it was read from.
@@ -121,6 +126,9 @@ struct PageContext {
   // The last page written with this context went to a path that named no
   // file (see page_write).
   bool last_page_made;
+  // What highlights code blocks (site/code_highlight.h), shared by the
+  // run's contexts; null: code is left plain.
+  CodeHighlighter *highlighter;
 };
 
 // One HTML page in memory: its element tree, notes about it, its title and

@@ -3,6 +3,7 @@
 #include "zet/blocks.h"
 
 #include "foundation/format.h"
+#include "foundation/nearest_name.h"
 #include "zet/metadata_keys.h"
 
 // ===========================================================================
@@ -325,9 +326,52 @@ bool rule_block_line(Parser *p) {
 // Code blocks
 // ===========================================================================
 
+// The language a fence names: the first word after it on its line, as
+// written (empty when none).
+static String fence_language(Parser *p, Token fence, u64 newline_index) {
+  u64 line_end = MAX(token_at(p, newline_index).start, fence.end);
+  String rest = trim_leading(substring(p->source, IndexRange{fence.end, line_end}));
+  u64 size = 0;
+  while (size < rest.size && !char_is_space(rest.data[size])) size += 1;
+  return string_prefix(rest, size);
+}
+
+static bool is_known_language(const ParseOptions *options, String name) {
+  u64 low = 0, high = options->code_language_count;
+  ArenaMark scratch = scratch_begin();
+  String lower = string_copy(scratch.arena, name);
+  for (u64 i = 0; i < lower.size; ++i) lower.data[i] = char_lower(lower.data[i]);
+  while (low < high) {
+    u64 middle = low + (high - low) / 2;
+    String known = options->code_languages[middle];
+    int order = memcmp(known.data, lower.data, MIN(known.size, lower.size));
+    if (order == 0 && known.size == lower.size) break;
+    if (order < 0 || (order == 0 && known.size < lower.size)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  scratch_end(scratch);
+  return low < high;
+}
+
+// A strict parse that knows the languages reports a fence naming another,
+// with the language it was probably meant to be.
+static void warn_unknown_language(Parser *p, DocNode *block, String language, u64 offset) {
+  const ParseOptions *options = p->options;
+  if (!options->warn_mistakes || !options->code_language_count || language.size == 0) return;
+  if (is_known_language(options, language)) return;
+  String nearest = nearest_name(language, options->code_languages, options->code_language_count, MatchCaseInsensitive);
+  String message = nearest.size
+                       ? string_format(p->arena, "Unknown code language \"%S\", did you mean %S?", language, nearest)
+                       : string_format(p->arena, "Unknown code language \"%S\": its code is not highlighted.", language);
+  diag_add(p->arena, &p->result.diagnostics, block, offset, DiagnosticWarning, message);
+}
+
 // "```" up to the next unescaped "```": one Word per token, blanks and line
 // breaks kept, the fence's indentation taken off each line, backslashes
-// dropped.
+// dropped. The block's text is the language the fence names.
 bool rule_code(Parser *p) {
   Token fence = current_token(p);
   Token before = previous_token(p);
@@ -335,6 +379,9 @@ bool rule_code(Parser *p) {
   DocNode *block = make_node(p, DocKind::Block, flags_from_token(fence), fence);
   node_append(p->top->node, block);
   u64 i = next_newline_index(p, p->index + 1);
+  String language = fence_language(p, fence, i);
+  block->text = block->source_text = language;
+  warn_unknown_language(p, block, language, language.size ? (u64)(language.data - p->source.data) : fence.start);
   if (i < p->count) i += 1;
   for (; i < p->count && !is_unescaped(p->tokens[i], Tok::TripleBacktick); ++i) {
     Token t = p->tokens[i];

@@ -62,6 +62,12 @@ struct BuildRun {
   FeedPageList feed_pages;
   DocumentThread *threads;  // the helpers' contexts, whose memory lives until the end
   u64 thread_count;
+  // With highlight: the code highlighter every page context is handed, and,
+  // in a strict run, the language names a fence may carry (the
+  // highlighter's, known once it is open).
+  CodeHighlighter *highlighter;
+  const String *code_languages;
+  u64 code_language_count;
 };
 
 // One parsed document's pages: for every ".html" output of a document that

@@ -396,11 +396,11 @@ TEST(Parser, CodeBlocks) {
        "  Word '\\n'\n"
        "  Word 'me'\n"
        "  Word '\\n'\n"},
-      {"text after the opening fence is ignored; a block under a heading",
+      {"the first word after the opening fence names the language, the rest is ignored; a block under a heading",
        "a\n```js ignored\ny\n```\n",
        "Heading\n"
        "  Word 'a'\n"
-       "  Block\n"
+       "  Block 'js'\n"
        "    Word 'y'\n"
        "    Word '\\n'\n"},
       {"an unterminated block takes everything",
