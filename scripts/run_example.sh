@@ -4,7 +4,7 @@
 # in deploy mode: its addresses are then server paths, so the templates and
 # stylesheets that every run rewrites in place read the same wherever the
 # repository lies. Look at the pages with
-#   build/zetbuild targ_p=examples/site/docs root_p=examples/site serve site_url=http://127.0.0.1:8080/ site_title=Veltara
+#   build/zetbuild targ_p=examples/site/docs root_p=examples/site serve highlight site_url=http://127.0.0.1:8080/ site_title=Veltara
 # The site's address is the one that serves it so, so that its Atom feeds
 # (html/feed.xml and one per folder with dated posts) and html/sitemap.xml
 # work from there; a site of your own gives its public address.
@@ -12,5 +12,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-./build/zetbuild targ_p=examples/site/docs root_p=examples/site deploy site_url=http://127.0.0.1:8080/ site_title=Veltara "$@"
+./build/zetbuild targ_p=examples/site/docs root_p=examples/site deploy highlight site_url=http://127.0.0.1:8080/ site_title=Veltara "$@"
 echo

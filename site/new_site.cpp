@@ -96,11 +96,11 @@ StringList new_site_lines(Arena *arena, const NewSiteResult &result, String prog
       String root = shell_word(arena, string_format(arena, "root_p=%S", folder));
       list_push_format(arena, &lines, "  new site: %S (%llu files)\n", folder, (unsigned long long)result.files_written);
       list_push_format(arena, &lines, "  build it, then open %S/html/index.html in a browser:\n", folder);
-      list_push_format(arena, &lines, "    %S %S %S\n", run, target, root);
+      list_push_format(arena, &lines, "    %S %S %S highlight\n", run, target, root);
       list_push_format(arena, &lines, "  build it for a web server whose root is %S/html:\n", folder);
-      list_push_format(arena, &lines, "    %S %S %S deploy\n", run, target, root);
+      list_push_format(arena, &lines, "    %S %S %S deploy highlight\n", run, target, root);
       list_push(arena, &lines, S("  preview it:\n"));
-      list_push_format(arena, &lines, "    %S %S %S serve\n", run, target, root);
+      list_push_format(arena, &lines, "    %S %S %S serve highlight\n", run, target, root);
       break;
     }
     case NewSiteNoPath:

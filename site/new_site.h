@@ -32,7 +32,8 @@ NewSiteResult new_site(Arena *arena, String path);
 
 // The lines to print for a result, each ending in a line feed. A made site
 // gets the commands that build it (for the disk, for a web server) and
-// preview it (serve); program is how the program was called
+// preview it (serve), each with highlight, so that its code is coloured;
+// program is how the program was called
 // (its first argument). Every other status gets one line naming the path.
 StringList new_site_lines(Arena *arena, const NewSiteResult &result, String program);
 

@@ -99,11 +99,11 @@ TEST(NewSite, MakesTheStarterSiteAndTheKitInAMissingFolder) {
   EXPECT_EQ(made.lines, "  new site: " + folder + " (" + std::to_string(expected.size()) +
                             " files)\n"
                             "  build it, then open " + folder + "/html/index.html in a browser:\n"
-                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + "\n"
+                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + " highlight\n"
                             "  build it for a web server whose root is " + folder + "/html:\n"
-                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + " deploy\n"
+                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + " deploy highlight\n"
                             "  preview it:\n"
-                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + " serve\n");
+                            "    build/zetbuild targ_p=" + folder + "/docs root_p=" + folder + " serve highlight\n");
 }
 
 TEST(NewSite, AnEmptyFolderIsUsedAndAPathTheShellWouldSplitIsQuoted) {
@@ -114,7 +114,7 @@ TEST(NewSite, AnEmptyFolderIsUsedAndAPathTheShellWouldSplitIsQuoted) {
   EXPECT_TRUE(path_exists(folder + "/html/shared/fonts/IconFont.woff2"));
   std::vector<std::string> commands = commands_in(made.lines);
   ASSERT_EQ(commands.size(), 3u) << made.lines;
-  EXPECT_EQ(commands[0], "./zetbuild 'targ_p=" + folder + "/docs' 'root_p=" + folder + "'");
+  EXPECT_EQ(commands[0], "./zetbuild 'targ_p=" + folder + "/docs' 'root_p=" + folder + "' highlight");
 }
 
 // Nothing is written, and what was there stays as it was.
@@ -164,9 +164,9 @@ TEST(NewSite, AFileThatCannotBeWrittenIsNamed) {
 }
 
 // The printed commands, run as printed: both modes build the starter site
-// without a single diagnostic, the home page lands on index.html and the
-// draft gets no page. A second local build after the deploy build gives the
-// local pages again.
+// without a single diagnostic, the home page lands on index.html, the
+// draft gets no page and the first note's code is highlighted. A second
+// local build after the deploy build gives the local pages again.
 TEST(NewSite, ThePrintedCommandsBuildTheSiteInBothModesWithoutDiagnostics) {
   std::string folder = make_temp_dir("new_site") + "/site";
   Made made = make_site(folder, build_dir() + "/zetbuild");
@@ -181,6 +181,10 @@ TEST(NewSite, ThePrintedCommandsBuildTheSiteInBothModesWithoutDiagnostics) {
   EXPECT_EQ(local.output, "  mode: local\n" + summary);
   std::string local_page = read_text_file(folder + "/html/notes/first-note.html");
   EXPECT_NE(local_page.find("href=\"file://" + folder + "/html/index.html\""), std::string::npos);
+  for (const char *token : {"<span class=\"hl-type\" >int</span>", "<span class=\"hl-key\" >def</span>",
+                            "<span class=\"hl-comment\" ># one line of Python</span>", "<span class=\"hl-function\" >A heading</span>"}) {
+    EXPECT_NE(local_page.find(token), std::string::npos) << token;
+  }
 
   RunResult deploy = run_command("cd / && " + commands[1]);
   EXPECT_EQ(deploy.exit_status, 0);
@@ -196,7 +200,7 @@ TEST(NewSite, ThePrintedCommandsBuildTheSiteInBothModesWithoutDiagnostics) {
   EXPECT_EQ(read_text_file(folder + "/html/notes/first-note.html"), local_page);
   // Their addresses are left as written, so the stylesheets of the kit stay
   // as they came.
-  for (const char *path : {"shared/css/fonts.css", "shared/css/icons.css"}) {
+  for (const char *path : {"shared/css/fonts.css", "shared/css/icons.css", "shared/css/code.css"}) {
     EXPECT_EQ(read_text_file(folder + "/html/" + path), std_of(embedded_bytes(*kit_file(str_of(path))))) << path;
   }
 }
