@@ -317,11 +317,8 @@ extern "C" {
 
 uint32_t zet_highlight_version(void) { return ZET_HIGHLIGHT_VERSION; }
 
-ZetHighlighter *zet_highlighter_open(const char *definitions_folder) {
+ZetHighlighter *zet_highlighter_open(void) {
   ZetHighlighter *h = new ZetHighlighter();
-  if (definitions_folder && definitions_folder[0]) {
-    h->repository.addCustomSearchPath(QString::fromUtf8(definitions_folder));
-  }
   if (h->repository.definitions().isEmpty()) {
     delete h;
     return nullptr;

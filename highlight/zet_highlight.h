@@ -3,9 +3,9 @@
    only runs that highlight load Qt: the programs open this library at run
    time (site/code_highlight.h) and link nothing of it.
 
-   A highlighter holds the engine's repository of syntax definitions plus
-   the definitions of the folder it is opened with (its syntax/ folder, which
-   holds the ZET definition). Languages are found by the name written after
+   A highlighter holds the engine's repository of syntax definitions: the
+   engine's own, those the user installed for it, and the project's (ZET),
+   built into this library. Languages are found by the name written after
    a code fence: a common alias ("c++", "js", "py", "shell"), a definition's
    name or one of its file extensions, without regard to ASCII letter case.
 
@@ -73,10 +73,8 @@ typedef struct ZetHighlighter ZetHighlighter;
 
 ZET_HIGHLIGHT_EXPORT uint32_t zet_highlight_version(void);
 
-/* A highlighter with the engine's definitions and those of
-   definitions_folder/syntax/ (a null or empty folder adds none); null when
-   the engine cannot be started. */
-ZET_HIGHLIGHT_EXPORT ZetHighlighter *zet_highlighter_open(const char *definitions_folder);
+/* A highlighter; null when the engine finds no syntax definition. */
+ZET_HIGHLIGHT_EXPORT ZetHighlighter *zet_highlighter_open(void);
 ZET_HIGHLIGHT_EXPORT void zet_highlighter_close(ZetHighlighter *highlighter);
 
 /* The language a name finds: a number above 0, ZET_LANGUAGE_PLAIN, or

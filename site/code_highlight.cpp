@@ -40,7 +40,7 @@ String code_kind_class(u32 kind) {
 // ---- The highlighter ----
 
 typedef uint32_t VersionEntry(void);
-typedef ZetHighlighter *OpenEntry(const char *definitions_folder);
+typedef ZetHighlighter *OpenEntry(void);
 typedef void CloseEntry(ZetHighlighter *highlighter);
 typedef int32_t FindEntry(ZetHighlighter *highlighter, const char *name, size_t size);
 typedef size_t NamesEntry(ZetHighlighter *highlighter, char *out, size_t capacity);
@@ -71,7 +71,7 @@ static const char *terminated(Arena *arena, String text) {
 }
 
 // The library at the first place that holds one, opened; the folder it was
-// found in goes to *found.
+// found in goes to *found (for messages).
 static SharedLibrary open_library(CodeHighlighter *h, String *found, String *failure) {
   for (StringLiteral place : k_library_places) {
     String folder = string_format(h->arena, "%S%S", h->folder, string_from_literal(place));
@@ -85,8 +85,11 @@ static SharedLibrary open_library(CodeHighlighter *h, String *found, String *fai
     *found = folder;
     return library;
   }
-  *failure = string_format(h->arena, "%S was found neither in %S nor in %S../lib/zet/",
-                           string_from_literal(k_library_name), h->folder, h->folder);
+  StringList places = {};
+  for (StringLiteral place : k_library_places) list_push_format(h->arena, &places, "%S%S", h->folder, string_from_literal(place));
+  JoinParts parts = {String{}, S(" nor in "), String{}};
+  *failure = string_format(h->arena, "%S was found neither in %S", string_from_literal(k_library_name),
+                           string_join(h->arena, &places, &parts));
   return SharedLibrary{};
 }
 
@@ -120,7 +123,7 @@ static void open_engine(CodeHighlighter *h) {
   if (library_valid(library) && !take_entries(h, library)) {
     failure = string_format(h->arena, "%S%S is of another version", found, string_from_literal(k_library_name));
   } else if (library_valid(library)) {
-    h->engine = h->open(terminated(h->arena, found));
+    h->engine = h->open();
     if (!h->engine) failure = S("the engine found no syntax definitions");
   }
   if (h->engine) take_names(h);

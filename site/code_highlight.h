@@ -9,8 +9,8 @@
 //   ./               the build tree: beside the program
 //   ../lib/zet/      an installation: PREFIX/bin/zetbuild and
 //                    PREFIX/lib/zet/libzet_highlight.so
-// The folder the library is found in also holds syntax/, the project's own
-// syntax definitions (zet.xml), added to the engine's.
+// The project's own syntax definitions (highlight/syntax/zet.xml) are built
+// into the library.
 //
 // A highlighter is opened on a thread of its own while the run goes on; the
 // first call that needs it waits. One engine serves every thread of a run,

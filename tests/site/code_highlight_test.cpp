@@ -125,7 +125,9 @@ TEST(CodeHighlight, ClassesHoldNoPrefixOfThePagesElements) {
     classes.push_back(name);
     for (const PresentationRow &row : g_presentation) {
       for (StringLiteral prefix : {row.prefix, row.earlier_prefix}) {
-        if (prefix.size) EXPECT_EQ(name.find(prefix.text), std::string::npos) << name << " holds " << prefix.text;
+        if (prefix.size) {
+          EXPECT_EQ(name.find(prefix.text), std::string::npos) << name << " holds " << prefix.text;
+        }
       }
     }
   }
