@@ -4,7 +4,8 @@
 # build-tsan/: the tests that use threads (file streaming, the URL queue and
 # table, the link report, the HTTP service and its workers, both programs
 # checking links with their workers, zetbuild building pages on several
-# threads, and the preview server with its clients) with ThreadSanitizer.
+# threads, the code highlighter shared by threads, and the preview server
+# with its clients) with ThreadSanitizer.
 #
 # Every report is a failure: the first one stops the process that made it,
 # and each report is also written to a log under <build>/sanitizer-logs/, so
@@ -19,9 +20,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 which=${1:-all}
 
-thread_suites='^(Streaming|StreamingScale|PreviewServerTest|UrlQueueTest|UrlTableTest|LinkReportTest|HttpService|HttpRequest|HttpOffline|Consent|PressLinks|LinkFaults|BuildRun)\.'
+thread_suites='^(Streaming|StreamingScale|PreviewServerTest|UrlQueueTest|UrlTableTest|LinkReportTest|HttpService|HttpRequest|HttpOffline|Consent|PressLinks|LinkFaults|BuildRun|CodeHighlight|HighlightRun)\.'
 thread_targets=(platform_tests platform_scale_tests links_tests links_offline_tests zetbuild zetpress zetpress_link_tests
-                faults_tests zetbuild_tests)
+                faults_tests zetbuild_tests site_tests)
 
 # Configures a build folder with clang; a folder configured with another
 # compiler is made anew.

@@ -1,0 +1,90 @@
+// Code highlighting: the input is a language's number (its first byte, in
+// the table below) and code. The highlighter's tokens must cover the code
+// byte for byte, in order, each of a known kind; and a document holding the
+// code in a fence of that language must render, with the highlighter, as
+// it renders without, once the token spans are taken out. The highlighter
+// library is opened from the build tree once.
+#include <stdlib.h>
+
+#include "foundation/format.h"
+#include "html/serialise.h"
+#include "site/code_highlight.h"
+#include "site/records.h"
+#include "site/renderer.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "zet/lexer.h"
+
+static Arena *g_arena;
+static CodeHighlighter *g_highlighter;
+
+static const char *const kLanguages[] = {"cpp", "c", "python", "sh", "js", "sql", "html", "zet",
+                                         "rust", "json", "yaml", "diff", "markdown", "css", "text", "nope"};
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  g_arena = fuzz_start();
+  g_highlighter = code_highlighter_start(S(ZET_BUILD_DIR "/"));
+  String failure = {};
+  if (!code_highlighter_ready(g_highlighter, &failure)) abort();
+  return 0;
+}
+
+static void check_tokens(String language, String code) {
+  CodeTokens tokens = code_tokens(g_highlighter, g_arena, language, code);
+  u64 next = 0;
+  for (u64 i = 0; i < tokens.count; ++i) {
+    const ZetCodeToken &token = tokens.at[i];
+    FUZZ_REQUIRE(token.start == next && token.size > 0 && token.kind < ZetCodeKindCount);
+    next += token.size;
+  }
+  FUZZ_REQUIRE(tokens.count == 0 || next == code.size);
+}
+
+static String rendered(String source, CodeHighlighter *highlighter) {
+  TokenArray tokens = lex_document(g_arena, source);
+  ParseOptions options = {};
+  ParseResult result = parse_document(g_arena, source, tokens, &options);
+  SiteOptions site = {};
+  site.site_root = S("/site/");
+  PageContext page = page_context_make(g_arena, &site, 0);
+  page.highlighter = highlighter;
+  HtmlNode *root = html_node_new(g_arena, HtmlKindRoot, 0, String{}, String{}, 0);
+  HtmlNode *container = element_new_by_id(g_arena, TagIdDiv, String{});
+  html_append(root, container);
+  if (result.root && !node_is_nil(result.root)) render_nodes(&page, result.root, &result, container, 0, 0, html_nil());
+  StringList out = {};
+  html_serialise(g_arena, root, &out);
+  return string_join(g_arena, &out, 0);
+}
+
+// The HTML without the spans of token kinds, which hold text alone.
+static String without_token_spans(String html) {
+  String open = S("<span class=\"hl-");
+  StringList pieces = {};
+  u64 at = 0;
+  for (;;) {
+    u64 start = string_find(html, open, at, 0);
+    if (start >= html.size) break;
+    u64 text = string_find(html, S(">"), start, 0) + 1;
+    u64 close = string_find(html, S("</span>"), text, 0);
+    FUZZ_REQUIRE(close < html.size);
+    list_push(g_arena, &pieces, substring(html, IndexRange{at, start}));
+    list_push(g_arena, &pieces, substring(html, IndexRange{text, close}));
+    at = close + 7;
+  }
+  list_push(g_arena, &pieces, string_skip(html, at));
+  return string_join(g_arena, &pieces, 0);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size == 0) return 0;
+  ArenaMark mark = mark_begin(g_arena);
+  String language = string_from_cstring(kLanguages[data[0] % ARRAY_COUNT(kLanguages)]);
+  String code = fuzz_input(data + 1, size - 1);
+  check_tokens(language, code);
+  String source = string_format(g_arena, "Code\n  ```%S\n%S\n  ```\n", language, code);
+  String plain = rendered(source, 0);
+  String highlighted = rendered(source, g_highlighter);
+  FUZZ_REQUIRE(string_equal(without_token_spans(highlighted), plain));
+  mark_end(mark);
+  return 0;
+}
