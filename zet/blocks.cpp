@@ -336,32 +336,38 @@ static String fence_language(Parser *p, Token fence, u64 newline_index) {
   return string_prefix(rest, size);
 }
 
+// The byte order of a known name (in lower case) and a name in any case.
+static int compare_lowered(String known, String name) {
+  for (u64 i = 0; i < known.size && i < name.size; ++i) {
+    u8 lowered = char_lower(name.data[i]);
+    if (known.data[i] != lowered) return known.data[i] < lowered ? -1 : 1;
+  }
+  return known.size == name.size ? 0 : (known.size < name.size ? -1 : 1);
+}
+
+// The names are sorted by bytes: a binary search.
 static bool is_known_language(const ParseOptions *options, String name) {
   u64 low = 0, high = options->code_language_count;
-  ArenaMark scratch = scratch_begin();
-  String lower = string_copy(scratch.arena, name);
-  for (u64 i = 0; i < lower.size; ++i) lower.data[i] = char_lower(lower.data[i]);
   while (low < high) {
     u64 middle = low + (high - low) / 2;
-    String known = options->code_languages[middle];
-    int order = memcmp(known.data, lower.data, MIN(known.size, lower.size));
-    if (order == 0 && known.size == lower.size) break;
-    if (order < 0 || (order == 0 && known.size < lower.size)) {
+    int order = compare_lowered(options->code_languages[middle], name);
+    if (order == 0) return true;
+    if (order < 0) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  scratch_end(scratch);
-  return low < high;
+  return false;
 }
 
 // A strict parse that knows the languages reports a fence naming another,
 // with the language it was probably meant to be.
-static void warn_unknown_language(Parser *p, DocNode *block, String language, u64 offset) {
+static void warn_unknown_language(Parser *p, DocNode *block, String language) {
   const ParseOptions *options = p->options;
   if (!options->warn_mistakes || !options->code_language_count || language.size == 0) return;
   if (is_known_language(options, language)) return;
+  u64 offset = (u64)(language.data - p->source.data);
   String nearest = nearest_name(language, options->code_languages, options->code_language_count, MatchCaseInsensitive);
   String message = nearest.size
                        ? string_format(p->arena, "Unknown code language \"%S\", did you mean %S?", language, nearest)
@@ -381,7 +387,7 @@ bool rule_code(Parser *p) {
   u64 i = next_newline_index(p, p->index + 1);
   String language = fence_language(p, fence, i);
   block->text = block->source_text = language;
-  warn_unknown_language(p, block, language, language.size ? (u64)(language.data - p->source.data) : fence.start);
+  warn_unknown_language(p, block, language);
   if (i < p->count) i += 1;
   for (; i < p->count && !is_unescaped(p->tokens[i], Tok::TripleBacktick); ++i) {
     Token t = p->tokens[i];
