@@ -11,6 +11,7 @@
 #include <KSyntaxHighlighting/Theme>
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringView>
 #include <QVector>
 
@@ -317,7 +318,12 @@ extern "C" {
 
 uint32_t zet_highlight_version(void) { return ZET_HIGHLIGHT_VERSION; }
 
+// Qt's messages (a definition the engine cannot read, say) would go to
+// standard error, which the programs keep free: the library prints nothing.
+static void drop_qt_message(QtMsgType, const QMessageLogContext &, const QString &) {}
+
 ZetHighlighter *zet_highlighter_open(void) {
+  qInstallMessageHandler(drop_qt_message);
   ZetHighlighter *h = new ZetHighlighter();
   if (h->repository.definitions().isEmpty()) {
     delete h;
