@@ -47,13 +47,21 @@ typedef size_t NamesEntry(ZetHighlighter *highlighter, char *out, size_t capacit
 typedef size_t TokensEntry(ZetHighlighter *highlighter, int32_t language, const char *code, size_t size,
                            ZetCodeToken *tokens, size_t capacity);
 
+// An engine of the library: a repository of syntax definitions, used by
+// one thread at a time.
+struct CodeEngine {
+  CodeEngine *next;
+  ZetHighlighter *engine;
+};
+
 struct CodeHighlighter {
-  Arena *arena;  // the record, the names, the failure
-  Mutex *lock;   // one call at a time; ready is read and written under it
+  Arena *arena;  // the record, the engines' records, the names, the failure
+  Mutex *lock;   // guards the fields below (the entry points are set once, while opening)
   CondVar *opened;
   b32 ready;     // opening has ended, in success or failure
   String folder;  // the program's folder
-  ZetHighlighter *engine;  // null when it could not be opened
+  b32 usable;     // the library and its first engine are open
+  CodeEngine *idle;  // engines no thread uses now
   String failure;
   String *names;
   u64 name_count;
@@ -104,29 +112,41 @@ static bool take_entries(CodeHighlighter *h, SharedLibrary library) {
          h->tokens;
 }
 
-static void take_names(CodeHighlighter *h) {
-  u64 size = h->list_names(h->engine, 0, 0);
+static void take_names(CodeHighlighter *h, ZetHighlighter *engine) {
+  u64 size = h->list_names(engine, 0, 0);
   char *text = PUSH_ARRAY(h->arena, char, size + 1);
-  h->list_names(h->engine, text, size);
+  h->list_names(engine, text, size);
   StringList names = string_split_by(h->arena, String{(u8 *)text, size}, S("\n"), 0);
   h->names = PUSH_ARRAY(h->arena, String, names.count + 1);
   for (StringNode *name = names.first; name; name = name->next) h->names[h->name_count++] = name->string;
 }
 
+// The record of an open engine; under the lock.
+static CodeEngine *engine_record(CodeHighlighter *h, ZetHighlighter *engine) {
+  CodeEngine *record = PUSH_STRUCT(h->arena, CodeEngine);
+  record->engine = engine;
+  return record;
+}
+
 // The library is loaded (the system loader then loads Qt and the engine)
-// and the engine's repository made: the part of a highlighting run's cost
-// that does not depend on the code.
-static void open_engine(CodeHighlighter *h) {
+// and a first engine made: the part of a highlighting run's cost that does
+// not depend on the code.
+static void open_library_and_engine(CodeHighlighter *h) {
   String found = {};
   String failure = {};
   SharedLibrary library = open_library(h, &found, &failure);
+  ZetHighlighter *engine = 0;
   if (library_valid(library) && !take_entries(h, library)) {
     failure = string_format(h->arena, "%S%S is of another version", found, string_from_literal(k_library_name));
   } else if (library_valid(library)) {
-    h->engine = h->open();
-    if (!h->engine) failure = S("the engine found no syntax definitions");
+    engine = h->open();
+    if (!engine) failure = S("the engine found no syntax definitions");
   }
-  if (h->engine) take_names(h);
+  if (engine) {
+    take_names(h, engine);
+    h->idle = engine_record(h, engine);
+    h->usable = true;
+  }
   h->failure = failure;
 }
 
@@ -134,7 +154,7 @@ static void opening_thread(u64 argument) {
   CodeHighlighter *h = (CodeHighlighter *)argument;
   thread_set_name("[Highlight]");
   mutex_lock(h->lock);
-  open_engine(h);
+  open_library_and_engine(h);
   h->ready = true;
   cond_wake_all(h->opened);
   mutex_unlock(h->lock);
@@ -159,17 +179,18 @@ static void lock_when_ready(CodeHighlighter *h) {
 
 bool code_highlighter_ready(CodeHighlighter *highlighter, String *failure) {
   lock_when_ready(highlighter);
-  bool open = highlighter->engine != 0;
+  bool open = highlighter->usable;
   *failure = highlighter->failure;
   mutex_unlock(highlighter->lock);
   return open;
 }
 
+// Every engine is idle once no thread highlights any more.
 void code_highlighter_close(CodeHighlighter *highlighter) {
   if (!highlighter) return;
   lock_when_ready(highlighter);
-  if (highlighter->engine) highlighter->close(highlighter->engine);
-  highlighter->engine = 0;
+  for (CodeEngine *record = highlighter->idle; record; record = record->next) highlighter->close(record->engine);
+  highlighter->idle = 0;
   mutex_unlock(highlighter->lock);
   arena_release(highlighter->arena);
 }
@@ -181,18 +202,44 @@ const String *code_language_names(CodeHighlighter *highlighter, u64 *count) {
   return highlighter->names;
 }
 
+// An idle engine, or a new one when every engine is in use (by as many
+// threads as highlight at once); null when the library is not open or no
+// engine more could be made.
+static CodeEngine *take_engine(CodeHighlighter *h) {
+  lock_when_ready(h);
+  CodeEngine *record = h->usable ? h->idle : 0;
+  if (record) h->idle = record->next;
+  bool make = h->usable && !record;
+  mutex_unlock(h->lock);
+  if (!make) return record;
+  ZetHighlighter *engine = h->open();
+  if (!engine) return 0;
+  mutex_lock(h->lock);
+  record = engine_record(h, engine);
+  mutex_unlock(h->lock);
+  return record;
+}
+
+static void give_engine(CodeHighlighter *h, CodeEngine *record) {
+  mutex_lock(h->lock);
+  record->next = h->idle;
+  h->idle = record;
+  mutex_unlock(h->lock);
+}
+
 CodeTokens code_tokens(CodeHighlighter *highlighter, Arena *arena, String language, String code) {
   CodeTokens tokens = {};
   if (!highlighter || language.size == 0 || code.size == 0 || code.size > 0xFFFFFFFFull) return tokens;
-  lock_when_ready(highlighter);
-  ZetHighlighter *engine = highlighter->engine;
-  int32_t found = engine ? highlighter->find(engine, (const char *)language.data, language.size) : ZET_LANGUAGE_UNKNOWN;
+  CodeEngine *record = take_engine(highlighter);
+  if (!record) return tokens;
+  ZetHighlighter *engine = record->engine;
+  int32_t found = highlighter->find(engine, (const char *)language.data, language.size);
   if (found > 0) {
     // Every token holds at least one byte, so the code's size is room enough.
     ZetCodeToken *at = PUSH_ARRAY_NO_ZERO(arena, ZetCodeToken, code.size);
     u64 count = highlighter->tokens(engine, found, (const char *)code.data, code.size, at, code.size);
     if (count <= code.size) tokens = CodeTokens{at, count};
   }
-  mutex_unlock(highlighter->lock);
+  give_engine(highlighter, record);
   return tokens;
 }

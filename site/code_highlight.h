@@ -13,8 +13,11 @@
 // into the library.
 //
 // A highlighter is opened on a thread of its own while the run goes on; the
-// first call that needs it waits. One engine serves every thread of a run,
-// one call at a time (a lock), so that syntax definitions are loaded once.
+// first call that needs it waits. The engine is not shared between threads:
+// a call takes an idle engine, and when two threads highlight at once the
+// second makes an engine of its own, so no thread waits for another's code
+// (a waiting thread would also wait while the other is descheduled) and a
+// run makes at most one engine per thread.
 #pragma once
 
 #include "foundation/strings.h"
