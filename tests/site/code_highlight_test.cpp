@@ -181,8 +181,9 @@ TEST(CodeHighlight, WithoutTheLibraryCodeStaysPlainAndTheReasonIsGiven) {
   code_highlighter_close(missing);
 }
 
-// Threads share one highlighter and get what one thread gets.
-TEST(CodeHighlight, ThreadsShareOneHighlighter) {
+// Threads share one highlighter, each highlighting with an engine no other
+// uses at the time, and get what one thread gets.
+TEST(CodeHighlight, ThreadsHighlightAtOnceAndGetWhatOneThreadGets) {
   std::vector<std::vector<ZetCodeToken>> expected;
   for (const LanguageCase &c : k_languages) expected.push_back(tokens_of(c.language, c.code));
   std::vector<int> differences(2, 0);
