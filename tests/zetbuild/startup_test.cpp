@@ -65,7 +65,7 @@ TEST(ZetbuildStartup, NewSiteMakesASiteOnceAndRefusesAFolderInUse) {
   RunResult made = zetbuild("new_site=" + root);
   EXPECT_EQ(made.exit_status, 0) << made.output;
   EXPECT_EQ(made.output.rfind("  new site: " + root + " (", 0), 0u) << made.output;
-  EXPECT_NE(made.output.find("targ_p=" + root + "/docs root_p=" + root + "\n"), std::string::npos) << made.output;
+  EXPECT_NE(made.output.find("targ_p=" + root + "/docs root_p=" + root + " highlight\n"), std::string::npos) << made.output;
   EXPECT_EQ(made.output.find("ZET (parsing)"), std::string::npos) << made.output;
   EXPECT_TRUE(path_exists(root + "/html/shared/fonts/IconFont.woff2"));
 
