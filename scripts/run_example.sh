@@ -3,7 +3,10 @@
 # examples/site (pages are written under the site root). The example is built
 # in deploy mode: its addresses are then server paths, so the templates and
 # stylesheets that every run rewrites in place read the same wherever the
-# repository lies. Look at the pages with
+# repository lies. It is built with highlight, so its code blocks are
+# coloured (and its head template links the kit's code.css, which the
+# committed template, as a run without highlight leaves it, does not).
+# Look at the pages with
 #   build/zetbuild targ_p=examples/site/docs root_p=examples/site serve highlight site_url=http://127.0.0.1:8080/ site_title=Veltara
 # The site's address is the one that serves it so, so that its Atom feeds
 # (html/feed.xml and one per folder with dated posts) and html/sitemap.xml
