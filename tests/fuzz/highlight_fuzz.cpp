@@ -2,12 +2,14 @@
 // the table below) and code. The highlighter's tokens must cover the code
 // byte for byte, in order, each of a known kind; and a document holding the
 // code in a fence of that language must render, with the highlighter, as
-// it renders without, once the token spans are taken out. The highlighter
-// library is opened from the build tree once.
+// it renders without, once the token spans of its code blocks (each holding
+// one text) are taken out. The highlighter library is opened from the build
+// tree once.
 #include <stdlib.h>
 
 #include "foundation/format.h"
 #include "html/serialise.h"
+#include "html/tree.h"
 #include "site/code_highlight.h"
 #include "site/records.h"
 #include "site/renderer.h"
@@ -20,11 +22,16 @@ static CodeHighlighter *g_highlighter;
 static const char *const kLanguages[] = {"cpp", "c", "python", "sh", "js", "sql", "html", "zet",
                                          "rust", "json", "yaml", "diff", "markdown", "css", "text", "nope"};
 
+// The engines live in the heap, pointed to from arena memory, which the
+// leak check at exit does not look through: closed before it.
+static void close_highlighter(void) { code_highlighter_close(g_highlighter); }
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   g_arena = fuzz_start();
   g_highlighter = code_highlighter_start(S(ZET_BUILD_DIR "/"));
   String failure = {};
   if (!code_highlighter_ready(g_highlighter, &failure)) abort();
+  atexit(close_highlighter);
   return 0;
 }
 
@@ -39,6 +46,30 @@ static void check_tokens(String language, String code) {
   FUZZ_REQUIRE(tokens.count == 0 || next == code.size);
 }
 
+// The spans of token kinds inside code blocks taken out, their text left
+// where they stood. Only code blocks are looked in: an embedded tag of the
+// document may hold a span of such a class too.
+static void unwrap_token_spans(HtmlNode *root) {
+  for (HtmlNode *node = root; !html_is_nil(node); node = preorder_next(node, root).node) {
+    if (!html_is_element(node) || !string_equal(attribute_value(node, AttributeIdClass), S("blo"))) continue;
+    HtmlNode *content = related(node, HtmlKindContent);
+    for (HtmlNode *child = content->first_child; !html_is_nil(child);) {
+      HtmlNode *next = child->next;
+      if (html_is_element(child)) {
+        FUZZ_REQUIRE(string_starts_with(attribute_value(child, AttributeIdClass), S("hl-")));
+        HtmlNode *text = related(child, HtmlKindContent)->first_child;
+        FUZZ_REQUIRE(!html_is_nil(text) && html_is_nil(text->next) && text->kind == HtmlKindContent);
+        html_detach(text);
+        html_insert(child, text, HtmlInsertAfter);
+        html_detach(child);
+      }
+      child = next;
+    }
+  }
+}
+
+// The document rendered as a page's body is, serialised; with the
+// highlighter, its token spans taken out first.
 static String rendered(String source, CodeHighlighter *highlighter) {
   TokenArray tokens = lex_document(g_arena, source);
   ParseOptions options = {};
@@ -51,28 +82,10 @@ static String rendered(String source, CodeHighlighter *highlighter) {
   HtmlNode *container = element_new_by_id(g_arena, TagIdDiv, String{});
   html_append(root, container);
   if (result.root && !node_is_nil(result.root)) render_nodes(&page, result.root, &result, container, 0, 0, html_nil());
+  if (highlighter) unwrap_token_spans(root);
   StringList out = {};
   html_serialise(g_arena, root, &out);
   return string_join(g_arena, &out, 0);
-}
-
-// The HTML without the spans of token kinds, which hold text alone.
-static String without_token_spans(String html) {
-  String open = S("<span class=\"hl-");
-  StringList pieces = {};
-  u64 at = 0;
-  for (;;) {
-    u64 start = string_find(html, open, at, 0);
-    if (start >= html.size) break;
-    u64 text = string_find(html, S(">"), start, 0) + 1;
-    u64 close = string_find(html, S("</span>"), text, 0);
-    FUZZ_REQUIRE(close < html.size);
-    list_push(g_arena, &pieces, substring(html, IndexRange{at, start}));
-    list_push(g_arena, &pieces, substring(html, IndexRange{text, close}));
-    at = close + 7;
-  }
-  list_push(g_arena, &pieces, string_skip(html, at));
-  return string_join(g_arena, &pieces, 0);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -82,9 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   String code = fuzz_input(data + 1, size - 1);
   check_tokens(language, code);
   String source = string_format(g_arena, "Code\n  ```%S\n%S\n  ```\n", language, code);
-  String plain = rendered(source, 0);
-  String highlighted = rendered(source, g_highlighter);
-  FUZZ_REQUIRE(string_equal(without_token_spans(highlighted), plain));
+  FUZZ_REQUIRE(string_equal(rendered(source, g_highlighter), rendered(source, 0)));
   mark_end(mark);
   return 0;
 }
