@@ -29,8 +29,9 @@ make_profile() {
   python3 bench/zetbuild/gen_site.py 1000 "$sites/generated" --no-hugo >/dev/null
   cp -r examples/site "$sites/example"
   local zetbuild=$profile/tree/zetbuild
-  # Fresh, again over the pages it left, and in deploy mode with feeds.
-  for options in "" "" "deploy site_url=http://127.0.0.1:8080/ site_title=Profile"; do
+  # Fresh, again over the pages it left, and in deploy mode with feeds and
+  # highlighted code.
+  for options in "" "" "deploy site_url=http://127.0.0.1:8080/ site_title=Profile highlight"; do
     # shellcheck disable=SC2086
     "$zetbuild" targ_p="$sites/generated/zet/docs" root_p="$sites/generated/zet" $options >/dev/null
     # shellcheck disable=SC2086

@@ -30,7 +30,7 @@ seeds() {
   esac
 }
 all_targets=(html_tag_fuzz zet_parse_fuzz args_fuzz url_fuzz known_searches_fuzz image_fuzz render_fuzz
-             served_path_fuzz)
+             served_path_fuzz highlight_fuzz)
 targets=("$@")
 [ "${#targets[@]}" -eq 0 ] && targets=("${all_targets[@]}")
 

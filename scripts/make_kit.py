@@ -103,6 +103,41 @@ STYLESHEET_NOTE = (
     "   site folder lies. */\n")
 
 
+# ---- The code colours ----
+
+# The colour of each kind of token in highlighted code (the classes of
+# site/code_highlight.cpp). Each keeps a contrast of at least 4.5:1 (WCAG AA)
+# on the code block's background, which tests/site/code_highlight_test.cpp
+# checks.
+CODE_BACKGROUND = "#f2f2f2"
+CODE_COLOURS = [
+    ("hl-key", "#8b2a6e", "font-weight: 500;"),
+    ("hl-type", "#0b6172", ""),
+    ("hl-builtin", "#2f5597", ""),
+    ("hl-function", "#1c4f8f", ""),
+    ("hl-variable", "#7a4500", ""),
+    ("hl-constant", "#a0302c", ""),
+    ("hl-number", "#a0451a", ""),
+    ("hl-string", "#2d6a16", ""),
+    ("hl-escape", "#8a5300", ""),
+    ("hl-comment", "#626262", ""),
+    ("hl-alert", "#a31b1b", "font-weight: 500;"),
+    ("hl-operator", "#55506e", ""),
+    ("hl-directive", "#8a4700", ""),
+    ("hl-attribute", "#6b4796", ""),
+    ("hl-other", "#4a5560", ""),
+    ("hl-error", "#b0001e", "text-decoration: underline wavy;"),
+]
+
+
+def code_stylesheet():
+    rules = "".join(f".{name} {{ color: {colour};{' ' + extra if extra else ''} }}\n"
+                    for name, colour, extra in CODE_COLOURS)
+    return ("/* The colours of highlighted code: pages built with the highlight option\n"
+            "   wrap the tokens of code blocks in spans of these classes. Each colour\n"
+            f"   keeps a contrast of at least 4.5:1 on the code blocks' background, {CODE_BACKGROUND}. */\n" + rules)
+
+
 # ---- The icon font ----
 
 # The glyph of Fork Awesome that draws each icon, by icon name. "Colon" has
@@ -346,6 +381,7 @@ def main():
                "  font-display: block;\n"
                '  src: url(../fonts/IconFont.woff2) format("woff2");\n'
                "}\n")
+    write_text(os.path.join(css, "code.css"), code_stylesheet())
     fork_awesome_license = license_from_debian_copyright(args.fork_awesome_copyright)
     if not fork_awesome_license.strip():
         sys.exit(f"make_kit: no OFL text in {args.fork_awesome_copyright}")

@@ -5,8 +5,9 @@
 # table, the link report, the HTTP service and its workers, both programs
 # checking links with their workers, zetbuild building pages on several
 # threads, watch and serve rebuilding everything on several threads, also
-# when killed, and the preview server, its gate and zetbuild serve with
-# their clients) with ThreadSanitizer.
+# when killed, the code highlighter shared by threads, and the preview
+# server, its gate and zetbuild serve with their clients) with
+# ThreadSanitizer.
 #
 # Every report is a failure: the first one stops the process that made it,
 # and each report is also written to a log under <build>/sanitizer-logs/, so
@@ -21,9 +22,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 which=${1:-all}
 
-thread_suites='^(Streaming|StreamingScale|PreviewServerTest|RequestGateTest|Serve|UrlQueueTest|UrlTableTest|LinkReportTest|HttpService|HttpRequest|HttpOffline|Consent|PressLinks|LinkFaults|KillFaults|BuildRun|Watch)\.'
+thread_suites='^(Streaming|StreamingScale|PreviewServerTest|RequestGateTest|Serve|UrlQueueTest|UrlTableTest|LinkReportTest|HttpService|HttpRequest|HttpOffline|Consent|PressLinks|LinkFaults|KillFaults|BuildRun|Watch|CodeHighlight|HighlightRun)\.'
 thread_targets=(platform_tests platform_scale_tests links_tests links_offline_tests zetbuild zetpress zetpress_link_tests
-                faults_tests zetbuild_tests zetbuild_watch_tests zetbuild_serve_tests)
+                faults_tests zetbuild_tests zetbuild_watch_tests zetbuild_serve_tests site_tests)
 
 # Configures a build folder with clang; a folder configured with another
 # compiler is made anew.

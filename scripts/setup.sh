@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libstb-dev libcurl4-openssl-dev libxxhash-dev libmicrohttpd-dev libtomlplusplus-dev
           googletest libgtest-dev openssl python3 clang libclang-rt-14-dev llvm
           chromium chromium-driver python3-feedparser libxml2-utils
-          python3-fonttools python3-brotli python3-cairo fonts-fork-awesome)
+          python3-fonttools python3-brotli python3-cairo fonts-fork-awesome libkf5syntaxhighlighting-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

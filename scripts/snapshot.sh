@@ -9,11 +9,11 @@
 # The sets: the example site and generated sites of 1,000 documents (or the
 # sizes given) in every mode: local, deploy, file_p_check, js, dev_js,
 # site_url with feeds, strict, clean (two runs, a document removed between
-# them) and check_urls (remote links turned to a closed local port, the
-# consent request answered by a local server); one document built alone;
-# the steps of a watch session on the example site (a document edited,
-# added, given an error and removed, a template changed), the site kept
-# after each; and zetpress on a small tree of documents and HTML pages.
+# them), check_urls (remote links turned to a closed local port, the
+# consent request answered by a local server) and highlight; one document
+# built alone; the steps of a watch session on the example site (a document
+# edited, added, given an error and removed, a template changed), the site
+# kept after each; and zetpress on a small tree of documents and HTML pages.
 # Rebuild times of watch are replaced by "@MS@", and the failure text after
 # a broken link (written only when its check took no measurable time, so it
 # depends on the machine's load) is left out.
@@ -245,6 +245,7 @@ run_error_modes example "$cache/example-errors"
 run_site example-one "$example" zetbuild targ_p=@ROOT@/docs/notes/zet-tour.zet root_p=@ROOT@ deploy
 run_site example-one-local "$example" zetbuild targ_p=@ROOT@/docs/notes/zet-tour.zet root_p=@ROOT@ file_p_check
 run_watch example-watch "$example"
+run_site example-highlight "$example" zetbuild targ_p=@ROOT@/docs root_p=@ROOT@ deploy highlight
 
 for n in $sizes; do
   gen="$cache/gen-$n"
@@ -252,6 +253,7 @@ for n in $sizes; do
     python3 "$here/bench/zetbuild/gen_site.py" "$n" "$gen" --no-hugo >/dev/null
   fi
   run_modes "gen$n" "$gen/zet" docs/s000/d000001.zet
+  run_site "gen$n-highlight" "$gen/zet" zetbuild targ_p=@ROOT@/docs root_p=@ROOT@ deploy highlight
   [ -d "$gen/errors" ] || make_error_site "$gen/zet" "$gen/errors"
   run_error_modes "gen$n" "$gen/errors"
 done

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/streaming.h"
 #include "site/addresses.h"
+#include "site/kit.h"
 #include "site/menu.h"
 #include "site/page.h"
 #include "site/page_writer.h"
@@ -70,12 +71,21 @@ static void keep_author_elements(Arena *arena, const SiteOptions *options, HtmlN
   html_insert_all(head, &kept, HtmlInsertContentFront);
 }
 
+// The kit's stylesheet of highlighted code, linked by the pages of a run
+// that highlights.
+static constexpr AssetRow g_code_stylesheet = {"shared/css/code.css"};
+
 static void generated_links(Arena *arena, const SiteOptions *options, ElementList *links) {
   HtmlNode *model = element_new_by_id(arena, TagIdLink, String{});
   class_add(arena, model, S("internal"));
   if (options->deploy) attribute_set(arena, model, attribute_id_of(S("crossorigin")), S("anonymous"));
   String base = page_address(arena, options, options->site_root);
-  for (const AssetRow &row : g_head_assets) {
+  AssetRow rows[ARRAY_COUNT(g_head_assets) + 1];
+  u64 count = 0;
+  for (const AssetRow &row : g_head_assets) rows[count++] = row;
+  if (options->highlight) rows[count++] = g_code_stylesheet;
+  for (u64 i = 0; i < count; ++i) {
+    const AssetRow &row = rows[i];
     String address = string_format(arena, "%S%S", base, string_from_literal(row.path));
     String name = file_name(address);
     HtmlNode *link = element_clone(arena, model);
@@ -162,6 +172,20 @@ HtmlNode *rewrite_head_template(Arena *arena, PageContext *context, Arena *keep)
 
 // ---- Shared stylesheets ----
 
+// A run that highlights needs the kit's code stylesheet: a site made before
+// the kit had one gets it. A file already there is the author's and stays.
+static void write_missing_code_stylesheet(Arena *arena, PageContext *context) {
+  if (!context->options->highlight) return;
+  String path = string_format(arena, "%Shtml/%S", context->options->site_root,
+                              string_from_literal(g_code_stylesheet.path));
+  if (file_exists(path)) return;
+  const EmbeddedFile *kit = kit_file(string_from_literal(g_code_stylesheet.path));
+  FileError error = 0;
+  if (kit && !file_write_all(path, embedded_bytes(*kit), WriteFileReplace | WriteFileMakeFolders, &error)) {
+    report_unwritten(context, path, error);
+  }
+}
+
 void rewrite_shared_stylesheets(Arena *arena, PageContext *context) {
   String folder = shared_css_folder(arena, context->options->site_root);
   FolderListing listing = folder_list_open(arena, folder);
@@ -211,6 +235,29 @@ static void join_raw_text_runs(Arena *arena, HtmlNode *head) {
   }
 }
 
+// Raw views show no highlighted code: they are made from the head without
+// the code stylesheet's links (and without the page skeleton, which holds
+// them), so that a run that highlights writes the raw views of one that
+// does not.
+static const SiteTemplates *raw_view_templates(Arena *arena, const SiteOptions *options,
+                                               const SiteTemplates *templates) {
+  if (!options->highlight || html_is_nil(templates->head)) return templates;
+  SiteTemplates *plain = PUSH_STRUCT(arena, SiteTemplates);
+  *plain = *templates;
+  plain->skeleton = PageSkeleton{};
+  plain->head = html_subtree_copy(arena, templates->head);
+  String address = string_format(arena, "%S%S", page_address(arena, options, options->site_root),
+                                 string_from_literal(g_code_stylesheet.path));
+  HtmlNode *content = related(plain->head, HtmlKindContent);
+  for (HtmlNode *child = content->first_child; !html_is_nil(child);) {
+    HtmlNode *next = child->next;
+    bool code_link = html_tag_id(child) == TagIdLink && string_equal(attribute_value(child, AttributeIdHref), address);
+    if (code_link) html_detach(child);
+    child = next;
+  }
+  return plain;
+}
+
 SiteTemplates *site_templates_create(PageContext *context) {
   Arena *arena = arena_create_sized(MB(64), KB(64));
   SiteTemplates *templates = PUSH_STRUCT(arena, SiteTemplates);
@@ -220,10 +267,11 @@ SiteTemplates *site_templates_create(PageContext *context) {
   templates->head = rewrite_head_template(scratch.arena, context, arena);
   join_raw_text_runs(arena, templates->head);
   templates->menu = rewrite_menu_template(scratch.arena, context, arena);
+  write_missing_code_stylesheet(scratch.arena, context);
   rewrite_shared_stylesheets(scratch.arena, context);
   scratch_end(scratch);
   templates->skeleton = page_skeleton_make(context->options, templates);
-  templates->raw_view = raw_view_skeleton_make(context->options, templates);
+  templates->raw_view = raw_view_skeleton_make(context->options, raw_view_templates(arena, context->options, templates));
   return templates;
 }
 

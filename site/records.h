@@ -9,6 +9,8 @@
 #include "platform/files.h"
 #include "zet/parser.h"
 
+struct CodeHighlighter;
+
 // What a program's options say about the site, for every page of a run.
 struct SiteOptions {
   String site_root;  // absolute, ends in a slash
@@ -17,6 +19,9 @@ struct SiteOptions {
   b32 dev_js;
   b32 file_checks;
   b32 url_checks;
+  // Code blocks whose fence names a language are highlighted, and pages
+  // link the kit's code stylesheet.
+  b32 highlight;
 };
 
 // Width and height in pixels; 0 and 0 when none were read.
@@ -143,6 +148,9 @@ struct PageContext {
   bool last_page_made;
   // Why the last page written with this context failed; 0 when it did not.
   FileError write_error;
+  // What highlights code blocks (site/code_highlight.h), shared by the
+  // run's contexts; null: code is left plain.
+  CodeHighlighter *highlighter;
 };
 
 // One HTML page in memory: its element tree, notes about it, its title and

@@ -4,6 +4,7 @@
 #include "foundation/text.h"
 #include "html/tag_text.h"
 #include "site/addresses.h"
+#include "site/code_highlight.h"
 #include "site/icons.h"
 #include "site/images.h"
 #include "site/presentation.h"
@@ -699,15 +700,59 @@ static void render_internal_link_reference(Renderer *r, DocNode *node) {
 // Blocks, tags, inline code, contexts, keywords
 // ============================================================================
 
+// The code of a block: its words' texts joined, in scratch memory.
+static String block_code(Renderer *r, DocNode *block) {
+  u64 size = 0;
+  for (DocNode *word = block->first_child; !node_is_nil(word); word = word->next) size += word->text.size;
+  u8 *code = PUSH_ARRAY_NO_ZERO(r->scratch, u8, size);
+  u64 at = 0;
+  for (DocNode *word = block->first_child; !node_is_nil(word); word = word->next) {
+    bytes_copy(code + at, word->text.data, word->text.size);
+    at += word->text.size;
+  }
+  return String{code, size};
+}
+
+// A block whose fence names a language the page's highlighter knows: each
+// token of its code is a text node, inside a span of its kind's class
+// unless it is normal text. Without the spans the block holds the text a
+// plain block holds. False, with nothing rendered, when the code stays plain.
+static bool render_highlighted_code(Renderer *r, DocNode *block, HtmlNode *span) {
+  if (!r->page->highlighter || block->text.size == 0 || node_is_nil(block->first_child)) return false;
+  String code = block_code(r, block);
+  CodeTokens tokens = code_tokens(r->page->highlighter, r->scratch, block->text, code);
+  for (u64 i = 0; i < tokens.count; ++i) {
+    const ZetCodeToken &token = tokens.at[i];
+    String written = substring(code, IndexRange{token.start, (u64)token.start + token.size});
+    HtmlNode *text = html_node_new(r->arena, HtmlKindContent, 0, written, escaped_text(r, written), 0);
+    String name = code_kind_class(token.kind);
+    if (name.size == 0) {
+      content_append(span, text);
+      continue;
+    }
+    HtmlNode *kind = element_new_by_id(r->arena, TagIdSpan, String{});
+    class_add(r->arena, kind, name);
+    content_append(kind, text);
+    content_append(span, kind);
+  }
+  return tokens.count != 0;
+}
+
 // Code that holds no words is never closed by its last word, so it is not
-// opened either.
-static void render_block(Renderer *r, DocNode *node) {
+// opened either; highlighted code is rendered at once, and the walk goes
+// on after its last word.
+static void render_block(Renderer *r, DocNode **walk) {
+  DocNode *node = *walk;
   close_for_body_block(r, node);
   HtmlNode *span = new_element(r, TagIdSpan, node);
   class_add(r->arena, span, plain_prefix(r, DocKind::Block));
   // Earlier layout, rule 2: the default style of code blocks.
   if (earlier_layout(r)) set_style(r, span, earlier_default_style(DocKind::Block));
   append_to_current(r, span);
+  if (render_highlighted_code(r, node, span)) {
+    *walk = node->last_child;
+    return;
+  }
   if (!node_is_nil(node->first_child)) push(r, span);
 }
 
@@ -1257,7 +1302,7 @@ static void render_node(Renderer *r, DocNode **walk) {
     case DocKind::FootNoteReference: render_footnote_reference(r, node); break;
     case DocKind::FootNote: render_footnote(r, node); break;
     case DocKind::InternalLinkReference: render_internal_link_reference(r, node); break;
-    case DocKind::Block: render_block(r, node); break;
+    case DocKind::Block: render_block(r, walk); break;
     case DocKind::HtmlBlock: render_html_block(r, node); break;
     case DocKind::UnformatedText: render_inline_code(r, node); break;
     case DocKind::Context: render_context(r, node); break;

@@ -3,6 +3,7 @@
 #include "zet/blocks.h"
 
 #include "foundation/format.h"
+#include "foundation/nearest_name.h"
 #include "zet/metadata_keys.h"
 
 // ===========================================================================
@@ -325,9 +326,58 @@ bool rule_block_line(Parser *p) {
 // Code blocks
 // ===========================================================================
 
+// The language a fence names: the first word after it on its line, as
+// written (empty when none).
+static String fence_language(Parser *p, Token fence, u64 newline_index) {
+  u64 line_end = MAX(token_at(p, newline_index).start, fence.end);
+  String rest = trim_leading(substring(p->source, IndexRange{fence.end, line_end}));
+  u64 size = 0;
+  while (size < rest.size && !char_is_space(rest.data[size])) size += 1;
+  return string_prefix(rest, size);
+}
+
+// The byte order of a known name (in lower case) and a name in any case.
+static int compare_lowered(String known, String name) {
+  for (u64 i = 0; i < known.size && i < name.size; ++i) {
+    u8 lowered = char_lower(name.data[i]);
+    if (known.data[i] != lowered) return known.data[i] < lowered ? -1 : 1;
+  }
+  return known.size == name.size ? 0 : (known.size < name.size ? -1 : 1);
+}
+
+// The names are sorted by bytes: a binary search.
+static bool is_known_language(const ParseOptions *options, String name) {
+  u64 low = 0, high = options->code_language_count;
+  while (low < high) {
+    u64 middle = low + (high - low) / 2;
+    int order = compare_lowered(options->code_languages[middle], name);
+    if (order == 0) return true;
+    if (order < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return false;
+}
+
+// A strict parse that knows the languages reports a fence naming another,
+// with the language it was probably meant to be.
+static void warn_unknown_language(Parser *p, DocNode *block, String language) {
+  const ParseOptions *options = p->options;
+  if (!options->warn_mistakes || !options->code_language_count || language.size == 0) return;
+  if (is_known_language(options, language)) return;
+  u64 offset = (u64)(language.data - p->source.data);
+  String nearest = nearest_name(language, options->code_languages, options->code_language_count, MatchCaseInsensitive);
+  String message = nearest.size
+                       ? string_format(p->arena, "Unknown code language \"%S\", did you mean %S?", language, nearest)
+                       : string_format(p->arena, "Unknown code language \"%S\": its code is not highlighted.", language);
+  diag_add(p->arena, &p->result.diagnostics, block, offset, DiagnosticWarning, message);
+}
+
 // "```" up to the next unescaped "```": one Word per token, blanks and line
 // breaks kept, the fence's indentation taken off each line, backslashes
-// dropped.
+// dropped. The block's text is the language the fence names.
 bool rule_code(Parser *p) {
   Token fence = current_token(p);
   Token before = previous_token(p);
@@ -335,6 +385,9 @@ bool rule_code(Parser *p) {
   DocNode *block = make_node(p, DocKind::Block, flags_from_token(fence), fence);
   node_append(p->top->node, block);
   u64 i = next_newline_index(p, p->index + 1);
+  String language = fence_language(p, fence, i);
+  block->text = block->source_text = language;
+  warn_unknown_language(p, block, language);
   if (i < p->count) i += 1;
   for (; i < p->count && !is_unescaped(p->tokens[i], Tok::TripleBacktick); ++i) {
     Token t = p->tokens[i];

@@ -18,6 +18,11 @@ struct ParseOptions {
   // never closed, output paths that give no page, footnotes and anchors
   // missing or given twice. Without it the parse looks for none of them.
   b32 warn_mistakes;
+  // With warn_mistakes: the language names a code fence may carry, in lower
+  // case and sorted by bytes; a fence naming another language is reported
+  // with the nearest known name. No names: fences are not looked at.
+  const String *code_languages;
+  u64 code_language_count;
 };
 
 // The work a parse did, counted so that tests can check it grows in step

@@ -27,10 +27,12 @@
 #include "links/link_report.h"
 #include "links/url_checks.h"
 #include "platform/files.h"
+#include "platform/libraries.h"
 #include "platform/streaming.h"
 #include "platform/threads.h"
 #include "site/assets.h"
 #include "site/images.h"
+#include "site/code_highlight.h"
 #include "site/index_page.h"
 #include "site/new_site.h"
 #include "site/page.h"
@@ -231,11 +233,14 @@ static void gather_outcome(BuildRun *run, PageOutcome *outcome, const String *so
 
 // zetbuild reads the language with the "toc" key and escapes angle
 // brackets in inline code; it adds no TOC or footnote list nodes. A strict
-// run has the likely mistakes reported.
+// run has the likely mistakes reported, a strict run that highlights also
+// the fences naming a language the highlighter does not know.
 static ParseOptions parse_options_of(const BuildRun *run) {
   ParseOptions options = {};
   options.site_root = run->options.site_root;
   options.warn_mistakes = run->strict;
+  options.code_languages = run->code_languages;
+  options.code_language_count = run->code_language_count;
   return options;
 }
 
@@ -351,6 +356,7 @@ void run_on_threads(BuildRun *run, Arena *keep, FileWork *work) {
     thread->page.options = run->page.options;
     thread->page.templates = run->templates;
     run_page_feeds(run, &thread->page);
+    thread->page.highlighter = run->highlighter;
     thread_start((u64)thread, document_thread);
   }
   take_files(work, &run->page, keep);
@@ -740,7 +746,9 @@ void build_run_begin(BuildRun *run, const BuildOptions *options, bool url_checks
   run->options = options->site;
   run->options.site_root = string_copy(run->arena, options->site.site_root);
   run->options.url_checks = url_checks;
+  if (run->options.highlight) run->highlighter = code_highlighter_start(program_folder(run->arena));
   run->page = page_context_make(arena_create_sized(MB(64), KB(64)), &run->options, 0);
+  run->page.highlighter = run->highlighter;
   run->templates = site_templates_create(&run->page);
   run->page.templates = run->templates;
   run->index_path = index_page_path(run->arena, run->options.site_root);
@@ -760,6 +768,7 @@ void run_page_feeds(BuildRun *run, PageContext *context) {
 void build_run_end(BuildRun *run) {
   document_helpers_release(run->helpers);
   site_templates_release(run->templates);
+  code_highlighter_close(run->highlighter);
   arena_release(run->page.arena);
   arena_release(run->arena);
 }
@@ -803,6 +812,22 @@ int report_missing_target(String target) {
   return 1;
 }
 
+// A strict run reports fences naming a language the highlighter does not
+// know, so its parses need the highlighter's names: it waits for them.
+static void take_code_languages(BuildRun *run) {
+  if (!run->strict || !run->highlighter) return;
+  run->code_languages = code_language_names(run->highlighter, &run->code_language_count);
+}
+
+// A highlighter that could not be opened leaves every code block plain and
+// fails the run. Returns the lines printed.
+static u64 report_highlighter(BuildRun *run) {
+  String failure = {};
+  if (!run->highlighter || code_highlighter_ready(run->highlighter, &failure)) return 0;
+  print_string("  highlight: %.*s; code blocks were left plain.\n", failure);
+  return 1;
+}
+
 int build_run_steps(BuildRun *run, const BuildOptions *options) {
   bool url_checks = run->options.url_checks;
   ArenaMark scratch = scratch_begin_avoiding(run->arena);
@@ -814,6 +839,7 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
   }
   run->unreadable += unreadable_folders.count;
   scratch_end(scratch);
+  take_code_languages(run);
 
   u64 parsed = 0;
   if (url_checks) {
@@ -829,6 +855,7 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
     parsed = build_documents(run, array, files.count);
   }
   print_wrong_file_paths(&run->wrong_paths);
+  u64 highlight_failures = report_highlighter(run);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
   if (url_checks) wait_for_url_checks(options->wait_urls);
   StringMap broken = {};
@@ -841,7 +868,7 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
   if (options->clean) clean_after_run(run);
   // watch and serve go on running: they print it when they stop.
   if (!options->watch) console_print("  All done. program terminated.");
-  int status = run->page.output_failures || run->shared_outputs || run->unreadable ? 1 : 0;
+  int status = run->page.output_failures || run->shared_outputs || run->unreadable || highlight_failures ? 1 : 0;
   u64 findings = options->option_warnings + run->documents_flagged + run->wrong_paths.count + broken_links + run->warnings;
   if (options->strict && findings) status = 1;
   return status;

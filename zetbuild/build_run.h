@@ -76,6 +76,12 @@ struct BuildRun {
   // the run cannot know the whole site, so it fails and leaves the index
   // page, the feeds, the sitemap and clean's manifest as they are.
   u64 unreadable;
+  // With highlight: the code highlighter every page context is handed, and,
+  // in a strict run, the language names a fence may carry (the
+  // highlighter's, known once it is open).
+  CodeHighlighter *highlighter;
+  const String *code_languages;
+  u64 code_language_count;
 };
 
 // ---- Documents shared out among threads ----

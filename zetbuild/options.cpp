@@ -23,6 +23,7 @@ constexpr OptionRow k_build_options[] = {
     {"site_url", "URL", "the site's public address: write feeds and a sitemap", OptionText, OptionAnywhere},
     {"site_title", "TEXT", "with site_url: the feeds' title", OptionText, OptionAnywhere},
     {"site_author", "TEXT", "with site_url: the feeds' author", OptionText, OptionAnywhere},
+    {"highlight", "", "colour the code of fences that name a language (```cpp)", OptionFlag, OptionAnywhere},
     {"watch", "", "after the run, keep running and rebuild what changes", OptionFlag, OptionCommandLine},
     {"serve", "", "like watch, in deploy mode, serving html/ with live reload", OptionFlag, OptionCommandLine},
     {"port", "N", "with serve: the port, 8080 unless given (0: any free one)", OptionNumber, OptionAnywhere},
@@ -167,6 +168,7 @@ BuildOptions settle_build_options(Arena *arena, const ArgTable *table) {
   site.dev_js = arg_flag(table, S("dev_js"));
   site.file_checks = arg_flag(table, S("file_p_check"));
   site.url_checks = arg_flag(table, S("check_urls"));
+  site.highlight = arg_flag(table, S("highlight"));
   o.wait_urls = arg_flag(table, S("wait_urls"));
   o.clean = arg_flag(table, S("clean"));
   o.strict = arg_flag(table, S("strict"));

@@ -28,6 +28,7 @@
 #include "platform/streaming.h"
 #include "platform/threads.h"
 #include "site/assets.h"
+#include "site/code_highlight.h"
 #include "site/index_page.h"
 #include "site/page.h"
 #include "site/page_writer.h"
@@ -778,6 +779,7 @@ static void rebuild_begin(Rebuild *rebuild, WatchSession *session, Arena *arena,
   rebuild->run = session->shape;
   rebuild->run.templates = session->templates;
   rebuild->run.page = page_context_make(session->pages, &session->shape.options, session->templates);
+  rebuild->run.page.highlighter = session->shape.highlighter;
   run_page_feeds(&rebuild->run, &rebuild->run.page);
 }
 
@@ -1167,6 +1169,7 @@ WatchSession *watch_start(const BuildOptions *options, WatchPeriods periods, int
   session->shape = run_shape(arena, &run);
   session->templates = run.templates;
   run.templates = 0;
+  run.highlighter = 0;  // the session's from now on
   harvest_run(session, &run);
   build_run_end(&run);
   return session;
@@ -1195,6 +1198,7 @@ bool watch_next(WatchSession *session, Arena *arena, WatchRebuild *rebuild, u64 
 void watch_end(WatchSession *session) {
   document_helpers_release(session->helpers);
   site_templates_release(session->templates);
+  code_highlighter_close(session->shape.highlighter);
   arena_release(session->state.arena);
   arena_release(session->pages);
   arena_release(session->inputs_arena);

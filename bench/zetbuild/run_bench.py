@@ -15,12 +15,18 @@ run in turn, once per round, so that all of them meet the same machine load:
                                           first, then over it
   cp -r <zetbuild's html folder> <copy>   the write floor: a fresh copy,
                                           then a copy over it (cp -rT)
+  zetbuild  ... highlight                   a fresh build that highlights the
+                                          code fences naming a language, as
+                                          Hugo does with its default settings
 Every command runs under /usr/bin/time -v: wall time, CPU time and
 "Maximum resident set size". Medians over the rounds are reported, per page
 (per published document), and as ratios with the targets, for the fresh
 build and for the rebuild:
   Hugo wall time / zetbuild wall time         at least 6
   zetbuild wall time / cp -r wall time        at most 1.5
+and for the fresh build with highlight:
+  Hugo wall time / zetbuild highlight wall time        at least 6
+  zetbuild highlight / zetbuild wall time              at most 1.25
 With --huge N, a site of N documents (ZET only) is built fresh and rebuilt
 once each and checked to finish: exit status, summary line and page count.
 Its time per page is compared with the largest size above (at most 1.3
@@ -54,6 +60,7 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIME = "/usr/bin/time"
 SPEED_TARGET, COPY_TARGET, GROWTH_TARGET, MEMORY_TARGET_MB = 6.0, 1.5, 1.3, 256
+HIGHLIGHT_TARGET = 1.25
 
 
 class Run:
@@ -209,16 +216,33 @@ def report_case(name, pages, zet, hugo, cp):
     return z_wall / pages
 
 
+def report_highlight(pages, zet, highlighted, hugo):
+    """The fresh build with highlight against Hugo, which highlights the
+    same fences, and against the build without it."""
+    z_wall, l_wall, h_wall = median(zet, "wall"), median(highlighted, "wall"), median(hugo, "wall")
+    z_cpu, l_cpu = median(zet, "cpu"), median(highlighted, "cpu")
+    speed, cost = h_wall / l_wall, l_wall / z_wall
+    peak = max(r.peak_kb for r in highlighted)
+    print("  fresh build with highlight (code fences naming a language highlighted, as Hugo does)")
+    print(f"    {'zetbuild':10} {l_wall:8.2f} {1000 * l_wall / pages:8.3f} {l_cpu:8.2f} {1000 * l_cpu / pages:12.3f}"
+          f" {peak / 1024:8.0f}")
+    print(f"    hugo / zetbuild highlight wall time      {speed:6.2f}  (target >= {SPEED_TARGET:g}: "
+          f"{verdict(speed >= SPEED_TARGET)})")
+    print(f"    zetbuild highlight / zetbuild wall time  {cost:6.2f}  (target <= {HIGHLIGHT_TARGET:g}: "
+          f"{verdict(cost <= HIGHLIGHT_TARGET)}); cpu time {l_cpu / z_cpu:.2f}", flush=True)
+
+
 def bench_size(size):
     """Returns zetbuild's wall time per page: fresh build, rebuild."""
     folder = os.path.join(args.work, f"site{size}")
     generate(size, folder)
     zet_site, hugo_site = os.path.join(folder, "zet"), os.path.join(folder, "hugo")
     copy = os.path.join(folder, "copy")
-    runs = {key: [] for key in ("zet", "zet again", "hugo", "hugo again", "cp", "cp again")}
+    runs = {key: [] for key in ("zet", "zet again", "zet highlight", "hugo", "hugo again", "cp", "cp again")}
     for round_number in range(args.runs):
         runs["zet"].append(zetbuild_run(zet_site, True))
         runs["zet again"].append(zetbuild_run(zet_site, False))
+        runs["zet highlight"].append(zetbuild_run(zet_site, True, ["highlight"]))
         runs["hugo"].append(hugo_run(hugo_site, True))
         runs["hugo again"].append(hugo_run(hugo_site, False))
         runs["cp"].append(copy_run(os.path.join(zet_site, "html"), copy, True))
@@ -226,7 +250,7 @@ def bench_size(size):
         print(f"  round {round_number + 1}: " + ", ".join(f"{key} {value[-1].wall:.2f} s" for key, value in runs.items()),
               flush=True)
     shutil.rmtree(copy, ignore_errors=True)
-    require_finished(runs["zet"] + runs["zet again"], f"{size} documents")
+    require_finished(runs["zet"] + runs["zet again"] + runs["zet highlight"], f"{size} documents")
     for run in runs["hugo"] + runs["hugo again"]:
         if run.status != 0:
             sys.exit(f"hugo failed on {size} documents:\n{run.output[-2000:]}")
@@ -242,6 +266,7 @@ def bench_size(size):
     fresh = report_case("fresh build (no output tree)", pages, runs["zet"], runs["hugo"], runs["cp"])
     again = report_case("rebuild over the existing tree (nothing changed)", pages, runs["zet again"],
                         runs["hugo again"], runs["cp again"])
+    report_highlight(pages, runs["zet"], runs["zet highlight"], runs["hugo"])
     print()
     return fresh, again, runs["zet"]
 

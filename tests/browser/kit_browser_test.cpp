@@ -1,7 +1,8 @@
 // The site kit as a reader meets it: the example site and a site made by
 // new_site, built by the real program in local mode, then in deploy mode
-// (served over HTTP on 127.0.0.1), then in local mode again, and looked at in
-// headless Chromium after each build. Screenshots of every build are kept
+// (served over HTTP on 127.0.0.1), in deploy mode with highlight, then in
+// local mode again, and looked at in headless Chromium after each build.
+// Screenshots of every build (and of the highlighted code blocks) are kept
 // under build/screenshots/.
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ std::string joined(const std::vector<std::string> &lines) {
   return text;
 }
 
-RunResult build(const std::string &root, bool deploy) {
-  return run_command(build_dir() + "/zetbuild targ_p='" + root + "/docs' root_p='" + root + "'" + (deploy ? " deploy" : ""));
+RunResult build(const std::string &root, const std::string &options) {
+  return run_command(build_dir() + "/zetbuild targ_p='" + root + "/docs' root_p='" + root + "' " + options);
 }
 
 RunResult look(const std::string &root, bool serve, const std::string &name, const std::string &pages) {
@@ -42,20 +43,25 @@ RunResult look(const std::string &root, bool serve, const std::string &name, con
                      root + "' '" + build_dir() + "/screenshots' " + name + " " + pages);
 }
 
-// Builds the site three times (local, deploy, local) and looks at its pages
-// after each build; every look must pass every check. lists and code, when
-// given, are what the look says of the first page's lists and code blocks.
+// Builds the site four times (local, deploy, deploy with highlight, local)
+// and looks at its pages after each build; every look must pass every
+// check, and with highlight the first page's code is drawn in the kit's
+// colours. lists and shown, when given, are what the look says of the first
+// page's lists and of the code blocks shown as it opens.
 void expect_kit_in_every_mode(const std::string &root, const std::string &name, const std::vector<std::string> &pages,
-                              const std::string &lists = "", const std::string &code = "") {
+                              const std::string &lists = "", const std::string &shown = "") {
   std::string page_list;
   for (const std::string &page : pages) page_list += page + " ";
   struct Step {
     const char *mode;
+    const char *options;
     bool deploy;
+    bool highlight;
   };
-  for (const Step &step : {Step{"local", false}, Step{"deploy", true}, Step{"local-again", false}}) {
+  for (const Step &step : {Step{"local", "", false, false}, Step{"deploy", "deploy", true, false},
+                           Step{"highlight", "deploy highlight", true, true}, Step{"local-again", "", false, false}}) {
     SCOPED_TRACE(step.mode);
-    RunResult built = build(root, step.deploy);
+    RunResult built = build(root, step.options);
     ASSERT_EQ(built.exit_status, 0) << built.output;
     ASSERT_EQ(built.output.find("error"), std::string::npos) << built.output;
     RunResult looked = look(root, step.deploy, name + "-" + step.mode, page_list);
@@ -66,11 +72,15 @@ void expect_kit_in_every_mode(const std::string &root, const std::string &name, 
     EXPECT_EQ(lines_starting(looked.output, "ok font " + pages[0] + ": ").size(), 4u) << looked.output;
     EXPECT_EQ(lines_starting(looked.output, "ok check-boxes " + pages[0] + ": ").size(), 1u) << looked.output;
     EXPECT_EQ(lines_starting(looked.output, "ok strong " + pages[0] + ": ").size(), 1u) << looked.output;
+    // At both sizes.
+    EXPECT_EQ(lines_starting(looked.output, "ok code " + pages[0] + ": ").size(), step.highlight ? 2u : 0u)
+        << looked.output;
     if (!lists.empty()) {
       EXPECT_EQ(joined(lines_starting(looked.output, "ok lists " + pages[0] + ": ")), "ok lists " + pages[0] + ": " + lists + "\n");
     }
-    if (!code.empty()) {
-      EXPECT_EQ(joined(lines_starting(looked.output, "ok code " + pages[0] + ": ")), "ok code " + pages[0] + ": " + code + "\n");
+    if (!shown.empty()) {
+      EXPECT_EQ(joined(lines_starting(looked.output, "ok code-shown " + pages[0] + ": ")),
+                "ok code-shown " + pages[0] + ": " + shown + "\n");
     }
     for (const std::string &page : pages) {
       EXPECT_EQ(lines_starting(looked.output, "ok icons " + page + ": ").size(), 1u) << page << "\n" << looked.output;
@@ -105,5 +115,5 @@ TEST_F(KitInBrowser, NewSiteInBothModes) {
   ASSERT_EQ(made.status, NewSiteMade);
   // The first note holds a bullet list and a numbered list, and a code
   // block after a collapsible block, shown without a click.
-  expect_kit_in_every_mode(root, "new-site", {"notes/first-note.html", "index.html"}, "1 bullet, 1 numbered", "1 of 1 shown");
+  expect_kit_in_every_mode(root, "new-site", {"notes/first-note.html", "index.html"}, "1 bullet, 1 numbered", "4 of 4 shown");
 }

@@ -4,9 +4,11 @@ as the site kit makes them look: the text fonts and the icon font are
 loaded, every icon is drawn with "IconFont" (as the browser reports it, and
 unlike the fallback letter of its character when the font is switched off),
 ticked and empty check boxes differ, strong words are drawn heavier than
-the words around them, and each kind of list is drawn with its own marker
-(bullets, letters, numbers); counts the code blocks shown as the page
-opens. Keeps screenshots of every page at a desktop and a phone size.
+the words around them, each kind of list is drawn with its own marker
+(bullets, letters, numbers), and the tokens of highlighted code are drawn in
+the colours of the kit's code.css, legibly on their block; counts the code
+blocks shown as the page opens. Keeps screenshots of every page at a desktop
+and a phone size, and of every highlighted code block at both.
 
 Usage: look_site.py [--serve] SITE_ROOT SHOTS_DIR NAME PAGE...
   --serve     serve SITE_ROOT/html on 127.0.0.1 and open the pages over HTTP
@@ -215,7 +217,7 @@ def check_lists(driver, page):
 
 # Every code block of the page, with the collapsible blocks as the page
 # opens: whether it takes room on the page.
-CODE_JS = """
+SHOWN_CODE_JS = """
 return Array.from(document.querySelectorAll('span.blo')).map(block => {
   const rect = block.getBoundingClientRect();
   return rect.width > 0 && rect.height > 0;
@@ -223,12 +225,12 @@ return Array.from(document.querySelectorAll('span.blo')).map(block => {
 """
 
 
-def check_code(driver, page):
+def check_code_shown(driver, page):
     """Code blocks written outside collapsible blocks are shown without a
     click: the count of those shown as the page opens."""
-    shown = driver.run(CODE_JS)
+    shown = driver.run(SHOWN_CODE_JS)
     if shown:
-        report("ok", "code", f"{page}: {sum(shown)} of {len(shown)} shown")
+        report("ok", "code-shown", f"{page}: {sum(shown)} of {len(shown)} shown")
 
 
 def content_character(content):
@@ -326,6 +328,71 @@ def check_strong(driver, page):
     report("ok" if strong > plain * 1.05 else "FAIL", "strong", detail)
 
 
+# Every highlighted code block: its element and colours, and, per token
+# class, the colour the page draws it with and the colour code.css gives it.
+CODE_JS = """
+const declared = {};
+for (const sheet of document.styleSheets) {
+  let rules = [];
+  try { rules = sheet.cssRules; } catch (e) { continue; }
+  for (const rule of rules) {
+    const match = /^\\.(hl-[a-z]+)$/.exec(rule.selectorText || '');
+    if (match && rule.style.color) declared[match[1]] = rule.style.color;
+  }
+}
+const blocks = Array.from(document.querySelectorAll('.blo')).filter(b => b.querySelector('[class^="hl-"]'));
+return blocks.map(block => {
+  const style = getComputedStyle(block);
+  const tokens = {};
+  for (const span of block.querySelectorAll('[class^="hl-"]')) {
+    tokens[span.className] = {drawn: getComputedStyle(span).color, declared: declared[span.className] || ''};
+  }
+  return {element: block, text: style.color, background: style.backgroundColor, tokens: tokens};
+});
+"""
+
+
+def rgb(colour):
+    """(r, g, b) of a computed colour such as 'rgb(139, 42, 110)'."""
+    return tuple(int(part) for part in colour[colour.index("(") + 1:colour.index(")")].split(",")[:3])
+
+
+def contrast(a, b):
+    def luminance(colour):
+        def channel(value):
+            c = value / 255
+            return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+        r, g, b = (channel(v) for v in rgb(colour))
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def check_code(driver, page):
+    """Every token class is drawn in the colour code.css declares for it,
+    apart from the block's own text colour, at 4.5:1 or more on the block."""
+    blocks = driver.run(CODE_JS)
+    if not blocks:
+        return []
+    colours = set()
+    count = 0
+    for block in blocks:
+        for name, token in sorted(block["tokens"].items()):
+            count += 1
+            drawn, declared = token["drawn"], token["declared"]
+            colours.add(drawn)
+            if not declared or rgb(drawn) != rgb(declared):
+                report("FAIL", "code", f"{page}: {name} drawn {drawn}, code.css says {declared or 'nothing'}")
+            elif rgb(drawn) == rgb(block["text"]):
+                report("FAIL", "code", f"{page}: {name} drawn in the block's own colour")
+            elif contrast(drawn, block["background"]) < 4.5:
+                report("FAIL", "code", f"{page}: {name} {drawn} on {block['background']}: "
+                       f"{contrast(drawn, block['background']):.2f}:1")
+    report("ok", "code", f"{page}: {len(blocks)} highlighted blocks, {count} token classes drawn in "
+           f"{len(colours)} colours")
+    return [block["element"] for block in blocks]
+
+
 def shot_name(name, page, width, height):
     stem = os.path.splitext(page)[0].replace("/", "_")
     return f"{name}-{stem}-{width}x{height}.png"
@@ -371,11 +438,16 @@ def main():
                     path = os.path.join(shots, shot_name(name, page, width, height))
                     screenshot(driver, path)
                     report("ok", "screenshot", path)
+                    for number, block in enumerate(check_code(driver, page)):
+                        code_path = os.path.join(shots, shot_name(f"{name}-code{number}", page, width, height))
+                        with open(code_path, "wb") as out:
+                            out.write(element_png(driver, block))
+                        report("ok", "code-screenshot", code_path)
                 set_viewport(driver, *SIZES[0])
                 driver.open(url)
                 if index == 0:
                     check_fonts(driver, page)
-                check_code(driver, page)
+                check_code_shown(driver, page)
                 check_strong(driver, page)
                 check_lists(driver, page)
                 check_icons(driver, page)

@@ -168,10 +168,10 @@ TEST(NewSite, AFileThatCannotBeWrittenIsNamed) {
 }
 
 // The printed commands, run as printed from any folder: both modes build
-// the starter site with its settings file
-// without a single diagnostic, the home page lands on index.html and the
-// draft gets no page. A second local build after the deploy build gives the
-// local pages again.
+// the starter site with its settings file without a single diagnostic, the
+// home page lands on index.html, the draft gets no page and the first
+// note's code is highlighted. A second local build after the deploy build
+// gives the local pages again.
 TEST(NewSite, ThePrintedCommandsBuildTheSiteInBothModesWithoutDiagnostics) {
   std::string folder = make_temp_dir("new_site") + "/site";
   Made made = make_site(folder, build_dir() + "/zetbuild");
@@ -190,6 +190,10 @@ TEST(NewSite, ThePrintedCommandsBuildTheSiteInBothModesWithoutDiagnostics) {
                                   "  clean: no manifest from an earlier run, nothing removed.\n  All done. program terminated.");
   std::string local_page = read_text_file(folder + "/html/notes/first-note.html");
   EXPECT_NE(local_page.find("href=\"file://" + folder + "/html/index.html\""), std::string::npos);
+  for (const char *token : {"<span class=\"hl-type\" >int</span>", "<span class=\"hl-key\" >def</span>",
+                            "<span class=\"hl-comment\" ># one line of Python</span>", "<span class=\"hl-function\" >A heading</span>"}) {
+    EXPECT_NE(local_page.find(token), std::string::npos) << token;
+  }
 
   RunResult deploy = run_command("cd / && " + commands[2]);
   EXPECT_EQ(deploy.exit_status, 0);
@@ -205,7 +209,7 @@ TEST(NewSite, ThePrintedCommandsBuildTheSiteInBothModesWithoutDiagnostics) {
   EXPECT_EQ(read_text_file(folder + "/html/notes/first-note.html"), local_page);
   // Their addresses are left as written, so the stylesheets of the kit stay
   // as they came.
-  for (const char *path : {"shared/css/fonts.css", "shared/css/icons.css"}) {
+  for (const char *path : {"shared/css/fonts.css", "shared/css/icons.css", "shared/css/code.css"}) {
     EXPECT_EQ(read_text_file(folder + "/html/" + path), std_of(embedded_bytes(*kit_file(str_of(path))))) << path;
   }
 }

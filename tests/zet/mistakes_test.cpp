@@ -81,6 +81,40 @@ TEST(Mistakes, AWarningAloneLeavesTheDocumentOk) {
   EXPECT_EQ(printed, warning("Unknown header key \"titel\", did you mean title?", 2, 1));
 }
 
+// A strict parse handed the language names a highlighting run knows
+// reports a fence naming another, at the name, with the nearest known one;
+// a parse without the names (or without strict) looks at no fence.
+TEST(Mistakes, AFenceNamingAnUnknownLanguage) {
+  const String languages[] = {S("c"), S("cpp"), S("python"), S("zet")};
+  const MistakeCase cases[] = {
+      {"a misspelt language, with the one it was meant to be", "```pyhton\nx\n```\n",
+       warning("Unknown code language \"pyhton\", did you mean python?", 1, 4)},
+      {"a language like no known one", "Code\n  ```cobol\n  x\n  ```\n",
+       warning("Unknown code language \"cobol\": its code is not highlighted.", 2, 6)},
+      {"only the first word after the fence names the language", "```  rust {.x}\nx\n```\n",
+       warning("Unknown code language \"rust\": its code is not highlighted.", 1, 6)},
+      {"names match in any letter case", "```CPP\nx\n```\n```Zet\n```\n", ""},
+      {"a fence without a language", "```\nx\n```\n", ""},
+      {"an escaped fence opens no block", "\\```pyhton\n", ""},
+  };
+  ParseOptions strict = strict_options();
+  strict.code_languages = languages;
+  strict.code_language_count = ARRAY_COUNT(languages);
+  ParseOptions names_only = {};
+  names_only.code_languages = languages;
+  names_only.code_language_count = ARRAY_COUNT(languages);
+  ParseOptions strict_without_names = strict_options();
+  for (const MistakeCase &c : cases) {
+    ParsedDocument checked = parse_for_test(c.source, &strict);
+    EXPECT_EQ(checked.diagnostics, c.diagnostics) << c.what << "\n" << c.source;
+    for (const ParseOptions *quiet : {&names_only, &strict_without_names}) {
+      ParsedDocument plain = parse_for_test(c.source, quiet);
+      EXPECT_EQ(plain.diagnostics, "") << c.what;
+      EXPECT_EQ(plain.tree, checked.tree) << c.what;
+    }
+  }
+}
+
 // The names of a category value, as the page and the feeds read them.
 TEST(MetadataValues, CategoryNamesWithOrWithoutQuotes) {
   struct Case {

@@ -312,6 +312,30 @@ TEST(Watch, AnUnreadableDocumentKeepsItsPagesAndTheIndexPage) {
   EXPECT_EQ(differs_from_fresh_run(site, watch_fixture_files()), "");
 }
 
+// With highlight, the session keeps the run's highlighter: a saved
+// document's code and every page rebuilt for a changed template are
+// highlighted as a fresh run highlights them.
+TEST(Watch, RebuildsHighlightAsTheRunDoes) {
+  FixtureSite site("watch-highlight", watch_fixture_files());
+  auto code_doc = [](const std::string &code) {
+    return "``\ntitle: Code\noutput_path: \"code.html\"\n``\nCode\n  ```cpp\n  " + code + "\n  ```\n";
+  };
+  site.doc("code.zet", code_doc("int first = 1;"));
+  site.doc("other.zet", doc_text("Other", "other.html", "no code"));
+  WatchProcess watch(site, "watch highlight");
+  ASSERT_TRUE(watch.started()) << watch.output();
+  EXPECT_NE(site.read("html/code.html").find("<span class=\"hl-type\" >int</span> first"), std::string::npos);
+  site.doc("code.zet", code_doc("return second;"));
+  EXPECT_EQ(watch.rebuilds_after_settling(1), 1) << watch.output();
+  EXPECT_NE(site.read("html/code.html").find("<span class=\"hl-key\" >return</span> second"), std::string::npos);
+  FixtureFiles changed = watch_fixture_files();
+  changed.menu_template = "<nav><ul><li><a href=\"/\">Home</a></li><li><a href=\"/code.html\">Code</a></li></ul></nav>\n";
+  site.write("html/shared/html/default_menu.html", changed.menu_template);
+  EXPECT_EQ(watch.rebuilds_after_settling(2), 2) << watch.output();
+  EXPECT_EQ(watch.stop(), 0);
+  EXPECT_EQ(differs_from_fresh_run(site, changed, "highlight"), "");
+}
+
 // With the site's address, the feeds, the sitemap and every page's feed
 // links end as a fresh run writes them, step by step: feeds that appear
 // (the site's first dated page, a folder's first), entries that change,
