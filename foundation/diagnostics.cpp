@@ -73,28 +73,47 @@ LineColumn line_cursor_locate(LineCursor *cursor, u64 offset) {
   return LineColumn{cursor->line, end - cursor->line_start + 1};
 }
 
-static String diag_lines(Arena *arena, String path, LineCursor *cursor, const Diagnostic *diagnostic) {
+bool diagnostic_style_from_text(String text, u32 *style) {
+  if (text.size == 0 || string_equal(text, S("three"))) {
+    *style = DiagnosticThreeLines;
+    return true;
+  }
+  if (!string_equal(text, S("line"))) return false;
+  *style = DiagnosticOneLine;
+  return true;
+}
+
+static String diag_lines(Arena *arena, u32 style, String path, LineCursor *cursor, const Diagnostic *diagnostic) {
   LineColumn at = line_cursor_locate(cursor, diagnostic->offset);
+  if (style == DiagnosticOneLine) {
+    return string_format(arena, "%S:%lld:%lld: %S: %S\n", path, (long long)at.line, (long long)at.column,
+                         diag_level_name(diagnostic->level), diagnostic->message);
+  }
   return string_format(arena, "%S: \ntoken: %S\n%S:%lld:%lld\n", diag_level_name(diagnostic->level),
                        diagnostic->message, path, (long long)at.line, (long long)at.column);
 }
 
-void diag_print(String path, String source, const DiagnosticList *list) {
-  if (list->count == 0) return;
-  ArenaMark scratch = scratch_begin();
-  console_write(diag_format(scratch.arena, path, source, list));
-  scratch_end(scratch);
-}
-
-String diag_format(Arena *arena, String path, String source, const DiagnosticList *list) {
+String diag_format(Arena *arena, u32 style, String path, String source, const DiagnosticList *list) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   StringList pieces = {};
   LineCursor cursor = line_cursor(source);
   for (const Diagnostic *d = list->first; d; d = d->next) {
-    list_push(scratch.arena, &pieces, diag_lines(scratch.arena, path, &cursor, d));
+    list_push(scratch.arena, &pieces, diag_lines(scratch.arena, style, path, &cursor, d));
   }
   JoinParts parts = {};
   String text = string_join(arena, &pieces, &parts);
   scratch_end(scratch);
   return text;
+}
+
+void diag_print(u32 style, String path, String source, const DiagnosticList *list) {
+  if (list->count == 0) return;
+  ArenaMark scratch = scratch_begin();
+  console_write(diag_format(scratch.arena, style, path, source, list));
+  scratch_end(scratch);
+}
+
+String diag_format_at(Arena *arena, u32 style, String place, s32 level, String message) {
+  if (style == DiagnosticOneLine) return string_format(arena, "%S: %S: %S\n", place, diag_level_name(level), message);
+  return string_format(arena, "%S: \ntoken: %S\n%S\n", diag_level_name(level), message, place);
 }

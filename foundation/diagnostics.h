@@ -39,11 +39,28 @@ void diag_merge(DiagnosticList *target, DiagnosticList *other);
 void diag_merge_by_offset(DiagnosticList *target, DiagnosticList *other);
 // "note", "warning", "error", "fatal error"; empty for any other level.
 String diag_level_name(s32 level);
-// Three lines per diagnostic: the level name, the message, "path:line:column",
-// as one String.
-String diag_format(Arena *arena, String path, String source, const DiagnosticList *list);
+
+// How diagnostics are printed: three lines each (the level name, the
+// message, "path:line:column"), or one line each, as editors and CI
+// annotations read them: "path:line:column: error: message".
+enum DiagnosticStyle : u32 {
+  DiagnosticThreeLines = 0,
+  DiagnosticOneLine = 1,
+};
+
+// The style an option names: "line" for one line each, "three" (or
+// nothing) for three; false for any other text.
+bool diagnostic_style_from_text(String text, u32 *style);
+
+// Every diagnostic of the list in the style, located in the source, as one
+// String.
+String diag_format(Arena *arena, u32 style, String path, String source, const DiagnosticList *list);
 // The same lines written to the console.
-void diag_print(String path, String source, const DiagnosticList *list);
+void diag_print(u32 style, String path, String source, const DiagnosticList *list);
+// One diagnostic at a place that is no position in a text (a file, the
+// command line): the level and message, then the place on its own line; or
+// "place: level: message".
+String diag_format_at(Arena *arena, u32 style, String place, s32 level, String message);
 
 // Line and column of an offset, counted from 1, for a run of offsets that
 // mostly go forward: each call continues from the previous one when it can,

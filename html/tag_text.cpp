@@ -17,7 +17,8 @@ TagParseResult parse_tag_text(Arena *arena, String path, String source, u32 mode
   if (!(mode & TagParseQuiet)) {
     // The lexer reports nothing, so the parser's list is the merged list.
     if (result.diagnostics.max_level <= DiagnosticError) result.ok = true;
-    diag_print(path, source, &result.diagnostics);
+    u32 style = (mode & TagParseOneLine) ? DiagnosticOneLine : DiagnosticThreeLines;
+    diag_print(style, path, source, &result.diagnostics);
   }
   return result;
 }

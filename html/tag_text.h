@@ -8,7 +8,8 @@ enum TagParseMode : u32 {
   TagParseCheckStructure = 0x1,
   TagParseCollectLinks = 0x2,
   // 0x4, 0x8 and 0x10 become the structure check's mask (TagCheckMask).
-  TagParseQuiet = 0x80,  // no printing
+  TagParseQuiet = 0x80,    // no printing
+  TagParseOneLine = 0x100,  // diagnostics printed one line each (DiagnosticOneLine)
 };
 
 // An empty source gives an empty result (not ok, root nil, well formed).

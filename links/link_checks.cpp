@@ -29,18 +29,24 @@ static bool local_file_exists(String resolved, const StringMap *written) {
   return resolved.size && (is_written(written, resolved) || file_exists(resolved));
 }
 
-// "name:line:column\n\t <resolved path>".
-static void list_wrong_path(const WrongPaths *wrong_paths, const void *subject, String name, u64 offset,
+// "name:line:column\n\t <resolved path>", or in one line
+// "path:line:column: warning: local file not found: <resolved path>".
+static void list_wrong_path(const WrongPaths *wrong_paths, const void *subject, String path, u64 offset,
                             LineColumn at, String resolved) {
-  String message = string_format(wrong_paths->arena, "%S:%lld:%lld\n\t %S", name, (long long)at.line,
-                                 (long long)at.column, resolved);
+  String message;
+  if (wrong_paths->style == DiagnosticOneLine) {
+    message = string_format(wrong_paths->arena, "%S:%lld:%lld: warning: local file not found: %S", path,
+                            (long long)at.line, (long long)at.column, resolved);
+  } else {
+    message = string_format(wrong_paths->arena, "%S:%lld:%lld\n\t %S", file_name(path), (long long)at.line,
+                            (long long)at.column, resolved);
+  }
   diag_add(wrong_paths->arena, wrong_paths->list, subject, offset, DiagnosticWarning, message);
 }
 
 void check_local_links(const ParseResult *result, String path, String source, String site_root,
                        const WrongPaths *wrong_paths, const StringMap *written) {
   LineCursor cursor = line_cursor(source);
-  String name = file_name(path);
   for (DocNodeRef *ref = result->local_links.first; ref; ref = ref->next) {
     DocNode *link = ref->node;
     ArenaMark scratch = scratch_begin_avoiding(wrong_paths ? wrong_paths->arena : 0);
@@ -51,7 +57,7 @@ void check_local_links(const ParseResult *result, String path, String source, St
       link->flags |= DocFlag::LinkBroken;
       if (wrong_paths) {
         LineColumn at = line_cursor_locate(&cursor, link->offset);
-        list_wrong_path(wrong_paths, link, name, link->offset, at, resolved);
+        list_wrong_path(wrong_paths, link, path, link->offset, at, resolved);
       }
     }
     scratch_end(scratch);
@@ -74,12 +80,11 @@ KeptLocalLinks keep_local_links(Arena *arena, const ParseResult *result, String 
 
 void check_kept_local_links(const KeptLocalLinks *links, String site_root, const WrongPaths *wrong_paths,
                             const StringMap *written) {
-  String name = file_name(links->path);
   for (KeptLocalLink *link = links->first; link; link = link->next) {
     ArenaMark scratch = scratch_begin_avoiding(wrong_paths->arena);
     String resolved = site_file_path(scratch.arena, link->text, PathDrive, site_root);
     if (!local_file_exists(resolved, written)) {
-      list_wrong_path(wrong_paths, 0, name, link->offset, LineColumn{link->line, link->column}, resolved);
+      list_wrong_path(wrong_paths, 0, links->path, link->offset, LineColumn{link->line, link->column}, resolved);
     }
     scratch_end(scratch);
   }

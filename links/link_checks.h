@@ -11,6 +11,7 @@
 struct WrongPaths {
   Arena *arena;          // the messages' memory, outliving the document's
   DiagnosticList *list;
+  u32 style;             // DiagnosticStyle: how the messages are printed
 };
 
 // The spelling of a path under which a run files what it writes: its "."

@@ -124,7 +124,7 @@ static void kind_identifiers(Arena *arena, HtmlNode *head) {
 }
 
 TemplateRewrite head_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text) {
-  TemplateRewrite rewrite = template_rewrite_parsed(arena, path, text);
+  TemplateRewrite rewrite = template_rewrite_parsed(arena, options, path, text);
   PageRecord *page = &rewrite.page;
   HtmlNode *head = first_element_child(page->root);
   if (html_is_nil(head)) {
@@ -167,7 +167,7 @@ HtmlNode *rewrite_head_template(Arena *arena, PageContext *context, Arena *keep)
     // own.
     page_write_reported(context, &rewrite.page);
   }
-  return template_element_from_text(keep, path, rewrite.page.root->text);
+  return template_element_from_text(keep, context->options, path, rewrite.page.root->text);
 }
 
 // ---- Shared stylesheets ----

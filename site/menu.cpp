@@ -33,7 +33,7 @@ static void address_items(Arena *arena, const SiteOptions *options, HtmlNode *me
 }
 
 TemplateRewrite menu_template_rewrite(Arena *arena, const SiteOptions *options, String path, String text) {
-  TemplateRewrite rewrite = template_rewrite_parsed(arena, path, text);
+  TemplateRewrite rewrite = template_rewrite_parsed(arena, options, path, text);
   PageRecord *page = &rewrite.page;
   HtmlNode *menu = first_element_child(page->root);
   if (html_is_nil(menu)) {
@@ -63,5 +63,5 @@ HtmlNode *rewrite_menu_template(Arena *arena, PageContext *context, Arena *keep)
     page_write_reported(context, page);
     written = page->root->text;
   }
-  return template_element_from_text(keep, path, written);
+  return template_element_from_text(keep, context->options, path, written);
 }

@@ -22,6 +22,7 @@ struct SiteOptions {
   // Code blocks whose fence names a language are highlighted, and pages
   // link the kit's code stylesheet.
   b32 highlight;
+  u32 diagnostic_style;  // DiagnosticStyle: how every diagnostic of the run is printed
 };
 
 // Width and height in pixels; 0 and 0 when none were read.

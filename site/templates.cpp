@@ -17,10 +17,15 @@ String site_css_path(Arena *arena, String site_root) {
 
 String shared_css_folder(Arena *arena, String site_root) { return string_format(arena, "%Shtml/shared/css/", site_root); }
 
-HtmlNode *template_element_from_text(Arena *arena, String path, String text) {
+// The tag parse of a template prints its diagnostics in the run's style.
+static u32 template_parse_mode(const SiteOptions *options) {
+  return options->diagnostic_style == DiagnosticOneLine ? TagParseOneLine : 0;
+}
+
+HtmlNode *template_element_from_text(Arena *arena, const SiteOptions *options, String path, String text) {
   if (text.size == 0) return html_nil();
   String kept = string_copy(arena, text);
-  return first_element_child(parse_tag_text(arena, path, kept, 0).root);
+  return first_element_child(parse_tag_text(arena, path, kept, template_parse_mode(options)).root);
 }
 
 String tag_error_reason(String text) {
@@ -35,10 +40,10 @@ void report_left_as_written(PageContext *context, String path, String text) {
   context->output_failures += 1;
 }
 
-TemplateRewrite template_rewrite_parsed(Arena *arena, String path, String text) {
+TemplateRewrite template_rewrite_parsed(Arena *arena, const SiteOptions *options, String path, String text) {
   TemplateRewrite rewrite = {};
   rewrite.page.output_path = path;
-  TagParseResult parsed = parse_tag_text(arena, path, text, 0);
+  TagParseResult parsed = parse_tag_text(arena, path, text, template_parse_mode(options));
   rewrite.well_formed = parsed.well_formed;
   rewrite.page.root = parsed.root;
   return rewrite;

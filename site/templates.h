@@ -16,7 +16,7 @@ struct TemplateRewrite {
 
 // The template's text parsed: its page (at path) holds the tree, and
 // well_formed says whether the parse reported no error.
-TemplateRewrite template_rewrite_parsed(Arena *arena, String path, String text);
+TemplateRewrite template_rewrite_parsed(Arena *arena, const SiteOptions *options, String path, String text);
 
 // "%Shtml/shared/html/default_head.html" under the site root.
 String head_template_path(Arena *arena, String site_root);
@@ -29,7 +29,7 @@ String shared_css_folder(Arena *arena, String site_root);
 
 // The first element of a rewritten template text, parsed into the arena
 // (which keeps a copy of the text); nil for an empty text.
-HtmlNode *template_element_from_text(Arena *arena, String path, String text);
+HtmlNode *template_element_from_text(Arena *arena, const SiteOptions *options, String path, String text);
 
 // Why a file whose tags have errors is left as written: "an HTML comment is
 // a tag error" when the text holds one, else "its tags have errors".

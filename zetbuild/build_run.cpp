@@ -254,8 +254,8 @@ DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path
   return record;
 }
 
-void print_document_diagnostics(const DocumentRecord *record, String content) {
-  diag_print(record->source_path, content, &record->result.diagnostics);
+void print_document_diagnostics(u32 style, const DocumentRecord *record, String content) {
+  diag_print(style, record->source_path, content, &record->result.diagnostics);
 }
 
 FileError document_read_error(String path, String content) { return content.size ? 0 : file_read_error(path); }
@@ -266,7 +266,7 @@ FileError document_read_error(String path, String content) { return content.size
 static void check_document_local_links(const BuildRun *run, const DocumentRecord *record, String content,
                                        Arena *wrong_paths_arena, DiagnosticList *wrong_paths) {
   if (!run->options.file_checks) return;
-  WrongPaths wrong = {wrong_paths_arena, wrong_paths};
+  WrongPaths wrong = {wrong_paths_arena, wrong_paths, run->options.diagnostic_style};
   check_local_links(&record->result, record->source_path, content, run->options.site_root, &wrong, run->written);
 }
 
@@ -499,7 +499,7 @@ static void build_document(const BuildRun *run, PageContext *context, Arena *kee
   }
   DocumentRecord record = parse_run_document(run, context->arena, path, content);
   const DiagnosticList *diagnostics = &record.result.diagnostics;
-  if (diagnostics->count) outcome->diagnostics = diag_format(keep, path, content, diagnostics);
+  if (diagnostics->count) outcome->diagnostics = diag_format(keep, run->options.diagnostic_style, path, content, diagnostics);
   check_document_local_links(run, &record, content, keep, &outcome->wrong_paths);
   outcome->flagged = has_findings(&record.result);
   outcome->pages.keep = keep;
@@ -589,7 +589,7 @@ static u64 parse_documents_for_checks(BuildRun *run, const StringList *files, Ke
       continue;
     }
     DocumentRecord record = parse_run_document(run, run->page.arena, file->string, content);
-    print_document_diagnostics(&record, content);
+    print_document_diagnostics(run->options.diagnostic_style, &record, content);
     submit_remote_links(&record.result, record.source_path, content, url_check_submit);
     run->documents_flagged += has_findings(&record.result);
     if (plans) plan_document_pages(run, run->arena, &record, &plans[parsed]);
@@ -604,14 +604,20 @@ static u64 parse_documents_for_checks(BuildRun *run, const StringList *files, Ke
 // The wrong file paths, judged once every document's plan is known, from
 // the local links the parse kept.
 static void find_wrong_file_paths(BuildRun *run, const KeptLocalLinks *local_links, u64 count) {
-  WrongPaths wrong = {run->arena, &run->wrong_paths};
+  WrongPaths wrong = {run->arena, &run->wrong_paths, run->options.diagnostic_style};
   for (u64 i = 0; i < count; ++i) {
     check_kept_local_links(&local_links[i], run->options.site_root, &wrong, run->written);
   }
 }
 
-static void print_wrong_file_paths(const DiagnosticList *wrong) {
+// In one-line style each message is a whole diagnostic line, under no
+// heading.
+static void print_wrong_file_paths(const DiagnosticList *wrong, u32 style) {
   if (wrong->count == 0) return;
+  if (style == DiagnosticOneLine) {
+    for (Diagnostic *d = wrong->first; d; d = d->next) print_string("%.*s\n", d->message);
+    return;
+  }
   console_print("------------------------------------------------------------\n");
   console_print("  Wrong file path(s):\n");
   for (Diagnostic *d = wrong->first; d; d = d->next) print_string("  %.*s\n", d->message);
@@ -621,9 +627,17 @@ static void print_wrong_file_paths(const DiagnosticList *wrong) {
 
 // One line per broken link: "name:line:column URL". A check that took no
 // measurable time has its failure text after the address, joined by ":".
-static void print_broken_link(const LinkReportEntry *entry) {
-  String name = file_name(entry->location.path);
+static void print_broken_link(const LinkReportEntry *entry, u32 style) {
   String failure = entry->elapsed ? String{} : failure_text(entry->failure);
+  if (style == DiagnosticOneLine) {
+    console_print("%.*s:%llu:%llu: warning: broken link: %.*s", (int)entry->location.path.size,
+                  (const char *)entry->location.path.data, (unsigned long long)entry->location.line,
+                  (unsigned long long)entry->location.column, (int)entry->url.size, (const char *)entry->url.data);
+    if (failure.size) print_string(" (%.*s)", failure);
+    console_print("\n");
+    return;
+  }
+  String name = file_name(entry->location.path);
   console_print("%.*s:%llu:%llu %.*s", (int)name.size, (const char *)name.data,
                 (unsigned long long)entry->location.line, (unsigned long long)entry->location.column,
                 (int)entry->url.size, (const char *)entry->url.data);
@@ -673,14 +687,15 @@ static StringMap broken_links_by_document(Arena *arena, const LinkReport *snapsh
 
 // Each broken link is listed, and filed under its document for the pass
 // that writes the pages. Returns the number listed.
-static u64 report_broken_links(Arena *arena, StringMap *broken) {
+static u64 report_broken_links(Arena *arena, StringMap *broken, u32 style) {
   LinkReport *report = url_checks_report();
   if (!report) return 0;
   LinkReport snapshot = link_report_snapshot(arena, report);
-  if (snapshot.count) console_print("\tBroken URI links: \n");
+  bool one_line = style == DiagnosticOneLine;
+  if (snapshot.count && !one_line) console_print("\tBroken URI links: \n");
   for (LinkReportEntry *entry = snapshot.first; entry; entry = entry->next) {
-    console_print("\t");
-    print_broken_link(entry);
+    if (!one_line) console_print("\t");
+    print_broken_link(entry, style);
   }
   *broken = broken_links_by_document(arena, &snapshot);
   return snapshot.count;
@@ -854,12 +869,12 @@ int build_run_steps(BuildRun *run, const BuildOptions *options) {
     if (needs_plan(run)) plan_documents(run, array, files.count);
     parsed = build_documents(run, array, files.count);
   }
-  print_wrong_file_paths(&run->wrong_paths);
+  print_wrong_file_paths(&run->wrong_paths, run->options.diagnostic_style);
   u64 highlight_failures = report_highlighter(run);
   console_print("  ZET (parsing):    %llu files processed.\n", (unsigned long long)parsed);
   if (url_checks) wait_for_url_checks(options->wait_urls);
   StringMap broken = {};
-  u64 broken_links = report_broken_links(run->arena, &broken);
+  u64 broken_links = report_broken_links(run->arena, &broken, run->options.diagnostic_style);
 
   print_lines(&run->page_lines);
   if (url_checks) write_checked_documents(run, &files, &broken);

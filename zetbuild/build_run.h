@@ -128,9 +128,9 @@ void build_document_pages(const BuildRun *run, PageContext *context, PageOutcome
 // A document parsed as the run parses documents, in the arena; nothing is
 // printed and no link is checked.
 DocumentRecord parse_run_document(const BuildRun *run, Arena *arena, String path, String content);
-// The document's diagnostics as the run prints them: three lines each,
+// The document's diagnostics as the run prints them, in its style,
 // named by its source path.
-void print_document_diagnostics(const DocumentRecord *record, String content);
+void print_document_diagnostics(u32 style, const DocumentRecord *record, String content);
 // Why a document whose content came back empty could not be read (see
 // file_read_error); 0 for a document with content, an empty one, or one
 // that is gone.

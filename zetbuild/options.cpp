@@ -24,6 +24,7 @@ constexpr OptionRow k_build_options[] = {
     {"site_title", "TEXT", "with site_url: the feeds' title", OptionText, OptionAnywhere},
     {"site_author", "TEXT", "with site_url: the feeds' author", OptionText, OptionAnywhere},
     {"highlight", "", "colour the code of fences that name a language (```cpp)", OptionFlag, OptionAnywhere},
+    {"diagnostics", "line", "one line per problem, path:line:column: error: message (as editors read them)", OptionText, OptionAnywhere},
     {"watch", "", "after the run, keep running and rebuild what changes", OptionFlag, OptionCommandLine},
     {"serve", "", "like watch, in deploy mode, serving html/ with live reload", OptionFlag, OptionCommandLine},
     {"port", "N", "with serve: the port, 8080 unless given (0: any free one)", OptionNumber, OptionAnywhere},
@@ -55,23 +56,23 @@ static bool option_known(String name) {
   return option_row_find(k_build_options, ARRAY_COUNT(k_build_options), name) != 0;
 }
 
-// The three lines of a diagnostic, located on the command line.
-static void print_option_warning(String message) {
-  String level = diag_level_name(DiagnosticWarning);
-  console_print("%.*s: \ntoken: %.*s\ncommand line\n", (int)level.size, (const char *)level.data, (int)message.size,
-                (const char *)message.data);
+// A warning located on the command line, in the run's style.
+static void print_option_warning(u32 style, String message) {
+  ArenaMark scratch = scratch_begin();
+  console_write(diag_format_at(scratch.arena, style, S("command line"), DiagnosticWarning, message));
+  scratch_end(scratch);
 }
 
 // An option no row names, with the known one nearest to it when close
 // (names compared without regard to letter case).
-static u64 warn_unknown_options(Arena *arena, const ArgTable *table) {
+static u64 warn_unknown_options(Arena *arena, u32 style, const ArgTable *table) {
   String names[ARRAY_COUNT(k_build_options)];
   for (u64 i = 0; i < ARRAY_COUNT(k_build_options); ++i) names[i] = string_from_literal(k_build_options[i].name);
   u64 warnings = 0;
   for (ArgEntry *entry = table->first_given; entry; entry = entry->next_given) {
     if (option_known(entry->key)) continue;
     String nearest = nearest_name(entry->key, names, ARRAY_COUNT(names), MatchCaseInsensitive);
-    print_option_warning(nearest.size
+    print_option_warning(style, nearest.size
                              ? string_format(arena, "Unknown option \"%S\", did you mean %S?", entry->key, nearest)
                              : string_format(arena, "Unknown option \"%S\".", entry->key));
     warnings += 1;
@@ -81,11 +82,11 @@ static u64 warn_unknown_options(Arena *arena, const ArgTable *table) {
 
 // The site's public address, once zetbuild reads site_url: an absolute
 // http or https address. Checked only when the option is in the table.
-static u64 warn_site_url(Arena *arena, const ArgTable *table) {
+static u64 warn_site_url(Arena *arena, u32 style, const ArgTable *table) {
   if (!option_known(S("site_url")) || !arg_present(table, S("site_url"))) return 0;
   String url = arg_value(table, S("site_url"));
   if (site_url_is_valid(url)) return 0;
-  print_option_warning(string_format(arena, "site_url \"%S\" is not an absolute http or https address.", url));
+  print_option_warning(style, string_format(arena, "site_url \"%S\" is not an absolute http or https address.", url));
   return 1;
 }
 
@@ -176,8 +177,15 @@ BuildOptions settle_build_options(Arena *arena, const ArgTable *table) {
   o.site_title = arg_value(table, S("site_title"));
   o.site_author = arg_value(table, S("site_author"));
   String refused = settle_watch_options(arena, &o, table);
+  String style = arg_value(table, S("diagnostics"));
+  if (!diagnostic_style_from_text(style, &site.diagnostic_style) && refused.size == 0) {
+    refused = string_format(arena, "  diagnostics must be line or three, was: %S\n", style);
+  }
 
-  if (o.strict) o.option_warnings = warn_unknown_options(arena, table) + warn_site_url(arena, table);
+  if (o.strict) {
+    o.option_warnings = warn_unknown_options(arena, site.diagnostic_style, table) +
+                        warn_site_url(arena, site.diagnostic_style, table);
+  }
   if (site.site_root.size == 0) {
     console_print("  No root path provided, use 'root_p' argument\n");
     o.aborted = true;

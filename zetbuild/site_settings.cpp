@@ -221,6 +221,21 @@ String find_site_settings(Arena *arena, String folder) {
   return String{};
 }
 
+// The mistakes of the file are printed in the style the command line asks
+// for, else in the one the file itself sets.
+static u32 settings_diagnostic_style(const ArgTable *table, const SiteSettings *file) {
+  String given = arg_value(table, S("diagnostics"));
+  if (!arg_present(table, S("diagnostics"))) {
+    StringNode *value = file->values.first;
+    for (StringNode *name = file->names.first; name; name = name->next, value = value->next) {
+      if (string_equal(name->string, S("diagnostics"))) given = value->string;
+    }
+  }
+  u32 style = DiagnosticThreeLines;
+  diagnostic_style_from_text(given, &style);
+  return style;
+}
+
 bool take_site_settings(Arena *arena, ArgTable *table, const OptionRow *rows, u64 count) {
   if (arg_present(table, S("root_p")) || arg_present(table, S("new_site"))) return true;
   String path = find_site_settings(arena, current_folder(arena));
@@ -229,7 +244,7 @@ bool take_site_settings(Arena *arena, ArgTable *table, const OptionRow *rows, u6
   console_print("  site file: %.*s\n", (int)path.size, (const char *)path.data);
   SiteSettings file = read_site_settings(arena, path, source, rows, count);
   if (file.diagnostics.count) {
-    diag_print(path, source, &file.diagnostics);
+    diag_print(settings_diagnostic_style(table, &file), path, source, &file.diagnostics);
     console_print("  aborted");
     return false;
   }

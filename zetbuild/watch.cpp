@@ -454,7 +454,7 @@ static void document_pages_build(const BuildRun *run, PageContext *context, Aren
   built->outcome.keep = keep;
   DocumentRecord record = parse_run_document(run, context->arena, source_path, content);
   const DiagnosticList *diagnostics = &record.result.diagnostics;
-  if (diagnostics->count) list_push(keep, &built->console, diag_format(keep, source_path, content, diagnostics));
+  if (diagnostics->count) list_push(keep, &built->console, diag_format(keep, run->options.diagnostic_style, source_path, content, diagnostics));
   build_document_pages(run, context, &built->outcome, &record, content);
   for (StringNode *line = built->outcome.lines.first; line; line = line->next) list_push(keep, &built->console, line->string);
   note_errors(keep, &built->errors, &record, content);

@@ -100,10 +100,10 @@ static void drop_scripts_and_icons(PressPage *page) {
 }
 
 // The findings of the link checks are printed like the parser's own.
-static void print_new_problems(PressPage *page, Diagnostic *last_before) {
+static void print_new_problems(u32 style, PressPage *page, Diagnostic *last_before) {
   DiagnosticList added = page->tree.diagnostics;
   added.first = last_before ? last_before->next : added.first;
-  if (added.first) diag_print(page->output_path, page->source, &added);
+  if (added.first) diag_print(style, page->output_path, page->source, &added);
 }
 
 // The text nodes under an element, joined; empty for no element.
@@ -124,13 +124,14 @@ PressPage *press_html_page(PressRun *run, String path, String text) {
   PressPage *page = PUSH_STRUCT(arena, PressPage);
   page->output_path = string_copy(arena, path);
   page->source = text;
-  page->tree = parse_tag_text(arena, page->output_path, text, TagParseCheckStructure | TagParseCollectLinks);
+  page->tree = parse_tag_text(arena, page->output_path, text,
+                              TagParseCheckStructure | TagParseCollectLinks | press_tag_print_mode(run));
   for (TagLink *link = page->tree.links.first; link; link = link->next) {
     press_link_push(arena, &page->links, IndexRange{link->start, link->end}, link->kind, link->element);
   }
   Diagnostic *last_before = page->tree.diagnostics.last;
   page->checks_submitted = check_page_links(arena, page, run->site.site_root, true, true, &run->finders);
-  print_new_problems(page, last_before);
+  print_new_problems(run->site.diagnostic_style, page, last_before);
   drop_scripts_and_icons(page);
   page->title = element_text(arena, page->tree.title);
   press_page_push(arena, &run->pages, page);

@@ -178,12 +178,12 @@ String tag_stylesheet(PressRun *run, Arena *arena) {
 //------------------------------------------------------------------------------
 // Head
 
-HtmlNode *press_head(Arena *arena, String site_root) {
+HtmlNode *press_head(Arena *arena, String site_root, u32 tag_mode) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   String path = press_head_template_path(scratch.arena, site_root);
   String text = file_content(path);
   HtmlNode *head = html_nil();
-  if (text.size) head = first_element_child(parse_tag_text(arena, path, text, 0).root);
+  if (text.size) head = first_element_child(parse_tag_text(arena, path, text, tag_mode).root);
   scratch_end(scratch);
   if (html_is_nil(head)) head = element_new_by_id(arena, TagIdHead, String{});
   head_charset_first(arena, head);
@@ -285,7 +285,7 @@ PressPage *press_page(PressRun *run, DocumentRecord *document, String output_pat
   attribute_set(arena, html, AttributeIdLang, S("en"));
   html_append(root, html);
 
-  HtmlNode *head = press_head(arena, run->site.site_root);
+  HtmlNode *head = press_head(arena, run->site.site_root, press_tag_print_mode(run));
   content_append(html, head);
   content_append(head, style_element(arena, S("*{all:unset;}")));
   content_append(head, style_element(arena, default_stylesheet(run, arena)));
@@ -408,7 +408,7 @@ static void list_page(Arena *arena, HtmlNode *list, const PressPage *page, Strin
 static void replace_head(PressRun *run, Arena *arena, HtmlNode *root) {
   HtmlNode *html = first_by_tag(root, TagIdHtml);
   if (html_is_nil(html)) return;
-  HtmlNode *head = press_head(arena, run->site.site_root);
+  HtmlNode *head = press_head(arena, run->site.site_root, press_tag_print_mode(run));
   content_append(head, style_element(arena, default_stylesheet(run, arena)));
   content_append(head, style_element(arena, tag_stylesheet(run, arena)));
   HtmlNode *old = first_by_tag(html, TagIdHead);
@@ -428,7 +428,7 @@ void update_site_index(PressRun *run) {
   // Read from the disk: the index may be one of the pages just written.
   String text = file_read_all(arena, path);
   if (text.size == 0) return;
-  TagParseResult parsed = parse_tag_text(arena, path, text, 0);
+  TagParseResult parsed = parse_tag_text(arena, path, text, press_tag_print_mode(run));
   if (!parsed.well_formed) {
     report_left_as_written(run, path, text);
     return;

@@ -23,7 +23,7 @@ String tag_stylesheet_text(Arena *arena);
 
 // The first element of the head template, parsed anew; a fresh empty head
 // when the template is missing or holds no element.
-HtmlNode *press_head(Arena *arena, String site_root);
+HtmlNode *press_head(Arena *arena, String site_root, u32 tag_mode);
 
 // zetpress's form of the language: no "toc" key, angle brackets in inline
 // code kept as written, and a TOC and a footnote list node added to every

@@ -1,5 +1,7 @@
 #include "zetpress/press_options.h"
 
+#include "foundation/diagnostics.h"
+
 // Every option zetpress reads, in the order the usage text lists them.
 constexpr OptionRow k_press_options[] = {
     {"target_path", "PATH", "the file, or the folder whose whole tree is read (required)", OptionPath, OptionCommandLine},
@@ -11,6 +13,7 @@ constexpr OptionRow k_press_options[] = {
     {"check_file_paths", "", "in documents, show local links to missing files as broken", OptionFlag, OptionCommandLine},
     {"listen", "", "keep waiting for link checks until the last page is written", OptionFlag, OptionCommandLine},
     {"print_todos", "", "kept, but nothing uses it", OptionFlag, OptionCommandLine},
+    {"diagnostics", "line", "one line per problem, path:line:column: error: message (as editors read them)", OptionText, OptionCommandLine},
 };
 
 constexpr StringLiteral k_press_examples[] = {
@@ -34,5 +37,7 @@ PressOptions read_press_options(const ArgTable *table) {
   options.url_checks = arg_flag(table, S("check_urls"));
   options.file_checks = arg_flag(table, S("check_file_paths"));
   options.print_todos = arg_flag(table, S("print_todos"));
+  String style = arg_value(table, S("diagnostics"));
+  if (!diagnostic_style_from_text(style, &options.diagnostic_style)) options.unknown_style = style;
   return options;
 }

@@ -14,6 +14,8 @@ struct PressOptions {
   bool url_checks;
   bool file_checks;
   bool print_todos;
+  u32 diagnostic_style;  // DiagnosticStyle, from diagnostics=line
+  String unknown_style;  // a diagnostics value that names no style
 };
 
 PressOptions read_press_options(const ArgTable *table);

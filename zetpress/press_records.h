@@ -4,6 +4,7 @@
 #pragma once
 
 #include "html/tag_parser.h"
+#include "html/tag_text.h"
 #include "links/known_searches.h"
 #include "site/records.h"
 
@@ -67,6 +68,11 @@ struct PressRun {
   String tag_stylesheet;
   u64 output_failures;  // files that could not be written
 };
+
+// The tag parse mode that prints a page's diagnostics in the run's style.
+inline u32 press_tag_print_mode(const PressRun *run) {
+  return run->site.diagnostic_style == DiagnosticOneLine ? TagParseOneLine : 0;
+}
 
 void press_page_push(Arena *arena, PressPageList *list, PressPage *page);
 void press_link_push(Arena *arena, PressLinkList *list, IndexRange range, u32 kind, HtmlNode *element);

@@ -46,18 +46,18 @@ static String settle_site_root(Arena *arena, const PressOptions *options) {
 // Known searches
 
 // Problems of the file are printed like the parser's diagnostics.
-static void print_search_errors(String path, String text, const SearchErrorList *errors) {
+static void print_search_errors(u32 style, String path, String text, const SearchErrorList *errors) {
   ArenaMark scratch = scratch_begin();
   DiagnosticList list = {};
   for (SearchError *error = errors->first; error; error = error->next) {
     diag_add(scratch.arena, &list, error->node, error->node ? error->node->offset : 0, error->level,
              error->message);
   }
-  diag_print(path, text, &list);
+  diag_print(style, path, text, &list);
   scratch_end(scratch);
 }
 
-static SourceFinderList load_finders(Arena *arena, String local_path) {
+static SourceFinderList load_finders(Arena *arena, u32 style, String local_path) {
   SourceFinderList finders = {};
   // An empty local path names no folder: no rules rather than the file
   // system's root.
@@ -69,7 +69,7 @@ static SourceFinderList load_finders(Arena *arena, String local_path) {
   ArenaMark scratch = scratch_begin_avoiding(arena);
   SearchTokenArray tokens = tokenize_known_searches(scratch.arena, text);
   SearchParse parse = parse_known_searches(scratch.arena, text, tokens);
-  print_search_errors(path, text, &parse.errors);
+  print_search_errors(style, path, text, &parse.errors);
   finders = interpret_known_searches(arena, parse.root);
   scratch_end(scratch);
   return finders;
@@ -91,7 +91,7 @@ static void press_document(PressRun *run, String path, String text) {
   ParseOptions options = press_parse_options(run->site.site_root);
   DocumentRecord *record = PUSH_STRUCT(run->arena, DocumentRecord);
   record->result = parse_document_text(run->arena, text, &options);
-  diag_print(path, text, &record->result.diagnostics);
+  diag_print(run->site.diagnostic_style, path, text, &record->result.diagnostics);
   record->source_path = string_copy(run->arena, path);
   // Broken local links are marked, not listed.
   if (run->site.file_checks) check_local_links(&record->result, path, text, run->site.site_root, 0);
@@ -225,6 +225,7 @@ static PressRun *press_run_begin(const PressOptions *options, String root) {
   run->site.site_root = string_copy(arena, root);
   run->site.file_checks = options->file_checks;
   run->site.url_checks = options->url_checks;
+  run->site.diagnostic_style = options->diagnostic_style;
   run->page = page_context_make(arena, &run->site, 0);
   return run;
 }
@@ -234,6 +235,10 @@ int press_run(ArgTable *table) {
   PressOptions options = read_press_options(table);
   bool has_target = options.target_path.size > 0;
   if (!has_target) print_line("No file to parse provided, use 'target_path' argument\n");
+  if (options.unknown_style.size) {
+    console_print("diagnostics must be line or three, was: %.*s; three lines each\n", (int)options.unknown_style.size,
+                  (const char *)options.unknown_style.data);
+  }
   String root = settle_site_root(scratch.arena, &options);
   PressRun *run = press_run_begin(&options, root);
   if (options.url_checks) {
@@ -242,7 +247,7 @@ int press_run(ArgTable *table) {
     if (!url_checks_network_reachable()) run->url_checks = false;
   }
   StringList files = target_files(scratch.arena, options.target_path, false);
-  run->finders = load_finders(run->arena, options.local_path);
+  run->finders = load_finders(run->arena, run->site.diagnostic_style, options.local_path);
   if (has_target) first_pass(run, &files);
   scratch_end(scratch);
   if (has_target) page_loop(run, options.listen);

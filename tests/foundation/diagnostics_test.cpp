@@ -27,13 +27,23 @@ TEST_F(DiagnosticsTest, ThreeLinesWithLevelMessageAndPlace) {
   EXPECT_EQ(list.max_level, DiagnosticFatal);
   EXPECT_EQ(list.first->subject, &subject);
   String source = S("abc\nde\tf");
-  std::string formatted = std_of(diag_format(arena, S("dir/p.zet"), source, &list));
+  std::string formatted = std_of(diag_format(arena, DiagnosticThreeLines, S("dir/p.zet"), source, &list));
   EXPECT_EQ(formatted,
             "error: \ntoken: m1\ndir/p.zet:1:1\n"
             "warning: \ntoken: m2\ndir/p.zet:2:1\n"
             ": \ntoken: m3\ndir/p.zet:2:3\n"
             "note: \ntoken: m4\ndir/p.zet:1:1\n"
             "fatal error: \ntoken: m5\ndir/p.zet:1:1\n");
+  EXPECT_EQ(std_of(diag_format(arena, DiagnosticOneLine, S("dir/p.zet"), source, &list)),
+            "dir/p.zet:1:1: error: m1\n"
+            "dir/p.zet:2:1: warning: m2\n"
+            "dir/p.zet:2:3: : m3\n"
+            "dir/p.zet:1:1: note: m4\n"
+            "dir/p.zet:1:1: fatal error: m5\n");
+  EXPECT_EQ(std_of(diag_format_at(arena, DiagnosticOneLine, S("command line"), DiagnosticWarning, S("m"))),
+            "command line: warning: m\n");
+  EXPECT_EQ(std_of(diag_format_at(arena, DiagnosticThreeLines, S("command line"), DiagnosticWarning, S("m"))),
+            "warning: \ntoken: m\ncommand line\n");
 }
 
 TEST_F(DiagnosticsTest, MergeKeepsOrderCountsAndHighestLevel) {

@@ -75,7 +75,7 @@ TEST(Mistakes, AWarningAloneLeavesTheDocumentOk) {
   ParseOptions strict = strict_options();
   String source = string_copy(test_arena(), S("``\ntitel: A\n``\n"));
   ParseResult result = parse_document_text(test_arena(), source, &strict);
-  std::string printed = std_of(diag_format(test_arena(), S("t.zet"), source, &result.diagnostics));
+  std::string printed = std_of(diag_format(test_arena(), DiagnosticThreeLines, S("t.zet"), source, &result.diagnostics));
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.diagnostics.max_level, DiagnosticWarning);
   EXPECT_EQ(printed, warning("Unknown header key \"titel\", did you mean title?", 2, 1));

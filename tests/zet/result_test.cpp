@@ -197,7 +197,7 @@ TEST(Diagnostics, TheDriverReturnsAndUnexpectedTokensLeaveTheDocumentOk) {
   ParseResult result = {};
   std::string printed = capture_stdout([&] { result = parse_document_text(test_arena(), source, nullptr); });
   EXPECT_EQ(printed, "");
-  EXPECT_EQ(std_of(diag_format(test_arena(), S("dir/d.zet"), source, &result.diagnostics)),
+  EXPECT_EQ(std_of(diag_format(test_arena(), DiagnosticThreeLines, S("dir/d.zet"), source, &result.diagnostics)),
             "error: \ntoken: Unexpected \"]\" token.\ndir/d.zet:1:3\n");
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.diagnostics.count, 1u);

@@ -109,7 +109,7 @@ ParsedDocument parse_for_test(const std::string &source, const ParseOptions *opt
   TokenArray tokens = lex_document(test_arena(), text);
   parsed.result = parse_document(test_arena(), text, tokens, options);
   parsed.tree = dump_tree(parsed.result.root);
-  parsed.diagnostics = std_of(diag_format(test_arena(), S("t.zet"), text, &parsed.result.diagnostics));
+  parsed.diagnostics = std_of(diag_format(test_arena(), DiagnosticThreeLines, S("t.zet"), text, &parsed.result.diagnostics));
   return parsed;
 }
 

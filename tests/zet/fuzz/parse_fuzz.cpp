@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *data, size_t size) {
   options.site_root = S("/nonexistent-zet-fuzz-site/");
   options.ignore_toc_key = options.keep_angles_in_code = options.add_toc_and_footnote_lists = (size & 1) != 0;
   ParseResult result = parse_document_text(g_arena, source, &options);
-  diag_format(g_arena, S("fuzz.zet"), source, &result.diagnostics);  // every offset located
+  diag_format(g_arena, DiagnosticThreeLines, S("fuzz.zet"), source, &result.diagnostics);  // every offset located
   if (size && result.root) check_tree(result.root, size);
   mark_end(mark);
   return 0;
